@@ -1,4 +1,4 @@
-#include "workbench/ToolbarIcons.h"
+#include "widgets/ToolbarIcons.h"
 
 #include <QLinearGradient>
 #include <QPainter>
