@@ -7,7 +7,7 @@
 #include <QRegion>
 
 #include "engine/Neuran.h"
-#include "workbench/NetworkDiagram.h"
+#include "workbench/gui/NetworkDiagram.h"
 
 // Each benchmark runs twice: /0 draws every line on every paint, as small
 // networks still do; /1 paints big boxes from cached bands of rendered lines.

@@ -21,8 +21,8 @@
 #include <QScrollBar>
 
 #include "bench/Machine.h"
-#include "data/uData.h"
-#include "data/uMatEdit.h"
+#include "data/gui/uData.h"
+#include "data/gui/uMatEdit.h"
 #include "files/DatasetFile.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 
 #include "analysis/GraphPlot.h"
-#include "analysis/uGrapher.h"
+#include "analysis/gui/uGrapher.h"
 #include "engine/Neuran.h"
 #include "platform/Platform.h"
 

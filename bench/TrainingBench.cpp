@@ -13,9 +13,9 @@
 #include "bench/Shapes.h"
 #include "engine/Neuran.h"
 #include "platform/Platform.h"
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
-#include "training/TrainingView.h"
+#include "training/gui/TrainingView.h"
 
 // A training run with no windows beside the same run in the progress window
 // with the real pump and display, alternating so both see the same machine.

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "workbench/StartUp.h"
+#include "workbench/gui/StartUp.h"
 
 // One QApplication for every GUI test, set up as the program sets itself up.
 int main(int argc, char** argv)

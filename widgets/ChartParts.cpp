@@ -1,4 +1,4 @@
-#include "analysis/ChartParts.h"
+#include "widgets/ChartParts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "data/CountEdit.h"
+#include "widgets/CountEdit.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 #include <QApplication>
 #include <QComboBox>

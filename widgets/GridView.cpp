@@ -1,4 +1,4 @@
-#include "data/GridView.h"
+#include "widgets/GridView.h"
 
 #include <algorithm>
 

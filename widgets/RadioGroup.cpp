@@ -1,4 +1,4 @@
-#include "workbench/RadioGroup.h"
+#include "widgets/RadioGroup.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "data/StringGrid.h"
+#include "widgets/StringGrid.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "data/StringGridModel.h"
+#include "widgets/StringGridModel.h"
 
 namespace {
 

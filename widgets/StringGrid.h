@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "data/GridView.h"
+#include "widgets/GridView.h"
 
 class StringGridModel;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "data/StringGridModel.h"
+#include "widgets/StringGridModel.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "analysis/OutputChartsDialog.h"
+#include "analysis/gui/OutputChartsDialog.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -9,9 +9,9 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-#include "analysis/ChartParts.h"
+#include "widgets/ChartParts.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 TOKBottomDlg8::TOKBottomDlg8(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "analysis/ProfilerDialog.h"
+#include "analysis/gui/ProfilerDialog.h"
 
 #include <QChart>
 #include <QChartView>
@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "analysis/ChartParts.h"
+#include "widgets/ChartParts.h"
 #include "data/NumberText.h"
 #include "platform/Platform.h"
-#include "platform/QtPlatform.h"
+#include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 namespace {
 

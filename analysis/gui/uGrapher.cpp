@@ -1,4 +1,4 @@
-#include "analysis/uGrapher.h"
+#include "analysis/gui/uGrapher.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "analysis/ChartParts.h"
-#include "data/uData.h"
+#include "widgets/ChartParts.h"
+#include "data/PairSource.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
-#include "workbench/ToolbarIcons.h"
+#include "widgets/DialogParts.h"
+#include "widgets/ToolbarIcons.h"
 
 namespace {
 

@@ -19,7 +19,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QWidget;
-class TDataForm;
+class PairSource;
 class TNeuroNet;
 
 // The graphs window: compares the network lent to it with a dataset from a
@@ -30,7 +30,7 @@ public:
     explicit TGrapherForm(QWidget* parent = nullptr);
 
     TNeuroNet* Net = nullptr;          // borrowed; attached by SetNetwork before every showing
-    TDataForm* DataForm = nullptr;     // the editor, the source of "&Learning"; created after this window
+    PairSource* DataForm = nullptr;     // the editor, the source of "&Learning"; created after this window
     TDatasetRows Data;                 // Data.Header is the dataset's header
     bool DataLoaded = false;
 

@@ -1,4 +1,4 @@
-#include "data/DataIcons.h"
+#include "data/gui/DataIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "data/MatrixModel.h"
+#include "data/gui/MatrixModel.h"
 
 #include "data/NumberText.h"
 

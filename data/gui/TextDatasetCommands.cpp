@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "data/CountEdit.h"
-#include "data/TextImportDialog.h"
-#include "data/uData.h"
-#include "data/uMatEdit.h"
+#include "widgets/CountEdit.h"
+#include "data/gui/TextImportDialog.h"
+#include "data/gui/uData.h"
+#include "data/gui/uMatEdit.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
 

@@ -1,4 +1,4 @@
-#include "data/TextImportDialog.h"
+#include "data/gui/TextImportDialog.h"
 
 #include <algorithm>
 

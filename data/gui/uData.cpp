@@ -1,4 +1,4 @@
-#include "data/uData.h"
+#include "data/gui/uData.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,10 +16,10 @@
 
 #include <utility>
 
-#include "data/CountEdit.h"
-#include "data/DataIcons.h"
+#include "widgets/CountEdit.h"
+#include "data/gui/DataIcons.h"
 #include "data/NumberText.h"
-#include "data/uMatEdit.h"
+#include "data/gui/uMatEdit.h"
 #include "files/DatasetFile.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"

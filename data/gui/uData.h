@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "data/PairSource.h"
 #include "data/xMatrix.h"
 
 class QAction;
@@ -19,13 +20,13 @@ class TMatEdit;
 // The training data editor: holds the program's dataset, one row per pair in
 // an input matrix and an output matrix with the same number of rows, and lets
 // the person type, paste, open and save it.
-class TDataForm : public QDialog {
+class TDataForm : public QDialog, public PairSource {
     Q_OBJECT
 public:
     explicit TDataForm(QWidget* parent = nullptr);
 
-    TMatrix& InputMatrix();
-    TMatrix& OutputMatrix();
+    TMatrix& InputMatrix() override;
+    TMatrix& OutputMatrix() override;
 
     // The editor's reader and writer of the dataset file.
     void ReadDataset(const QString& fileName);

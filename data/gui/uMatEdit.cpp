@@ -1,4 +1,4 @@
-#include "data/uMatEdit.h"
+#include "data/gui/uMatEdit.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,10 +11,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "data/MatrixModel.h"
+#include "data/gui/MatrixModel.h"
 #include "data/MatrixText.h"
 #include "data/xColors.h"
-#include "platform/QtPlatform.h"
+#include "platform/gui/QtPlatform.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QPoint>
 
-#include "data/GridView.h"
+#include "widgets/GridView.h"
 #include "data/PasteText.h"
 #include "data/xMatrix.h"
 

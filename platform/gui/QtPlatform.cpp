@@ -1,4 +1,4 @@
-#include "platform/QtPlatform.h"
+#include "platform/gui/QtPlatform.h"
 
 #include <QApplication>
 #include <QClipboard>

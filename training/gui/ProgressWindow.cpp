@@ -1,4 +1,4 @@
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 
 #include <QChart>
 #include <QChartView>

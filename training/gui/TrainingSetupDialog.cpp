@@ -1,4 +1,4 @@
-#include "training/TrainingSetupDialog.h"
+#include "training/gui/TrainingSetupDialog.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "data/uData.h"
+#include "data/PairSource.h"
 #include "files/DatasetFile.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"

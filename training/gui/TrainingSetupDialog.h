@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
-class TDataForm;
+class PairSource;
 
 // The training setup dialog: algorithm and its parameters, stop criteria,
 // display window length and the dataset's source. Only the source is checked
@@ -23,7 +23,7 @@ public:
 
     // The editor whose matrices " Use data from the editor " means; it is
     // created after this dialog.
-    void SetEditor(TDataForm* editor) { editor_ = editor; }
+    void SetEditor(PairSource* editor) { editor_ = editor; }
 
     int NetInputs = 0;
     int NetOutputs = 0;
@@ -60,5 +60,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TDataForm* editor_ = nullptr;
+    PairSource* editor_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "training/TrainingView.h"
+#include "training/gui/TrainingView.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 
 #include "data/NumberText.h"
 #include "training/ChartScale.h"
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 
 namespace {
 

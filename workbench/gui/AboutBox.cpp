@@ -1,4 +1,4 @@
-#include "workbench/AboutBox.h"
+#include "workbench/gui/AboutBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
-#include "workbench/ToolbarIcons.h"
+#include "widgets/DialogParts.h"
+#include "widgets/ToolbarIcons.h"
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 {

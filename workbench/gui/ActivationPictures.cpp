@@ -1,4 +1,4 @@
-#include "workbench/ActivationPictures.h"
+#include "workbench/gui/ActivationPictures.h"
 
 #include <algorithm>
 #include <cmath>

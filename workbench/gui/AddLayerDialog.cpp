@@ -1,4 +1,4 @@
-#include "workbench/AddLayerDialog.h"
+#include "workbench/gui/AddLayerDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
-#include "workbench/RadioGroup.h"
+#include "widgets/DialogParts.h"
+#include "widgets/RadioGroup.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <QSpinBox>
 
 #include "data/NumberText.h"
-#include "data/StringGrid.h"
+#include "widgets/StringGrid.h"
 #include "engine/Extended.h"
 #include "platform/gui/Prompts.h"
-#include "workbench/AddLayerDialog.h"
-#include "workbench/DialogParts.h"
-#include "workbench/InputVectorDialog.h"
-#include "workbench/LayerDialog.h"
-#include "workbench/OutputsDialog.h"
-#include "workbench/RadioGroup.h"
-#include "workbench/Unit1.h"
+#include "workbench/gui/AddLayerDialog.h"
+#include "widgets/DialogParts.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "workbench/gui/LayerDialog.h"
+#include "workbench/gui/OutputsDialog.h"
+#include "widgets/RadioGroup.h"
+#include "workbench/gui/Unit1.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "files/CExport.h"
 #include "files/NetFile.h"
 #include "platform/gui/Prompts.h"
-#include "workbench/Unit1.h"
+#include "workbench/gui/Unit1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workbench/InputVectorDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "data/StringGrid.h"
+#include "widgets/StringGrid.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "workbench/LayerDialog.h"
+#include "workbench/gui/LayerDialog.h"
 
 #include <algorithm>
 
@@ -9,9 +9,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "data/StringGrid.h"
+#include "widgets/StringGrid.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 TOKBottomDlg2::TOKBottomDlg2(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "workbench/NetworkDiagram.h"
+#include "workbench/gui/NetworkDiagram.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include <QPainter>
 
 #include "engine/Neuran.h"
-#include "workbench/ActivationPictures.h"
+#include "workbench/gui/ActivationPictures.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "workbench/OutputsDialog.h"
+#include "workbench/gui/OutputsDialog.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/StringGrid.h"
+#include "widgets/StringGrid.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "workbench/DialogParts.h"
+#include "widgets/DialogParts.h"
 
 TOKBottomDlg3::TOKBottomDlg3(QWidget* parent) : QDialog(parent)
 {

@@ -1,4 +1,4 @@
-#include "workbench/StartUp.h"
+#include "workbench/gui/StartUp.h"
 
 #include <clocale>
 

@@ -10,15 +10,15 @@
 #include <QToolBar>
 
 #include "data/NumberText.h"
-#include "data/uData.h"
+#include "data/gui/uData.h"
 #include "engine/Extended.h"
-#include "platform/QtPlatform.h"
+#include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
-#include "training/TrainingSetupDialog.h"
-#include "training/TrainingView.h"
-#include "workbench/Unit1.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "training/gui/TrainingView.h"
+#include "workbench/gui/Unit1.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workbench/Unit1.h"
+#include "workbench/gui/Unit1.h"
 
 #include <exception>
 
@@ -13,22 +13,22 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "analysis/OutputChartsDialog.h"
-#include "analysis/ProfilerDialog.h"
-#include "analysis/uGrapher.h"
-#include "data/uData.h"
+#include "analysis/gui/OutputChartsDialog.h"
+#include "analysis/gui/ProfilerDialog.h"
+#include "analysis/gui/uGrapher.h"
+#include "data/gui/uData.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
-#include "training/TrainingSetupDialog.h"
-#include "workbench/AboutBox.h"
-#include "workbench/AddLayerDialog.h"
-#include "workbench/InputVectorDialog.h"
-#include "workbench/LayerDialog.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/OutputsDialog.h"
-#include "workbench/ToolbarIcons.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "workbench/gui/AboutBox.h"
+#include "workbench/gui/AddLayerDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "workbench/gui/LayerDialog.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "workbench/gui/OutputsDialog.h"
+#include "widgets/ToolbarIcons.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "platform/gui/Prompts.h"
 #include "platform/gui/QtPrompts.h"
-#include "workbench/StartUp.h"
-#include "workbench/Unit1.h"
+#include "workbench/gui/StartUp.h"
+#include "workbench/gui/Unit1.h"
 
 int main(int argc, char** argv)
 {

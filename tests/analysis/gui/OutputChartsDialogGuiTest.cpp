@@ -4,8 +4,8 @@
 #include <QChart>
 #include <QChartView>
 
-#include "analysis/OutputChartsDialog.h"
-#include "workbench/Unit1Fixture.h"
+#include "analysis/gui/OutputChartsDialog.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "analysis/ProfilerDialog.h"
-#include "workbench/Unit1Fixture.h"
+#include "analysis/gui/ProfilerDialog.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

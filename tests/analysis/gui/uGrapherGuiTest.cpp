@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "analysis/RelativeError.h"
-#include "analysis/uGrapher.h"
-#include "data/uData.h"
+#include "analysis/gui/uGrapher.h"
+#include "data/gui/uData.h"
 #include "files/DatasetFile.h"
-#include "workbench/Unit1Fixture.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 
-#include "data/CountEdit.h"
-#include "data/TextImportDialog.h"
-#include "data/uData.h"
-#include "data/uMatEdit.h"
+#include "widgets/CountEdit.h"
+#include "data/gui/TextImportDialog.h"
+#include "data/gui/uData.h"
+#include "data/gui/uMatEdit.h"
 #include "files/DatasetFile.h"
 #include "files/TestFiles.h"
-#include "workbench/ScriptedPrompts.h"
+#include "platform/gui/ScriptedPrompts.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
-#include "training/ProgressWindow.h"
-#include "training/TrainingView.h"
+#include "training/gui/ProgressWindow.h"
+#include "training/gui/TrainingView.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "data/uData.h"
+#include "data/gui/uData.h"
 #include "files/DatasetFile.h"
-#include "training/TrainingSetupDialog.h"
-#include "workbench/ScriptedPrompts.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "platform/gui/ScriptedPrompts.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/Neuran.h"
-#include "workbench/AboutBox.h"
-#include "workbench/AddLayerDialog.h"
-#include "workbench/InputVectorDialog.h"
-#include "workbench/LayerDialog.h"
-#include "workbench/OutputsDialog.h"
-#include "workbench/RadioGroup.h"
-#include "data/StringGrid.h"
+#include "workbench/gui/AboutBox.h"
+#include "workbench/gui/AddLayerDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "workbench/gui/LayerDialog.h"
+#include "workbench/gui/OutputsDialog.h"
+#include "widgets/RadioGroup.h"
+#include "widgets/StringGrid.h"
 
 namespace {
 

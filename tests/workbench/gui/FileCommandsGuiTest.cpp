@@ -6,8 +6,8 @@
 #include <QToolButton>
 
 #include "files/NetFile.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/Unit1Fixture.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "engine/Neuran.h"
 #include "workbench/LineBand.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/Unit1Fixture.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

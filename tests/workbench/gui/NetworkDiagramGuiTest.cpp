@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/Neuran.h"
-#include "workbench/ActivationPictures.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/ToolbarIcons.h"
+#include "workbench/gui/ActivationPictures.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "widgets/ToolbarIcons.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <QChart>
 
 #include "data/NumberText.h"
-#include "data/uData.h"
+#include "data/gui/uData.h"
 #include "files/DatasetFile.h"
-#include "training/ProgressWindow.h"
+#include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
-#include "training/TrainingSetupDialog.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/Unit1Fixture.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

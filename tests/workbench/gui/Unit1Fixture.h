@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform.h"
-#include "workbench/AddLayerDialog.h"
-#include "workbench/InputVectorDialog.h"
-#include "workbench/LayerDialog.h"
-#include "workbench/OutputsDialog.h"
-#include "workbench/RadioGroup.h"
-#include "workbench/ScriptedPrompts.h"
-#include "data/StringGrid.h"
-#include "workbench/Unit1.h"
+#include "workbench/gui/AddLayerDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "workbench/gui/LayerDialog.h"
+#include "workbench/gui/OutputsDialog.h"
+#include "widgets/RadioGroup.h"
+#include "platform/gui/ScriptedPrompts.h"
+#include "widgets/StringGrid.h"
+#include "workbench/gui/Unit1.h"
 
 // A fresh main window per test, answered by a script; random weights repeat
 // from test to test.

@@ -11,19 +11,19 @@
 #include <QToolButton>
 
 #include "data/NumberText.h"
-#include "analysis/OutputChartsDialog.h"
-#include "analysis/ProfilerDialog.h"
-#include "analysis/uGrapher.h"
-#include "data/uData.h"
-#include "training/ProgressWindow.h"
-#include "training/TrainingSetupDialog.h"
-#include "workbench/AboutBox.h"
-#include "workbench/AddLayerDialog.h"
-#include "workbench/InputVectorDialog.h"
-#include "workbench/LayerDialog.h"
-#include "workbench/NetworkDiagram.h"
-#include "workbench/OutputsDialog.h"
-#include "workbench/Unit1Fixture.h"
+#include "analysis/gui/OutputChartsDialog.h"
+#include "analysis/gui/ProfilerDialog.h"
+#include "analysis/gui/uGrapher.h"
+#include "data/gui/uData.h"
+#include "training/gui/ProgressWindow.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "workbench/gui/AboutBox.h"
+#include "workbench/gui/AddLayerDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "workbench/gui/LayerDialog.h"
+#include "workbench/gui/NetworkDiagram.h"
+#include "workbench/gui/OutputsDialog.h"
+#include "workbench/gui/Unit1Fixture.h"
 
 namespace {
 

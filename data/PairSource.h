@@ -1,0 +1,15 @@
+#pragma once
+
+#include "data/xMatrix.h"
+
+// Whatever holds the program's dataset as an input matrix and an output
+// matrix with one row per pair: the training data editor. The windows that
+// train or plot on the editor's data see it through this, not the editor.
+class PairSource {
+public:
+    virtual TMatrix& InputMatrix() = 0;
+    virtual TMatrix& OutputMatrix() = 0;
+
+protected:
+    ~PairSource() = default;
+};
