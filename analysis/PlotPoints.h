@@ -25,23 +25,3 @@ struct PlotBounds {
     void Include(std::span<const PlotPoint> points);
     void Include(const PlotBounds& other);
 };
-
-// An axis range around lo..hi with a margin on both sides, so that points on
-// the edge stay visible; a single value gets a unit-wide range around it.
-struct AxisSpan {
-    double Min = 0, Max = 1;
-};
-AxisSpan PaddedSpan(double lo, double hi);
-
-// Where an axis over lo..hi puts its ticks: every Interval (1, 2 or 5 times
-// a power of ten, about five ticks across the padded span) from Anchor, a
-// multiple of Interval.
-struct AxisTicks {
-    AxisSpan Span;
-    double Interval = 1;
-    double Anchor = 0;
-};
-AxisTicks NiceTicks(double lo, double hi);
-
-// The same ticks for an axis showing exactly min..max, as after a zoom.
-AxisTicks TicksAcross(double min, double max);

@@ -1,7 +1,5 @@
 #include "widgets/ChartParts.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QBrush>
 #include <QChart>
@@ -31,9 +29,9 @@ QChartView* NewChartView(QWidget* parent, const QString& objectName, const QStri
     for (QValueAxis* axis : {x, y}) {
         axis->setTickType(QValueAxis::TicksDynamic);
         QObject::connect(axis, &QValueAxis::rangeChanged, axis, [axis](qreal min, qreal max) {
-            AxisTicks ticks = TicksAcross(min, max);
-            axis->setTickAnchor(ticks.Anchor);
-            axis->setTickInterval(ticks.Interval);
+            const AxisScale scale = ScaleAxis(min, max, AxisFit::Exact);
+            axis->setTickAnchor(scale.Anchor);
+            axis->setTickInterval(scale.Interval);
         });
     }
 
@@ -57,26 +55,34 @@ void AddToAxes(QChart& chart, QAbstractSeries* series)
         series->attachAxis(axis);
 }
 
+void ApplyAxisScale(QValueAxis& axis, const AxisScale& scale)
+{
+    axis.setTickType(QValueAxis::TicksDynamic);
+    if (axis.min() == scale.Min && axis.max() == scale.Max && axis.tickInterval() == scale.Interval
+        && axis.tickAnchor() == scale.Anchor)
+        return;
+    if (scale.Interval >= axis.tickInterval()) {
+        axis.setTickInterval(scale.Interval);
+        axis.setTickAnchor(scale.Anchor);
+        axis.setRange(scale.Min, scale.Max);
+    } else {
+        axis.setRange(scale.Min, scale.Max);
+        axis.setTickAnchor(scale.Anchor);
+        axis.setTickInterval(scale.Interval);
+    }
+}
+
 void FitAxes(QChart& chart, const PlotBounds& bounds)
 {
     if (bounds.Empty)
         return;
-    const QList<QAbstractAxis*> horizontal = chart.axes(Qt::Horizontal);
-    const QList<QAbstractAxis*> vertical = chart.axes(Qt::Vertical);
     auto fit = [](const QList<QAbstractAxis*>& axes, double lo, double hi) {
         for (QAbstractAxis* axis : axes)
-            if (auto* values = qobject_cast<QValueAxis*>(axis)) {
-                AxisTicks ticks = NiceTicks(lo, hi);
-                // The axis makes its ticks at every change: the coarser of the
-                // two intervals until the new range is in place keeps an old
-                // fine interval from ticking a new wide range thousands of
-                // times. The new range then sets its own ticks.
-                values->setTickInterval(std::max(values->tickInterval(), ticks.Interval));
-                values->setRange(ticks.Span.Min, ticks.Span.Max);
-            }
+            if (auto* values = qobject_cast<QValueAxis*>(axis))
+                ApplyAxisScale(*values, ScaleAxis(lo, hi, AxisFit::Padded));
     };
-    fit(horizontal, bounds.MinX, bounds.MaxX);
-    fit(vertical, bounds.MinY, bounds.MaxY);
+    fit(chart.axes(Qt::Horizontal), bounds.MinX, bounds.MaxX);
+    fit(chart.axes(Qt::Vertical), bounds.MinY, bounds.MaxY);
 }
 
 QList<QPointF> ToChartPoints(const PlotPoints& points)

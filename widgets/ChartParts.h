@@ -4,11 +4,13 @@
 #include <QPointF>
 #include <QString>
 
+#include "analysis/AxisScale.h"
 #include "analysis/PlotPoints.h"
 
 class QAbstractSeries;
 class QChart;
 class QChartView;
+class QValueAxis;
 class QWidget;
 
 // Pieces the analysis windows' charts share.
@@ -22,6 +24,11 @@ void SetPlotGround(QChart& chart);
 
 // Adds series to the chart on its two value axes.
 void AddToAxes(QChart& chart, QAbstractSeries* series);
+
+// Lays the axis out as scale says. The chart makes a label for every tick
+// whenever the range or the interval changes, so the two change in the order
+// that never pairs a wide range with a fine interval.
+void ApplyAxisScale(QValueAxis& axis, const AxisScale& scale);
 
 // Scales the chart's axes to bounds, with a margin and round tick values;
 // empty bounds leave the axes as they are.

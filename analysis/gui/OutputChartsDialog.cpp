@@ -69,11 +69,7 @@ void TOKBottomDlg8::ShowBars(std::span<const double> outputs)
 
     auto* x = qobject_cast<QBarCategoryAxis*>(Chart1->chart()->axes(Qt::Horizontal).value(0));
     x->setCategories(positions);
-    if (auto* y = qobject_cast<QValueAxis*>(Chart1->chart()->axes(Qt::Vertical).value(0))) {
-        // The bars stand on the zero line, which stays the edge of the range.
-        AxisSpan span = bounds.MinY < bounds.MaxY ? AxisSpan{bounds.MinY, bounds.MaxY}
-                                                  : PaddedSpan(bounds.MinY, bounds.MaxY);
-        y->setRange(span.Min, span.Max);
-        y->applyNiceNumbers();
-    }
+    // The bars stand on the zero line, which stays in the range.
+    if (auto* y = qobject_cast<QValueAxis*>(Chart1->chart()->axes(Qt::Vertical).value(0)))
+        ApplyAxisScale(*y, ScaleAxis(bounds.MinY, bounds.MaxY, AxisFit::Round));
 }

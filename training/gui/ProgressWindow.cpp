@@ -18,6 +18,8 @@
 
 #include "data/NumberText.h"
 #include "platform/gui/ScreenPlacement.h"
+#include "training/gui/NumberField.h"
+#include "widgets/ChartParts.h"
 
 namespace {
 
@@ -34,31 +36,34 @@ QLineSeries* newSeries(const char* objectName, const QString& title, const QColo
     return series;
 }
 
-QValueAxis* newAxis(const QString& title, const char* format)
+// Counts tick on whole numbers.
+QValueAxis* newAxis(const QString& title, const char* format, double minStep)
 {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
     axis->setLabelFormat(QString::fromLatin1(format));
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(0.2);
-    axis->setRange(0, 1);
+    axis->setProperty("minStep", minStep);
     return axis;
+}
+
+// An axis with nothing on it yet: clean round ticks over 0..1.
+void emptyAxis(QValueAxis* axis)
+{
+    ApplyAxisScale(*axis, ScaleAxis(0, 1, AxisFit::Round, axis->property("minStep").toDouble()));
 }
 
 // A read-only number on the button face, its caption above it.
 QWidget* labelledReadOnly(const QString& caption, QLineEdit*& edit, const char* objectName, QWidget* parent)
 {
     auto* box = new QWidget(parent);
-    edit = new QLineEdit(box);
+    edit = new TNumberField(box);
     edit->setObjectName(QString::fromLatin1(objectName));
-    edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     edit->setPalette(palette);
-    // Room at least for a blank, a sign and 15 digits with their point; wider
-    // with the window, for the exponent of the smallest errors.
+    // Room for a blank, a sign and 15 digits with their point; a longer number
+    // shrinks its font to fit.
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral(" -0.00000000000000")) + 12);
     auto* label = new QLabel(caption, box);
     label->setBuddy(edit);
@@ -87,8 +92,8 @@ TForm7::TForm7(QWidget* parent)
     Series2 = newSeries("Series2", QStringLiteral("Average"), QColor(0, 128, 0));
     Series3 = newSeries("Series3", QStringLiteral("Deviation"), QColor(255, 255, 0));
     QChart* errors = newChart(QStringLiteral("Errors (%)"));
-    EpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f");
-    ErrorAxis = newAxis(QString(), "%g");
+    EpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
+    ErrorAxis = newAxis(QString(), "%g", 0);
     errors->addAxis(EpochAxis, Qt::AlignBottom);
     errors->addAxis(ErrorAxis, Qt::AlignLeft);
     for (QLineSeries* series : {Series1, Series2, Series3}) {
@@ -106,8 +111,10 @@ TForm7::TForm7(QWidget* parent)
     OutList = new QListWidget(LPanel);
     OutList->setObjectName(QStringLiteral("OutList"));
     QChart* relative = newChart(QStringLiteral("Relative Errors (%)"));
-    PatternAxis = newAxis(QStringLiteral("Pattern"), "%.0f");
-    RelativeErrorAxis = newAxis(QString(), "%g");
+    PatternAxis = newAxis(QStringLiteral("Pattern"), "%.0f", 1);
+    RelativeErrorAxis = newAxis(QString(), "%g", 0);
+    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis})
+        emptyAxis(axis);
     relative->addAxis(PatternAxis, Qt::AlignBottom);
     relative->addAxis(RelativeErrorAxis, Qt::AlignLeft);
     relative->legend()->setAlignment(Qt::AlignRight);
@@ -191,6 +198,11 @@ void TForm7::BeginRun(const QString& caption)
     setWindowTitle(caption);
     for (QLineSeries* series : {Series1, Series2, Series3})
         series->clear();
+    // Nothing of the last run stays beside this one's outcome.
+    for (QLineEdit* edit : {Edit1, Edit2, MeanEdit, RMSEdit})
+        edit->clear();
+    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis})
+        emptyAxis(axis);
     OutcomeLabel->clear();
     Button1->setText(QStringLiteral("Stop"));
     show();
@@ -224,7 +236,6 @@ void TForm7::EndRun(int iterations, double epochMaxError, const QString& outcome
 {
     Edit1->setText(QStringLiteral(" %1").arg(iterations));
     Edit2->setText(QStringLiteral(" ") + QString::fromStdString(FormatGeneral(100.0L * epochMaxError)));
-    Edit2->setCursorPosition(0);
     Button1->setText(QStringLiteral("Close"));
     OutcomeLabel->setText(outcome);
     repaint();

@@ -3,6 +3,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QValueAxis>
 
 #include "analysis/gui/OutputChartsDialog.h"
 #include "workbench/gui/Unit1Fixture.h"
@@ -32,6 +33,24 @@ TEST_F(OutputCharts, ANetworkWithoutLayersShowsItsInputsAsRedBarsInOrder)
         EXPECT_EQ(x->categories(), (QStringList{"1", "2", "3"}));
     }
     EXPECT_TRUE(form->Net->Evaluated);
+}
+
+TEST_F(OutputCharts, TinyPositiveBarsStandAboveZeroTheSameEveryTime)
+{
+    newNetwork(3);
+    typeInputs({"1E-14", "2E-14", "3E-14"});
+    std::vector<std::pair<qreal, qreal>> ranges;
+    for (int showing = 0; showing < 2; ++showing) {
+        answerDialog<TOKBottomDlg8>([](TOKBottomDlg8&) { return true; });
+        form->OutputChart1->trigger();
+        auto* y = qobject_cast<QValueAxis*>(form->OKBottomDlg8->Chart1->chart()->axes(Qt::Vertical).value(0));
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(y->min(), 0) << "the bars stand on the zero line";
+        EXPECT_GE(y->max(), 3e-14);
+        EXPECT_LE((y->max() - y->min()) / y->tickInterval(), 12);
+        ranges.emplace_back(y->min(), y->max());
+    }
+    EXPECT_EQ(ranges[0], ranges[1]);
 }
 
 TEST_F(OutputCharts, AOneOutputNetworkGetsTheWarningAndNoChart)

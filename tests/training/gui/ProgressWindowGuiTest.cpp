@@ -228,4 +228,88 @@ TEST(TrainingView, AnAxisThatGrowsAThousandfoldKeepsAFewTicks)
     }
 }
 
+// How many ticks each axis of the window asked for, at the worst moment.
+class TickWatch {
+public:
+    explicit TickWatch(TForm7& w)
+    {
+        for (QValueAxis* axis : {w.EpochAxis, w.ErrorAxis, w.PatternAxis, w.RelativeErrorAxis}) {
+            auto count = [this, axis] {
+                if (axis->tickInterval() > 0)
+                    most = std::max(most, (axis->max() - axis->min()) / axis->tickInterval());
+            };
+            QObject::connect(axis, &QValueAxis::rangeChanged, count);
+            QObject::connect(axis, &QValueAxis::tickIntervalChanged, count);
+            QObject::connect(axis, &QValueAxis::tickAnchorChanged, count);
+        }
+    }
+    double most = 0;
+};
+
+TWindowSummary tinySummary(int iterations)
+{
+    TWindowSummary s = summaryOf(iterations, {"  1    0.00%    0.00%"}, {-8.5e-14, 2.6e-14});
+    s.WindowMax = 8.51158938855148E-14;
+    s.Average = 5e-14;
+    s.Deviation = 3e-15;
+    return s;
+}
+
+TWindowSummary wideSummary(int iterations)
+{
+    TWindowSummary s = summaryOf(iterations, {"  1   80.00%   10.00%"}, {-80, 40});
+    s.WindowMax = 1e6;
+    return s;
+}
+
+TEST(TrainingView, ErrorsNearZeroThenLargeOnesInEitherOrderKeepAFewTicks)
+{
+    for (bool tinyFirst : {true, false}) {
+        TForm7 w;
+        TickWatch watch(w);
+        for (int run = 0; run < 2; ++run) {
+            w.BeginRun(" Training - Error Back Propagation");
+            w.SetOutputs(1);
+            TTrainingView view(w, nullptr, nullptr);
+            const bool tiny = (run == 0) == tinyFirst;
+            view.Display(tiny ? tinySummary(250) : wideSummary(250));
+            view.Flush();
+            QCoreApplication::processEvents();
+            if (tiny) {
+                EXPECT_LE(w.RelativeErrorAxis->min(), -8.5e-14);
+                EXPECT_GE(w.RelativeErrorAxis->max(), 2.6e-14);
+                EXPECT_LT(w.RelativeErrorAxis->max() - w.RelativeErrorAxis->min(), 1e-8) << "drawn where they are";
+            }
+        }
+        EXPECT_LE(watch.most, 50) << (tinyFirst ? "tiny first" : "wide first");
+    }
+}
+
+TEST(TrainingView, TheFieldsShowTheWholeNumberAndARunStartsEmpty)
+{
+    TForm7 w;
+    w.BeginRun(" Training - Error Back Propagation");
+    w.SetOutputs(1);
+    // An empty axis has clean round ticks: counts on whole numbers.
+    EXPECT_EQ(w.EpochAxis->tickInterval(), 1);
+    EXPECT_EQ(w.PatternAxis->tickInterval(), 1);
+    {
+        TTrainingView view(w, nullptr, nullptr);
+        view.Display(tinySummary(250));
+        view.Flush();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Edit2->text(), " 8.51158938855148E-14");
+    for (QLineEdit* edit : {w.Edit1, w.Edit2, w.MeanEdit, w.RMSEdit})
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(edit->text()), edit->contentsRect().width())
+            << edit->objectName().toStdString() << " shows " << edit->text().toStdString();
+
+    w.EndRun(250, 8.51158938855148E-16, "Ended by an error");
+    w.BeginRun(" Training - Error Back Propagation");
+    for (QLineEdit* edit : {w.Edit1, w.Edit2, w.MeanEdit, w.RMSEdit})
+        EXPECT_TRUE(edit->text().isEmpty()) << "nothing of the last run beside the new one";
+    EXPECT_TRUE(w.OutcomeLabel->text().isEmpty());
+    EXPECT_EQ(w.Series1->count(), 0);
+}
+
 }  // namespace
