@@ -383,6 +383,20 @@ void TNeuroNet::SetInput(int index, double value)
     Evaluated = false;
 }
 
+double TNeuroNet::InputValue(int index) const
+{
+    if (index < 1 || index > InputCount())
+        throw AssertionError("Neuran", 434);
+    const double stored = Inputs[index - 1];
+    if (InputRanges.size() != Inputs.size() || !InputRanges[index - 1].active())
+        return stored;
+    const TRange& range = InputRanges[index - 1];
+    // The inverse of SetInput's scaling, in the same precision.
+    const Extended value = (static_cast<Extended>(stored) + 1.0L) * (static_cast<Extended>(range.Max) - range.Min) / 2
+                           + range.Min;
+    return NarrowToDouble(value);
+}
+
 void TNeuroNet::SetInputs(int count, const double* vector)
 {
     if (count != InputCount())

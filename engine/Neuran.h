@@ -102,6 +102,9 @@ public:
     void ResetRanges(int inputPairs, int outputPairs);
 
     void SetInput(int index, double value);  // index is 1-based
+    // Input index (1-based) in the user's units: Inputs holds it scaled when
+    // the network has an active range for it.
+    double InputValue(int index) const;
     void SetInputs(int count, const double* vector);  // nullptr: random inputs
     bool Evaluate();
 

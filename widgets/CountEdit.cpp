@@ -3,16 +3,28 @@
 #include <algorithm>
 #include <climits>
 
+#include <QLineEdit>
+
 TCountEdit::TCountEdit(QWidget* parent) : QSpinBox(parent)
 {
     // The range the person may type in; the arrows and the end of editing
     // keep the count within 1 .. kMost.
     setRange(0, INT_MAX);
     setValue(1);
-    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { setCount(value()); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { typing_ = true; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        const bool typed = typing_;
+        setCount(value());
+        if (typed)
+            emit typingFinished();
+    });
 }
 
-void TCountEdit::setCount(int count) { setValue(std::clamp(count, 1, kMost)); }
+void TCountEdit::setCount(int count)
+{
+    typing_ = false;
+    setValue(std::clamp(count, 1, kMost));
+}
 
 void TCountEdit::stepBy(int steps)
 {

@@ -101,7 +101,7 @@ DiagramLayout LayoutDiagram(const TNeuroNet& net, bool labels, bool compact, int
     DiagramRect inputs = geometry.box(x, net.InputCount());
     if (labels) {
         for (int r = 0; r < net.InputCount(); ++r)
-            d.InputLabels.push_back({0, labelTop(inputs, r), FormatShortScientific(net.Inputs[r]), false});
+            d.InputLabels.push_back({0, labelTop(inputs, r), FormatShortScientific(net.InputValue(r + 1)), false});
         x = kLabelMargin;
     }
     inputs = geometry.box(x, net.InputCount());

@@ -90,6 +90,14 @@ TDataForm::TDataForm(QWidget* parent) : QDialog(parent)
     actPasteUpdate();
 }
 
+// Closing the window ends an edit still open; the grids it would resize are
+// gone by then.
+TDataForm::~TDataForm()
+{
+    for (TCountEdit* edit : {PatEdit, InEdit, OutEdit})
+        edit->blockSignals(true);
+}
+
 TMatrix& TDataForm::InputMatrix() { return InputEditor->Matrix(); }
 
 TMatrix& TDataForm::OutputMatrix() { return OutputEditor->Matrix(); }
@@ -163,6 +171,10 @@ void TDataForm::buildToolBar()
     connect(PatEdit, &QSpinBox::textChanged, this, &TDataForm::PatEditChange);
     connect(InEdit, &QSpinBox::textChanged, this, &TDataForm::InEditChange);
     connect(OutEdit, &QSpinBox::textChanged, this, &TDataForm::OutEditChange);
+    // The end of editing applies the count as it stands, smaller or not.
+    connect(PatEdit, &TCountEdit::typingFinished, this, [this] { PatEditChange(PatEdit->text()); });
+    connect(InEdit, &TCountEdit::typingFinished, this, [this] { InEditChange(InEdit->text()); });
+    connect(OutEdit, &TCountEdit::typingFinished, this, [this] { OutEditChange(OutEdit->text()); });
 
     addSeparator("ToolButton5");
     addButton(actClose, "ToolButton3");
@@ -211,10 +223,12 @@ void TDataForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+// While a count is typed, a smaller one waits for the end of editing: the
+// rows and columns beyond it stay until then.
 void TDataForm::PatEditChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count))
+    if (!countOf(text, count) || (PatEdit->Typing() && count < InputMatrix().Rows()))
         return;
     InputMatrix().Resize(count, InputMatrix().Cols());
     InputEditor->UpdateGrid();
@@ -225,7 +239,7 @@ void TDataForm::PatEditChange(const QString& text)
 void TDataForm::InEditChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count))
+    if (!countOf(text, count) || (InEdit->Typing() && count < InputMatrix().Cols()))
         return;
     InputMatrix().Resize(InputMatrix().Rows(), count);
     InputEditor->UpdateGrid();
@@ -234,7 +248,7 @@ void TDataForm::InEditChange(const QString& text)
 void TDataForm::OutEditChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count))
+    if (!countOf(text, count) || (OutEdit->Typing() && count < OutputMatrix().Cols()))
         return;
     OutputMatrix().Resize(OutputMatrix().Rows(), count);
     OutputEditor->UpdateGrid();

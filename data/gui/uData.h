@@ -24,6 +24,7 @@ class TDataForm : public QDialog, public PairSource {
     Q_OBJECT
 public:
     explicit TDataForm(QWidget* parent = nullptr);
+    ~TDataForm() override;
 
     TMatrix& InputMatrix() override;
     TMatrix& OutputMatrix() override;

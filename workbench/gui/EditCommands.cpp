@@ -144,22 +144,34 @@ void TForm1::EditInputVector()
     int count = Net->InputCount();
     setGridSize(*dlg.StringGrid1, 2, count);
     dlg.SpinEdit1->setValue(count);
+    // The person reads and types inputs in their own units; a trained
+    // network keeps them scaled.
+    QStringList shown;
     {
         const GridFill fill(*dlg.StringGrid1);
         for (int r = 0; r < count; ++r) {
-            setCellText(*dlg.StringGrid1, 1, r, general(Net->Inputs[r]));
+            shown << general(Net->InputValue(r + 1));
+            setCellText(*dlg.StringGrid1, 1, r, shown.back());
             setCellText(*dlg.StringGrid1, 0, r, RowNumberText(r + 1));
         }
     }
     if (!prompts().runModal(dlg))
         return;
 
-    if (dlg.SpinEdit1->value() != Net->InputCount())
+    const bool resized = dlg.SpinEdit1->value() != Net->InputCount();
+    std::vector<double> typed(Net->InputCount());
+    if (resized)
+        typed.resize(dlg.SpinEdit1->value());
+    for (int r = 0; r < int(typed.size()); ++r)
+        typed[r] = parseReal(cellText(*dlg.StringGrid1, 1, r));
+    if (resized)
         Net->SetInputCount(dlg.SpinEdit1->value());
-    // The values typed are the inputs as stored: no input scaling.
     Net->Evaluated = false;
+    // A value left as shown keeps its stored bits: scaling it back could
+    // move its last digit.
     for (int r = 0; r < Net->InputCount(); ++r)
-        Net->Inputs[r] = parseReal(cellText(*dlg.StringGrid1, 1, r));
+        if (resized || r >= shown.size() || cellText(*dlg.StringGrid1, 1, r) != shown[r])
+            Net->SetInput(r + 1, typed[r]);
     Net->Evaluate();
     RedrawDiagram();
 }

@@ -264,6 +264,35 @@ TEST_F(DataEditor, PasteButtonsFollowTheClipboard)
     EXPECT_TRUE(form.actPasteOut->isEnabled());
 }
 
+TEST_F(DataEditor, TypingACountKeyByKeyLosesNothingUntilTheEditEnds)
+{
+    setSizes(400, 3, 2);
+    fill(form.InputMatrix(), 100);
+    fill(form.OutputMatrix(), 200);
+    const double last = form.InputMatrix().GetItem(399, 2);
+    form.PatEdit->selectAll();
+    QTest::keyClicks(form.PatEdit, "4");
+    QTest::keyClicks(form.PatEdit, "5");
+    EXPECT_EQ(form.InputMatrix().Rows(), 400) << "no row dropped while the count is typed";
+    EXPECT_EQ(form.InputMatrix().GetItem(399, 2), last);
+    EXPECT_EQ(form.OutputMatrix().Rows(), 400);
+    emit form.PatEdit->editingFinished();
+    ASSERT_EQ(form.InputMatrix().Rows(), 45);
+    ASSERT_EQ(form.OutputMatrix().Rows(), 45);
+    TMatrix expected(400, 3);
+    fill(expected, 100);
+    for (int r = 0; r < 45; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(form.InputMatrix().GetItem(r, c), expected.GetItem(r, c)) << "pair " << r + 1;
+
+    // Columns too: typing 1 over 3 inputs keeps them until the end.
+    form.InEdit->selectAll();
+    QTest::keyClicks(form.InEdit, "1");
+    EXPECT_EQ(form.InputMatrix().Cols(), 3);
+    emit form.InEdit->editingFinished();
+    EXPECT_EQ(form.InputMatrix().Cols(), 1);
+}
+
 TEST_F(DataEditor, CountsResizeTheMatricesAndKeepValues)
 {
     setSizes(3, 3, 2);

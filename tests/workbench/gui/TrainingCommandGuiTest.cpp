@@ -22,6 +22,8 @@
 #include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
+#include "workbench/gui/InputVectorDialog.h"
+#include "widgets/StringGrid.h"
 #include "workbench/gui/NetworkDiagram.h"
 #include "workbench/gui/Unit1Fixture.h"
 
@@ -215,6 +217,38 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
     // Close hides the window.
     progress().Button1->click();
     EXPECT_FALSE(progress().isVisible());
+}
+
+TEST_F(TrainingCommand, AfterARunInputsAreReadAndTypedInTheUsersUnits)
+{
+    xorNetwork();
+    // Inputs of 0..10 and 0..4 give ranges the scaled values cannot be mistaken for.
+    const QString file = dataset("wide.nld", {{0, 0}, {0, 4}, {10, 0}, {10, 4}}, kXorTargets);
+    Setup s;
+    s.file = file;
+    train(s);
+    ASSERT_EQ(form->Net->InputRanges[0].Max, 10);
+
+    typeInputs({"10", "0"});
+    EXPECT_EQ(form->Net->Inputs, (std::vector<double>{1, -1})) << "stored scaled";
+    TNeuroNet twin = copyOf(*form->Net);
+    twin.InputRanges = form->Net->InputRanges;
+    twin.OutputRanges = form->Net->OutputRanges;
+    const double pattern[] = {10, 0};
+    twin.SetInputs(2, pattern);
+    ASSERT_TRUE(twin.Evaluate());
+    ASSERT_TRUE(form->Net->Evaluate());
+    EXPECT_EQ(form->Net->Outputs, twin.Outputs) << "what the graphs window and the export compute";
+
+    // Opened again, the dialog shows what was typed, and OK keeps every bit.
+    const std::vector<double> stored = form->Net->Inputs;
+    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1& dlg) {
+        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 0), "10");
+        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 1), "0");
+        return true;
+    });
+    form->InputVector1->trigger();
+    EXPECT_EQ(form->Net->Inputs, stored);
 }
 
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)
