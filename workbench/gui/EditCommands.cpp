@@ -159,19 +159,16 @@ void TForm1::EditInputVector()
         return;
 
     const bool resized = dlg.SpinEdit1->value() != Net->InputCount();
-    std::vector<double> typed(Net->InputCount());
-    if (resized)
-        typed.resize(dlg.SpinEdit1->value());
-    for (int r = 0; r < int(typed.size()); ++r)
-        typed[r] = parseReal(cellText(*dlg.StringGrid1, 1, r));
     if (resized)
         Net->SetInputCount(dlg.SpinEdit1->value());
     Net->Evaluated = false;
     // A value left as shown keeps its stored bits: scaling it back could
     // move its last digit.
-    for (int r = 0; r < Net->InputCount(); ++r)
-        if (resized || r >= shown.size() || cellText(*dlg.StringGrid1, 1, r) != shown[r])
-            Net->SetInput(r + 1, typed[r]);
+    for (int r = 0; r < Net->InputCount(); ++r) {
+        const QString text = cellText(*dlg.StringGrid1, 1, r);
+        if (resized || r >= shown.size() || text != shown[r])
+            Net->SetInput(r + 1, parseReal(text));
+    }
     Net->Evaluate();
     RedrawDiagram();
 }
