@@ -346,3 +346,17 @@ bool CheckDatasetFile(const std::string& fileName, int netInputs, int netOutputs
     }
     return true;
 }
+
+std::string NonFiniteValueMessage(const TDatasetRows& rows)
+{
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        for (bool targets : {false, true}) {
+            const std::span<const double> values = targets ? rows.Targets(p) : rows.Inputs(p);
+            for (std::size_t k = 0; k < values.size(); ++k)
+                if (!std::isfinite(values[k]))
+                    return "Pattern " + std::to_string(p + 1) + (targets ? ", output " : ", input ")
+                           + std::to_string(k + 1) + " is not a finite number";
+        }
+    }
+    return {};
+}

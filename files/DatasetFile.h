@@ -86,6 +86,11 @@ bool CheckDatasetFile(const std::string& fileName, int netInputs, int netOutputs
 // error holds the message.
 bool ReadDatasetRows(const std::string& fileName, TDatasetRows& rows, std::string& error);
 
+// Training or plotting on a value that is not a finite number wrecks every
+// weight or every point; this names the first such value ("Pattern 6,
+// output 1 is not a finite number"), or is empty when there is none.
+std::string NonFiniteValueMessage(const TDatasetRows& rows);
+
 // The same on bytes in memory; reason is the bare text of what is wrong.
 bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<std::uint8_t>& bytes, std::string& reason);
 DatasetReadResult DecodeDataset(std::span<const std::uint8_t> bytes, TMatrix& inputs, TMatrix& outputs,

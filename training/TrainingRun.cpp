@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "data/NumberText.h"
@@ -15,6 +16,18 @@ namespace {
 Extended internalScale(Extended x, const TRange& range)
 {
     return ((x - range.Min) * 1.8L) / (static_cast<Extended>(range.Max) - range.Min) - 0.9L;
+}
+
+std::string relativeErrorOverflow(int pattern, int output, double target)
+{
+    return "Pattern " + std::to_string(pattern + 1) + ", output " + std::to_string(output + 1)
+           + ": the relative error overflows, as the target " + FormatGeneral(target) + " is too close to zero";
+}
+
+void requireFiniteValues(const TDatasetRows& rows)
+{
+    if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
+        throw std::runtime_error(message);
 }
 
 void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const std::string& source)
@@ -56,6 +69,7 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
         for (int j = 0; j < outputs.Cols(); ++j)
             loaded.Values.push_back(NarrowToDouble(outputs.GetItem(p, j)));
     }
+    requireFiniteValues(loaded);
     rows = std::move(loaded);
     return net.BeginTraining();
 }
@@ -70,6 +84,7 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
     if (!ReadDatasetRows(fileName, loaded, error))
         throw std::runtime_error(error);
     requireNetworkShape(net, loaded.Header.InputCount, loaded.Header.OutputCount, fileName + " - ");
+    requireFiniteValues(loaded);
     rows = std::move(loaded);
     return net.BeginTraining();
 }
@@ -125,9 +140,14 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix
         for (int j = 0; j < outputs; ++j) {
             const Extended t = targets[j];
             const Extended o = net.Outputs[j];
-            const double r = NarrowToDouble(std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o);
+            const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
+            if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
+                throw std::runtime_error(relativeErrorOverflow(p, j, targets[j]));
+            const double r = double(relative);
             errors.SetItem(j, p, errors.GetItem(j, p) + r);
-            if (std::fabs(r) > epochMaxError)
+            // An output that is not a number makes the epoch's error one too,
+            // so the run ends as unstable rather than as achieved.
+            if (!std::isnan(epochMaxError) && !(std::fabs(r) <= epochMaxError))
                 epochMaxError = std::fabs(r);
             if (net.OutputRanges.size() != std::size_t(net.OutputCount()))
                 throw AssertionError("Unit1", 1059);

@@ -339,14 +339,18 @@ bool TGrapherForm::LoadData(const QString& fileName, bool fromEditor)
         if (outputs.Cols() != Net->OutputCount() || inputs.Cols() != Net->InputCount())
             return false;
         Data = RowsFromMatrices(inputs, outputs);
-        DataLoaded = true;
-        return true;
+    } else {
+        if (!QFileInfo::exists(fileName))
+            return false;
+        std::string error;
+        if (!ReadDatasetRows(fileName.toStdString(), Data, error)) {
+            prompts().error(QString::fromStdString(error));
+            return false;
+        }
     }
-    if (!QFileInfo::exists(fileName))
-        return false;
-    std::string error;
-    if (!ReadDatasetRows(fileName.toStdString(), Data, error)) {
-        prompts().error(QString::fromStdString(error));
+    if (const std::string message = NonFiniteValueMessage(Data); !message.empty()) {
+        Data = TDatasetRows{};
+        prompts().error(QString::fromStdString(message));
         return false;
     }
     DataLoaded = true;

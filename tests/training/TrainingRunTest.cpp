@@ -322,6 +322,72 @@ TEST(TrainingRun, AnErrorBeyond1e50IsUnstableAfterItsEpoch)
     EXPECT_FALSE(out.overflowed);
 }
 
+TEST(TrainingRun, AValueThatIsNotANumberIsRefusedByNameAndTheNetworkUntouched)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        int pattern, column;
+        bool target;
+        double value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {5, 0, true, nan, "Pattern 6, output 1 is not a finite number"},
+        {0, 0, true, -inf, "Pattern 1, output 1 is not a finite number"},
+        {2, 1, false, inf, "Pattern 3, input 2 is not a finite number"},
+        {0, 0, false, nan, "Pattern 1, input 1 is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        TNeuroNet net = smallNet();
+        net.InputRanges = {{0, 5}, {1, -1}};
+        net.OutputRanges = {{-1, 3}, {1, -1}};
+        const std::vector<double> before = allWeights(net);
+        TMatrix in(6, 2), out(6, 2);
+        for (int p = 0; p < 6; ++p)
+            for (int k = 0; k < 2; ++k) {
+                in.SetItem(p, k, kSmallData.inputs[p][k]);
+                out.SetItem(p, k, kSmallData.targets[p][k]);
+            }
+        (c.target ? out : in).SetItem(c.pattern, c.column, c.value);
+        TDatasetRows rows;
+        try {
+            LoadTrainingSet(in, out, net, rows);
+            ADD_FAILURE() << c.message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(rows.PatternCount(), 0);
+        EXPECT_EQ(allWeights(net), before);
+        EXPECT_EQ(net.InputRanges[0].Max, 5) << "the ranges are not reset";
+    }
+}
+
+TEST(TrainingRun, ATargetTooCloseToZeroForItsRelativeErrorIsNamed)
+{
+    TNeuroNet net = linearNet(0, 1);
+    TDatasetRows rows = load(net, {{{1}, {2}}, {{2}, {1e-320}}});
+    TMatrix errors(1, 2);
+    double epochMax = 0;
+    try {
+        TrainEpoch(net, rows, 1, errors, epochMax);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Pattern 2, output 1: the relative error overflows", 0), 0u) << e.what();
+    }
+}
+
+TEST(TrainingRun, AnOutputThatIsNotANumberMakesTheEpochsErrorOne)
+{
+    // A network opened with an output range of (-inf, 1) gives NaN outputs.
+    TNeuroNet net = linearNet(0.5, 0);
+    TDatasetRows rows = load(net, {{{1}, {2}}, {{1}, {2}}});
+    net.OutputRanges[0] = {-HUGE_VAL, 1};
+    TMatrix errors(1, 2);
+    double epochMax = 0;
+    ASSERT_TRUE(TrainEpoch(net, rows, 1, errors, epochMax));
+    EXPECT_TRUE(std::isnan(epochMax)) << "so the run ends as unstable, not as achieved";
+}
+
 TEST(TrainingRun, AnOverflowEndsTheRunWithTheWeightsOfTheLastCompletedEpoch)
 {
     // Linear 1-1, inputs 0 and 1 scaled to -1 and 1, targets far apart: the

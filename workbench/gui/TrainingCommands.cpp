@@ -67,21 +67,19 @@ void TForm1::RunTraining()
 
     settings.MaxIterations = ParseInteger(dialog.Edit5->text().toStdString());
     settings.AcceptableError = parseDouble(*dialog.Edit6);
-    if (fast) {
-        Net->LearningRate = parseDouble(*dialog.Edit2);
-        Net->Momentum = parseDouble(*dialog.Edit4);
-    } else {
-        Net->LearningRate = parseDouble(*dialog.Edit1);
-        Net->Momentum = 0;
-    }
+    const double speed = parseDouble(fast ? *dialog.Edit2 : *dialog.Edit1);
+    const double momentum = fast ? parseDouble(*dialog.Edit4) : 0;
     ToolBar1->setEnabled(false);
 
+    // A dataset that is refused leaves the network as it was.
     const bool loaded = dialog.DataSrc->isChecked()
                             ? LoadTrainingSet(DataForm->InputMatrix(), DataForm->OutputMatrix(), *Net, TrainData)
                             : LoadTrainingSet(dialog.Edit3->text().toStdString(), *Net, TrainData);
     int iterations = 0;
     double epochMaxError = 0;
     if (loaded) {
+        Net->LearningRate = speed;
+        Net->Momentum = momentum;
         SetRangesFromData(*Net, TrainData);
         TTrainingRun run(*Net, TrainData, TrainErrors, settings);
         Form7->SetOutputs(Net->OutputCount());

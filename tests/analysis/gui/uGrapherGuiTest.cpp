@@ -1,3 +1,4 @@
+#include <cmath>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -162,6 +163,17 @@ TEST_F(Grapher, TrainingDataFromTheEditorAndListClicksRedraw)
         EXPECT_EQ(series(g.LChart, 1)->count(), 3);
     });
     EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(Grapher, DataWithAValueThatIsNotANumberAreRefusedByName)
+{
+    lineNetwork();
+    script.answerFile(writeDataset("inf.nld", {{0}, {1}}, {{1}, {-HUGE_VAL}}));
+    showGrapher([](TGrapherForm& g) {
+        g.actLoad->trigger();
+        EXPECT_FALSE(g.HasData());
+    });
+    EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 2, output 1 is not a finite number"});
 }
 
 TEST_F(Grapher, DataStayForTheNextShowingAndAClickRedrawsWithThem)

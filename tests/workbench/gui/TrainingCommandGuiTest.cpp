@@ -251,6 +251,24 @@ TEST_F(TrainingCommand, AfterARunInputsAreReadAndTypedInTheUsersUnits)
     EXPECT_EQ(form->Net->Inputs, stored);
 }
 
+TEST_F(TrainingCommand, ADatasetWithAValueThatIsNotANumberIsRefusedAndTheNetworkKept)
+{
+    xorNetwork();
+    form->Net->LearningRate = 0.5;
+    const std::vector<double> before = allWeights(*form->Net);
+    Rows targets = kXorTargets;
+    targets[2][0] = std::nan("");
+    Setup s;
+    s.file = dataset("nan.nld", kXorInputs, targets);
+    s.speed = "0.1";
+    train(s);
+    EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 3, output 1 is not a finite number"});
+    EXPECT_EQ(allWeights(*form->Net), before);
+    EXPECT_EQ(form->Net->LearningRate, 0.5);
+    EXPECT_EQ(progress().OutcomeLabel->text(), "Ended by an error");
+    expectCleanedUp();
+}
+
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)
 {
     xorNetwork();
