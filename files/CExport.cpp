@@ -1,9 +1,11 @@
 #include "files/CExport.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <vector>
@@ -15,12 +17,23 @@
 
 namespace {
 
+constexpr std::string_view kNanMacro = "CORVALITH_NAN_(";
+constexpr std::string_view kSignalingNanMacro = "CORVALITH_SNAN_(";
+
 // Hexadecimal literals carry every bit. C has no literal for an infinity or a
-// NaN; math.h's macros stand in (a NaN's payload never reaches an output).
+// NaN: HUGE_VAL stands in for the one, and a macro over the compiler's NaN
+// builtins for the other, so that a NaN the workbench computed (the x86 default
+// NaN has its sign bit set) keeps its sign and payload in the test vectors.
 std::string hexLiteral(double v)
 {
-    if (std::isnan(v))
-        return "NAN";
+    if (std::isnan(v)) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        const bool quiet = (bits >> 51) & 1;
+        char payload[24];
+        std::snprintf(payload, sizeof payload, "\"0x%llx\")",
+                      static_cast<unsigned long long>(bits & ((std::uint64_t(1) << 51) - 1)));
+        return (std::signbit(v) ? "-" : "") + std::string(quiet ? kNanMacro : kSignalingNanMacro) + payload;
+    }
     if (std::isinf(v))
         return v < 0 ? "-HUGE_VAL" : "HUGE_VAL";
     char digits[40];
@@ -395,9 +408,27 @@ void appendSelfTest(std::string& out, TNeuroNet& net, const std::string& n, cons
     out += "#endif /* " + N + "_SELF_TEST */\n\n";
 }
 
-void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
+// The file name as one shell word, for the command a reader copies: quoted
+// when it holds anything but the plainest characters, and never read as an option.
+std::string shellWord(const std::string& word)
 {
-    out += "/* " + n + ".h: a network of " + std::to_string(net.LayerCount()) + " layer(s), written by Corvalith as C.\n\n";
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.'
+            || c == '-' || c == '+';
+    });
+    const std::string path = !word.empty() && word.front() == '-' ? "./" + word : word;
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N,
+                    const std::string& fileName, bool nanMacro)
+{
+    out += "/* " + fileName + ": a network of " + std::to_string(net.LayerCount()) + " layer(s), written by Corvalith as C.\n\n";
     out += "   int " + n + "_evaluate(const double *inputs, double *outputs);\n";
     out += "     Reads " + N + "_INPUT_COUNT inputs and writes " + N + "_OUTPUT_COUNT outputs, as the workbench's\n";
     out += "     Evaluate does with the same inputs. Returns 1, or 0 when a value overflows;\n";
@@ -405,11 +436,18 @@ void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n
     out += "   On x86-64 with gcc or clang (no -ffast-math) the outputs are the workbench's\n";
     out += "   bit for bit; long double must be the 80-bit type and double arithmetic SSE2.\n";
     out += "   To check it on your machine:\n";
-    out += "     cc -O2 -D" + N + "_SELF_TEST -x c " + n + ".h -o " + n + "_test -lm && ./" + n + "_test\n";
+    out += "     cc -O2 -D" + N + "_SELF_TEST -x c " + shellWord(fileName) + " -o " + n + "_test -lm && ./" + n + "_test\n";
     out += "   or define " + N + "_SELF_TEST and call " + n + "_self_test() (1 when all match). */\n";
     out += "#ifndef " + N + "_H_INCLUDED\n";
     out += "#define " + N + "_H_INCLUDED\n\n";
     out += "#include <math.h>\n#include <stdint.h>\n#include <string.h>\n\n";
+    if (nanMacro) {
+        out += "/* NaNs with their sign and payload, as the workbench holds them. */\n";
+        out += "#ifndef CORVALITH_NAN_\n#if defined(__GNUC__)\n";
+        out += "#define CORVALITH_NAN_(payload) __builtin_nan(payload)\n";
+        out += "#define CORVALITH_SNAN_(payload) __builtin_nans(payload)\n";
+        out += "#else\n#define CORVALITH_NAN_(payload) NAN\n#define CORVALITH_SNAN_(payload) NAN\n#endif\n#endif\n\n";
+    }
     out += "#define " + N + "_INPUT_COUNT " + std::to_string(net.InputCount()) + "\n";
     out += "#define " + N + "_OUTPUT_COUNT " + std::to_string(net.OutputCount()) + "\n";
     out += "#define " + N + "_GUARD_ " + hexLiteral(Extended(1e50L)) + "\n\n";
@@ -440,7 +478,15 @@ void appendData(std::string& out, const TNeuroNet& net, const std::string& n, co
 
 std::string CIdentifierForFile(const std::string& fileName)
 {
-    std::string stem = std::filesystem::path(fileName).stem().string();
+    const std::filesystem::path path(fileName);
+    const std::string base = path.filename().string();
+    const std::string stem = path.stem().string();
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const bool plain = path.extension() == ".h" && !stem.empty() && lower(stem[0])
+        && std::all_of(stem.begin(), stem.end(), [&](char c) { return lower(c) || (c >= '0' && c <= '9') || c == '_'; });
+    if (plain)
+        return stem;
+
     std::string name;
     for (char c : stem) {
         bool valid = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -448,29 +494,38 @@ std::string CIdentifierForFile(const std::string& fileName)
     }
     if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
         name = "net_" + name;
-    return name;
+    // FNV-1a of the exact name: stable across runs and machines.
+    std::uint32_t hash = 2166136261u;
+    for (char c : base)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "_%08x", static_cast<unsigned>(hash));
+    return name + suffix;
 }
 
-std::string CHeaderText(TNeuroNet& net, const std::string& name)
+std::string CHeaderText(TNeuroNet& net, const std::string& fileName)
 {
+    const std::string name = CIdentifierForFile(fileName);
     const std::string N = upper(name);
     const bool sigmoid = hasSigmoidLayer(net);
-    std::string out;
-    appendPreamble(out, net, name, N);
-    appendData(out, net, name, N);
+    std::string body;
+    appendData(body, net, name, N);
     if (net.LayerCount() > 0) {
         if (sigmoid)
-            appendExp(out, name);
-        appendLayerFunction(out, name, N, sigmoid);
+            appendExp(body, name);
+        appendLayerFunction(body, name, N, sigmoid);
     }
-    appendEvaluate(out, net, name, N);
-    appendSelfTest(out, net, name, N);
-    out += "#endif /* " + N + "_H_INCLUDED */\n";
-    return out;
+    appendEvaluate(body, net, name, N);
+    appendSelfTest(body, net, name, N);
+    body += "#endif /* " + N + "_H_INCLUDED */\n";
+    std::string out;
+    appendPreamble(out, net, name, N, std::filesystem::path(fileName).filename().string(),
+                   body.find(kNanMacro) != std::string::npos || body.find(kSignalingNanMacro) != std::string::npos);
+    return out + body;
 }
 
 bool ExportNetworkAsC(TNeuroNet& net, const std::string& fileName, std::string& error)
 {
-    std::string text = CHeaderText(net, CIdentifierForFile(fileName));
+    std::string text = CHeaderText(net, fileName);
     return WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);
 }

@@ -10,15 +10,21 @@ class TNeuroNet;
 // x86-64. Under NAME_SELF_TEST the header also holds test vectors, inputs and
 // the engine's own outputs for them, and name_self_test() to check them.
 
-// The C name for a header file: its stem with every character that cannot be
-// in an identifier replaced by '_', prefixed with "net_" when it does not
-// begin with a letter ("xor.h" gives "xor", "2-layer net.h" gives "net_2_layer_net").
+// The C name for a header file, the prefix of everything the header declares.
+// A plain lower-case name ending in ".h" gives its stem ("xor.h" gives "xor").
+// Any other name gives its stem with every character that cannot be in an
+// identifier replaced by '_', prefixed with "net_" when it does not begin with
+// a letter, and followed by '_' and eight hex digits of the FNV-1a hash of
+// the exact file name ("2-layer net.h" gives "net_2_layer_net_" and the hash),
+// so two files whose names differ only in case or in such characters get
+// different names and include guards.
 std::string CIdentifierForFile(const std::string& fileName);
 
-// The header text for net under the C name name. net is used to compute the
-// test vectors and is left as it was: inputs, outputs, Evaluated and the
-// layers' outputs are restored.
-std::string CHeaderText(TNeuroNet& net, const std::string& name);
+// The header text for net saved as fileName (a path or a bare file name): its
+// C names come from CIdentifierForFile, its comment names the file. net is
+// used to compute the test vectors and is left as it was: inputs, outputs,
+// Evaluated and the layers' outputs are restored.
+std::string CHeaderText(TNeuroNet& net, const std::string& fileName);
 
 // Writes the header for net to fileName through a temporary file, named after
 // the file. On failure returns false with the reason in error, and whatever

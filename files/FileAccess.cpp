@@ -1,6 +1,7 @@
 #include "files/FileAccess.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <random>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -116,23 +118,139 @@ bool findSaveTarget(const std::string& fileName, SaveTarget& target, std::string
     return true;
 }
 
-// A new, exclusively created file in the target's folder, with a short name
-// so that any name the folder can hold can be saved. Returns the descriptor,
-// or -1 with errno set.
-int createTemporaryBeside(const fs::path& target, mode_t mode, fs::path& tempPath)
+constexpr std::string_view kTemporaryPrefix = ".corvalith-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryDigits = 12;
+
+// A short name so that any name the folder can hold can be saved.
+std::string temporaryName(std::mt19937_64& generator)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%012llx%s", kTemporaryPrefix.data(),
+                  static_cast<unsigned long long>(generator() & 0xffffffffffffULL), kTemporarySuffix.data());
+    return name;
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size()
+        || !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    std::string_view digits = name.substr(kTemporaryPrefix.size(), kTemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::mt19937_64 seededGenerator()
 {
     std::random_device device;
-    std::mt19937_64 generator((std::uint64_t(device()) << 32) ^ device());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".corvalith-%012llx.tmp",
-                      static_cast<unsigned long long>(generator() & 0xffffffffffffULL));
-        tempPath = target.parent_path() / name;
-        int descriptor = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (descriptor >= 0 || errno != EEXIST)
-            return descriptor;
+    return std::mt19937_64((std::uint64_t(device()) << 32) ^ device());
+}
+
+// A save holds an exclusive flock on its temporary file for as long as the
+// file has a name, and the system drops the lock when the saving process
+// ends, however it ends. So a temporary file of our naming that can be
+// locked belongs to no running save, and is removed while locked. The name
+// is checked against the locked file first, so only what was locked goes.
+void removeStaleTemporaries(const fs::path& folderPath)
+{
+    const char* folderName = folderPath.empty() ? "." : folderPath.c_str();
+    Descriptor folder(::open(folderName, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0)
+        return;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator entry(folderPath.empty() ? fs::path(".") : folderPath, ec), end; !ec && entry != end;
+         entry.increment(ec)) {
+        std::string name = entry->path().filename().string();
+        if (isTemporaryName(name))
+            names.push_back(std::move(name));
     }
+    for (const std::string& name : names) {
+        Descriptor file(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {}, named {};
+        if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(folder.Get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named))
+            (void)::unlinkat(folder.Get(), name.c_str(), 0);
+    }
+}
+
+// Takes the lock that marks a named temporary file as being written. False
+// when a cleaning save got to the new file first: it has removed the file or
+// is about to. A file system without flock leaves the file unlocked; no save
+// can lock it there either, so none removes it.
+bool claimTemporary(int descriptor, const fs::path& tempPath)
+{
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK && errno != EINTR;
+    struct stat opened {}, named {};
+    return ::fstat(descriptor, &opened) == 0 && ::lstat(tempPath.c_str(), &named) == 0 && sameFile(opened, named);
+}
+
+// A new, exclusively created and locked file in the target's folder.
+// Returns the descriptor, or -1 with errno set.
+int createNamedTemporary(const fs::path& target, mode_t mode, fs::path& tempPath)
+{
+    std::mt19937_64 generator = seededGenerator();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempPath = target.parent_path() / temporaryName(generator);
+        Descriptor descriptor(::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode));
+        if (descriptor.Get() < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
+        }
+        if (claimTemporary(descriptor.Get(), tempPath))
+            return descriptor.Release();
+    }
+    errno = EEXIST;
     return -1;
+}
+
+// A file with no name in the target's folder: a save that is killed leaves
+// nothing behind. Returns -1 with errno set; EOPNOTSUPP, EISDIR or EINVAL
+// say that the file system (or the kernel) has no such files. The file gets
+// its name through /proc, so without /proc it is not used at all.
+int createUnnamedTemporary(const fs::path& target, mode_t mode)
+{
+    static const bool haveProc = ::access("/proc/self/fd", F_OK) == 0;
+    if (!haveProc) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    fs::path folder = target.parent_path();
+    return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+bool unnamedTemporariesUnsupported(int code)
+{
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL;
+}
+
+// Links the complete unnamed file into the folder under a fresh temporary
+// name, locked as a named temporary is, for the rename over the target:
+// linkat cannot replace an existing file. Returns false with errno set.
+bool linkUnnamedTemporary(int descriptor, const fs::path& target, fs::path& tempPath)
+{
+    (void)::flock(descriptor, LOCK_EX | LOCK_NB);
+    const std::string source = "/proc/self/fd/" + std::to_string(descriptor);
+    std::mt19937_64 generator = seededGenerator();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tempPath = target.parent_path() / temporaryName(generator);
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, tempPath.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 // Gives the new file the old one's owner, group and permissions while it is
@@ -258,7 +376,8 @@ bool FitsInMemory(std::uint64_t bytes)
     return bytes / std::uint64_t(pageSize) < std::uint64_t(pages);
 }
 
-bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error)
+bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
+                         TemporaryFileKind kind)
 {
     SaveTarget target;
     std::string reason;
@@ -266,13 +385,20 @@ bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8
         error = FileErrorMessage("create", fileName, reason);
         return false;
     }
+    removeStaleTemporaries(target.Path.parent_path());
     fs::path tempPath;
     mode_t mode = target.Exists ? (target.Info.st_mode & 0777) : 0666;
-    Descriptor file(createTemporaryBeside(target.Path, mode, tempPath));
-    if (file.Get() < 0) {
+    bool named = kind == TemporaryFileKind::Named;
+    int created = named ? -1 : createUnnamedTemporary(target.Path, mode);
+    if (created < 0 && (named || unnamedTemporariesUnsupported(errno))) {
+        named = true;
+        created = createNamedTemporary(target.Path, mode, tempPath);
+    }
+    if (created < 0) {
         error = FileErrorMessage("create", fileName, errnoText(errno));
         return false;
     }
+    Descriptor file(created);
     if (target.Exists)
         takeOverOwnerAndMode(file.Get(), target.Info);
     int code = 0;
@@ -280,6 +406,15 @@ bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8
     errno = 0;
     if (!writeAll(file.Get(), bytes) || syncDescriptor(file.Get()) != 0)
         code = errno ? errno : EIO;
+    if (code == 0 && !named && !linkUnnamedTemporary(file.Get(), target.Path, tempPath)) {
+        code = errno;
+        action = "create";
+    }
+    // The lock lives on in a second descriptor until the rename, so that the
+    // close, which reports late write errors on some file systems, is still
+    // checked before the old file is replaced.
+    const bool linked = named || code == 0;
+    Descriptor lock(linked ? ::dup(file.Get()) : -1);
     if (::close(file.Release()) != 0 && code == 0)
         code = errno;
     if (code == 0 && ::rename(tempPath.c_str(), target.Path.c_str()) != 0) {
@@ -287,7 +422,8 @@ bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8
         action = "create";
     }
     if (code != 0) {
-        ::unlink(tempPath.c_str());
+        if (linked)
+            ::unlink(tempPath.c_str());
         error = FileErrorMessage(action, fileName, errnoText(code));
         return false;
     }

@@ -43,6 +43,13 @@ private:
 // announces, so an absurd count ends in a message, not a failed allocation.
 bool FitsInMemory(std::uint64_t bytes);
 
+// Where a save writes before it renames: by default a file with no name in
+// the target's folder (Linux's O_TMPFILE), which a killed save cannot leave
+// behind, linked under a hidden temporary name only once it is complete; where
+// the file system has no such files, and when Named is asked for, a hidden
+// temporary file from the start.
+enum class TemporaryFileKind { UnnamedWhereSupported, Named };
+
 // Writes bytes to a temporary file beside fileName, syncs it to disk,
 // renames it over fileName and syncs the folder, so that after a power cut
 // the name holds either the old content or the new. The temporary file has
@@ -58,7 +65,13 @@ bool FitsInMemory(std::uint64_t bytes);
 //
 // A save makes a new file under the old name: other hard links to the old
 // file keep the old content.
-bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error);
+//
+// Every save first removes the hidden temporary files of this program's
+// naming in the folder that no running save holds (each save keeps an
+// exclusive flock on its named temporary file): what saves killed mid-write
+// left behind.
+bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
+                         TemporaryFileKind kind = TemporaryFileKind::UnnamedWhereSupported);
 
 // How a save makes a file or a folder durable: fsync unless replaced. It
 // returns 0, or -1 with errno set, like fsync. Tests replace it to see what

@@ -43,57 +43,126 @@ std::string_view nextLine(std::string_view text, std::size_t& pos)
     return text.substr(start, end - start);
 }
 
-// The fields of one line, each trimmed and unquoted.
+// Splits one line into fields, each trimmed of blanks. A field that begins
+// with '"' runs to the next lone '"', with "" standing for one '"', and may
+// hold the separator and blanks; elsewhere a '"' is an ordinary character.
+// fields keeps its strings from line to line, so count says how many are this
+// line's. False with the column and the problem when a quote is not closed or
+// text follows the closing quote.
 class FieldSplitter {
 public:
-    FieldSplitter(std::string_view line, char separator) : rest_(line), separator_(separator)
-    {
-        if (separator_ == ' ')
-            rest_ = trimBlanks(rest_);
-    }
+    explicit FieldSplitter(char separator) : separator_(separator) {}
 
-    bool next(std::string_view& field)
+    bool split(std::string_view line, std::vector<std::string>& fields, std::size_t& count, std::string& problem)
     {
-        if (done_)
-            return false;
-        std::size_t at;
-        if (separator_ == ' ') {
-            at = 0;
-            while (at < rest_.size() && !isBlank(rest_[at]))
-                ++at;
-        } else {
-            at = rest_.find(separator_);
+        line_ = line;
+        at_ = 0;
+        count = 0;
+        skipBlanks();
+        if (separator_ == ' ' && at_ == line_.size())
+            return true;
+        for (;;) {
+            if (count == fields.size())
+                fields.emplace_back();
+            std::string& field = fields[count++];
+            field.clear();
+            skipBlanks();
+            if (at_ < line_.size() && line_[at_] == '"') {
+                if (!readQuoted(field)) {
+                    problem = columnProblem(count, "the quoted field has no closing quote");
+                    return false;
+                }
+                const std::size_t closed = at_;
+                skipBlanks();
+                if (at_ == line_.size())
+                    return true;
+                if (separator_ == ' ' ? at_ == closed : line_[at_] != separator_) {
+                    problem = columnProblem(count, "text follows the closing quote");
+                    return false;
+                }
+                if (separator_ != ' ')
+                    ++at_;
+                continue;
+            }
+            if (separator_ == ' ') {
+                const std::size_t start = at_;
+                while (at_ < line_.size() && !isBlank(line_[at_]))
+                    ++at_;
+                field.assign(line_.substr(start, at_ - start));
+                skipBlanks();
+                if (at_ == line_.size())
+                    return true;
+                continue;
+            }
+            const std::size_t end = line_.find(separator_, at_);
+            field.assign(trimBlanks(line_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_)));
+            if (end == std::string_view::npos)
+                return true;
+            at_ = end + 1;
         }
-        if (at == std::string_view::npos || at >= rest_.size()) {
-            field = rest_;
-            done_ = true;
-        } else {
-            field = rest_.substr(0, at);
-            rest_.remove_prefix(at + 1);
-            if (separator_ == ' ')
-                rest_ = trimBlanks(rest_);
-        }
-        field = trimBlanks(field);
-        if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
-            field = trimBlanks(field.substr(1, field.size() - 2));
-        return true;
     }
 
 private:
-    std::string_view rest_;
+    void skipBlanks()
+    {
+        while (at_ < line_.size() && isBlank(line_[at_]))
+            ++at_;
+    }
+
+    // From the opening quote at at_ to just past the closing one.
+    bool readQuoted(std::string& field)
+    {
+        ++at_;
+        for (;;) {
+            const std::size_t quote = line_.find('"', at_);
+            if (quote == std::string_view::npos)
+                return false;
+            field.append(line_.substr(at_, quote - at_));
+            at_ = quote + 1;
+            if (at_ < line_.size() && line_[at_] == '"') {
+                field += '"';
+                ++at_;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    static std::string columnProblem(std::size_t column, std::string_view problem)
+    {
+        return "column " + std::to_string(column) + ": " + std::string(problem);
+    }
+
+    std::string_view line_;
+    std::size_t at_ = 0;
     char separator_;
-    bool done_ = false;
 };
 
-// The separator of ',' and ';' that the line holds more of; runs of blanks
-// (spaces and tabs) when it holds neither. Tab-separated text is blank-separated
-// text, and blanks inside a tab-separated line (aligned columns) do no harm.
+// The separator of ',' and ';' that the line holds more of outside quoted
+// fields; runs of blanks (spaces and tabs) when it holds neither. Tab-separated
+// text is blank-separated text, and blanks inside a tab-separated line (aligned
+// columns) do no harm.
 char detectSeparator(std::string_view line)
 {
     std::size_t commas = 0, semicolons = 0;
-    for (char c : line) {
+    bool fieldStart = true;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        const char c = line[at];
+        if (c == '"' && fieldStart) {
+            for (++at; at < line.size(); ++at) {
+                if (line[at] != '"')
+                    continue;
+                if (at + 1 < line.size() && line[at + 1] == '"')
+                    ++at;
+                else
+                    break;
+            }
+            fieldStart = false;
+            continue;
+        }
         commas += c == ',';
         semicolons += c == ';';
+        fieldStart = c == ',' || c == ';' || isBlank(c);
     }
     if (commas == 0 && semicolons == 0)
         return ' ';
@@ -129,9 +198,32 @@ bool parseNumber(std::string_view field, double& value)
     return true;
 }
 
+// Control characters shown as escapes: a NUL would end the message wherever
+// it is shown as a C string, and a tab or a line end would be invisible.
+std::string shownText(std::string_view text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t')
+            shown += "\\t";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else
+            shown += c;
+    }
+    return shown;
+}
+
 std::string notANumber(std::string_view field)
 {
-    std::string shown(field.substr(0, kQuotedFieldLimit));
+    std::string shown = shownText(field.substr(0, kQuotedFieldLimit));
     if (field.size() > kQuotedFieldLimit)
         shown += "...";
     return ConversionError::floatingPoint(shown).what();
@@ -167,7 +259,9 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         bool first = true;
         long long lineNumber = 0, firstDataLine = 0;
         std::size_t pos = 0;
-        std::vector<std::string_view> fields;
+        std::vector<std::string> fields;
+        std::size_t count = 0;
+        std::string problem;
         while (pos < text.size()) {
             std::string_view line = nextLine(text, pos);
             ++lineNumber;
@@ -175,28 +269,29 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                 continue;
             if (first)
                 result.Separator = detectSeparator(line);
-            fields.clear();
-            FieldSplitter splitter(line, result.Separator);
-            for (std::string_view field; splitter.next(field);)
-                fields.push_back(field);
+            if (!FieldSplitter(result.Separator).split(line, fields, count, problem)) {
+                reason = "Line " + std::to_string(lineNumber) + ", " + problem;
+                return false;
+            }
 
+            // Column names only when no field is a number: a line of numbers
+            // with one that is not is a data line with a mistake in it.
             if (first) {
                 first = false;
                 double ignored;
-                bool allNumbers = true;
-                for (std::string_view field : fields)
-                    allNumbers = allNumbers && parseNumber(field, ignored);
-                if (!allNumbers) {
-                    for (std::string_view field : fields)
-                        result.ColumnNames.emplace_back(field);
+                bool anyNumber = false;
+                for (std::size_t c = 0; c < count && !anyNumber; ++c)
+                    anyNumber = parseNumber(fields[c], ignored);
+                if (!anyNumber) {
+                    result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
                     continue;
                 }
             }
             if (result.RowCount == 0) {
-                result.ColumnCount = int(fields.size());
+                result.ColumnCount = int(count);
                 firstDataLine = lineNumber;
             }
-            for (std::size_t c = 0; c < fields.size(); ++c) {
+            for (std::size_t c = 0; c < count; ++c) {
                 if (c >= std::size_t(result.ColumnCount)) {
                     reason = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
                         + std::to_string(result.ColumnCount) + " values";
@@ -209,8 +304,8 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                 }
                 result.Values.push_back(value);
             }
-            if (fields.size() < std::size_t(result.ColumnCount)) {
-                reason = lineColumn(lineNumber, fields.size() + 1) + "missing value; line "
+            if (count < std::size_t(result.ColumnCount)) {
+                reason = lineColumn(lineNumber, count + 1) + "missing value; line "
                     + std::to_string(firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
                 return false;
             }

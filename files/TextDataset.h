@@ -26,12 +26,16 @@ struct TTextTable {
 };
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
-// mark, blank lines ignored, and a first line that is not all numbers taken
-// as column names. The separator is the one of ',' and ';' that the first
-// line holds more of, or runs of blanks (spaces and tabs, so tab-separated
-// text too) when it holds neither. Fields may be quoted. On failure returns false with the reason naming the line and
-// column ("Line 12, column 3: 'abc' is not a valid floating point value"),
-// and table is untouched.
+// mark, blank lines ignored, and a first line none of whose fields is a
+// number taken as column names (a first line with some numbers is data). The
+// separator is the one of ',' and ';' that the first line holds more of
+// outside quoted fields, or runs of blanks (spaces and tabs, so tab-separated
+// text too) when it holds neither. A field may be quoted: its text is what
+// lies between the quotes, "" standing for one quote, separators and blanks
+// included ("1,5" is the text 1,5, no number). On failure returns false with
+// the reason naming the line and column ("Line 12, column 3: 'abc' is not a
+// valid floating point value", control characters in the field shown as \t,
+// \x00 and the like), and table is untouched.
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason);
 
 // The same on a file; error is the program's file message ("Cannot open file

@@ -144,7 +144,7 @@ TEST(Examples, XorHeaderIsTheCurrentExport)
     std::ifstream in(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.h", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), CHeaderText(*net, "xor")) << "rebuild it: build/examples/corvalith_make_examples examples";
+    EXPECT_EQ(text.str(), CHeaderText(*net, "xor.h")) << "rebuild it: build/examples/corvalith_make_examples examples";
 }
 
 }  // namespace

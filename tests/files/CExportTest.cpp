@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,14 @@ void specialValues(TNeuroNet& net)
     net.OutputRanges = {TRange{0, HUGE_VAL}, TRange{-1, 1}};
 }
 
+// An output pair reaching to minus infinity: the engine's scaling gives -inf
+// for some vectors and, for the others, inf - inf, the default NaN, whose sign
+// bit is set on x86.
+void negativeInfiniteOutputRange(TNeuroNet& net)
+{
+    net.OutputRanges = {TRange{-HUGE_VAL, 1}, TRange{-HUGE_VAL, 1}};
+}
+
 const NetShape kShapes[] = {
     {"bare", {3}, {}, 1, true, false},
     {"linear", {2, 3}, {0}, 1, false, false},
@@ -47,6 +56,7 @@ const NetShape kShapes[] = {
     {"mixed4", {5, 7, 6, 33, 3}, {6, 1, 2, 7}, 1, true, true},
     {"steep", {2, 37, 1}, {1, 2}, 60, false, false},
     {"specials", {2, 3, 2}, {4, 0}, 1, false, false, specialValues},
+    {"neg_nan", {2, 3, 2}, {2, 0}, 1, false, false, negativeInfiniteOutputRange},
 };
 
 TNeuroNet makeNet(const NetShape& shape)
@@ -240,7 +250,7 @@ TEST(CExport, SigmoidSweepMatchesTheEngineBitForBit)
         net.Layer(1).Weights[0] = 1.0000001;
         net.Layer(1).Bias[0] = 0.1;
         const std::string name = "sweep" + std::to_string(code);
-        writeText(dir.file(name + ".h"), CHeaderText(net, name));
+        writeText(dir.file(name + ".h"), CHeaderText(net, name + ".h"));
         writeText(dir.file("sweep.c"),
                   "#include \"" + name + ".h\"\n#include <stdio.h>\n"
                   "int main(void)\n{\n    unsigned long long hash = 14695981039346656037ull, bits;\n    long n;\n"
@@ -279,7 +289,7 @@ TEST(CExport, VectorsEndBothWays)
     // the guard or an overflow, and vectors that succeed.
     for (const NetShape* shape : {&kShapes[5], &kShapes[6]}) {
         TNeuroNet net = makeNet(*shape);
-        std::string text = CHeaderText(net, shape->name);
+        std::string text = CHeaderText(net, shape->name + ".h");
         std::size_t at = text.find(shape->name + "_test_results_[");
         ASSERT_NE(at, std::string::npos);
         std::string results = text.substr(at, text.find("};", at) - at);
@@ -297,25 +307,118 @@ TEST(CExport, ExportLeavesTheNetworkAsItWas)
     ASSERT_TRUE(net.Evaluate());
     const std::vector<double> storedInputs = net.Inputs, outputs = net.Outputs, hidden = net.Layer(1).Outputs;
 
-    CHeaderText(net, "sigmoids");
+    CHeaderText(net, "sigmoids.h");
     EXPECT_TRUE(net.Evaluated);
     EXPECT_EQ(net.Inputs, storedInputs);
     EXPECT_EQ(net.Outputs, outputs);
     EXPECT_EQ(net.Layer(1).Outputs, hidden);
 }
 
+TEST(CExport, NegativeNanOutputsKeepTheirBitsInTheTestVectors)
+{
+    const NetShape& shape = kShapes[7];
+    TNeuroNet net = makeNet(shape);
+    const std::vector<double> zeros(2, 0.0);
+    net.SetInputs(2, zeros.data());
+    ASSERT_TRUE(net.Evaluate());
+    ASSERT_TRUE(std::isnan(net.Outputs[0]) && std::signbit(net.Outputs[0])) << "the fixture no longer gives -NaN";
+
+    TempDir dir;
+    const std::string header = exportHeader(shape, dir);
+    const std::string exe = dir.file("selftest");
+    CommandResult built = run("cc -std=c99 -O2 -Wall -Wextra -pedantic -Werror -DNEG_NAN_SELF_TEST -x c '" + header
+                                  + "' -o '" + exe + "' -lm",
+                              dir);
+    ASSERT_EQ(built.status, 0) << built.output;
+    CommandResult tested = run("'" + exe + "'", dir);
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_NE(tested.output.find("neg_nan: 256 of 256 test vectors match"), std::string::npos) << tested.output;
+}
+
 TEST(CExport, IdentifierFromFileName)
 {
-    const std::pair<std::string, std::string> cases[] = {
+    // Plain lower-case names keep their stem; any other name gets its
+    // sanitised stem and eight hex digits of a hash of the whole file name.
+    const std::pair<std::string, std::string> plain[] = {
         {"xor.h", "xor"},
-        {"/tmp/some dir/My-Net.v2.h", "My_Net_v2"},
-        {"2layer.h", "net_2layer"},
-        {"_hidden.h", "net__hidden"},
-        {"caf\xc3\xa9.h", "caf__"},
-        {".h", "net__h"},
+        {"/tmp/some dir/net_2layer.h", "net_2layer"},
     };
-    for (const auto& [file, name] : cases)
+    for (const auto& [file, name] : plain)
         EXPECT_EQ(CIdentifierForFile(file), name) << file;
+    const std::pair<std::string, std::string> hashed[] = {
+        {"/tmp/some dir/My-Net.v2.h", "My_Net_v2_"},
+        {"2layer.h", "net_2layer_"},
+        {"_hidden.h", "net__hidden_"},
+        {"caf\xc3\xa9.h", "caf___"},
+        {".h", "net__h_"},
+        {"xor.hpp", "xor_"},
+        {"Xor.h", "Xor_"},
+    };
+    for (const auto& [file, stem] : hashed) {
+        const std::string name = CIdentifierForFile(file);
+        ASSERT_EQ(name.size(), stem.size() + 8) << file << " gives " << name;
+        EXPECT_EQ(name.substr(0, stem.size()), stem) << file;
+        EXPECT_EQ(name.substr(stem.size()).find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    }
+    // The hash is of the name alone, and it does not change between versions:
+    // code that calls a header's functions keeps compiling after a new export.
+    EXPECT_EQ(CIdentifierForFile("/tmp/some dir/My-Net.v2.h"), "My_Net_v2_82b3a6a3");
+    EXPECT_EQ(CIdentifierForFile("My-Net.v2.h"), "My_Net_v2_82b3a6a3");
+}
+
+// Names that used to share one prefix and one include guard: one program
+// includes all their headers and runs every self-test.
+TEST(CExport, HeadersWhoseNamesDifferOnlyInCaseOrPunctuationLiveTogether)
+{
+    TempDir dir;
+    const std::string files[] = {"net.h", "Net.h", "NET.h", "a b.h", "a-b.h", "a_b.h", "1 net-\xce\xb1.h",
+                                 "1 net-\xce\xb2.h"};
+    std::string program, calls;
+    std::string defines;
+    for (const std::string& file : files) {
+        TNeuroNet net = makeNet(kShapes[2]);
+        std::string error;
+        ASSERT_TRUE(ExportNetworkAsC(net, dir.file(file), error)) << error;
+        const std::string name = CIdentifierForFile(file);
+        std::string upper = name;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        defines += " -D" + upper + "_SELF_TEST";
+        program += "#include \"" + file + "\"\n";
+        calls += "    ok = " + name + "_self_test() && ok;\n";
+    }
+    writeText(dir.file("all.c"), program + "int main(void)\n{\n    int ok = 1;\n" + calls + "    return ok ? 0 : 1;\n}\n");
+    const std::string exe = dir.file("all");
+    CommandResult built = run("cc -std=c99 -O2 -Wall -Wextra -pedantic -Werror" + defines + " -I'" + dir.path().string()
+                                  + "' '" + dir.file("all.c") + "' -o '" + exe + "' -lm",
+                              dir);
+    ASSERT_EQ(built.status, 0) << built.output;
+    CommandResult tested = run("'" + exe + "'", dir);
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    for (const std::string& file : files)
+        EXPECT_NE(tested.output.find(CIdentifierForFile(file) + ": 256 of 256 test vectors match"), std::string::npos)
+            << file << "\n" << tested.output;
+}
+
+// The header's comment names the file it is in, and its check command, run
+// as written in the folder holding it, passes.
+TEST(CExport, TheCommentsCheckCommandWorksForAnyFileName)
+{
+    TempDir dir;
+    for (const std::string file : {"xor.h", "1 net-\xce\xb1.h", "it's $HOME.h", "-dash.h"}) {
+        TNeuroNet net = makeNet(kShapes[1]);
+        std::string error;
+        ASSERT_TRUE(ExportNetworkAsC(net, dir.file(file), error)) << error;
+        const std::string text = readText(dir.file(file));
+        EXPECT_EQ(text.rfind("/* " + file + ": a network", 0), 0u) << text.substr(0, 80);
+        const std::size_t at = text.find("     cc -O2");
+        ASSERT_NE(at, std::string::npos) << file;
+        const std::string command = text.substr(at + 5, text.find('\n', at) - at - 5);
+        CommandResult checked = run("cd '" + dir.path().string() + "' && " + command, dir);
+        EXPECT_EQ(checked.status, 0) << file << ": " << command << "\n" << checked.output;
+        EXPECT_NE(checked.output.find(CIdentifierForFile(file) + ": 256 of 256 test vectors match"), std::string::npos)
+            << file << ": " << command << "\n" << checked.output;
+    }
 }
 
 TEST(CExport, FailedWriteReportsAndLeavesNoFile)

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -272,6 +275,131 @@ TEST(FileAccess, TheSuperuserSavingOverAnotherUsersFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(info.st_gid, 65534u);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(readBytes(name), kNew);
+}
+
+bool unnamedFilesSupported(const TempDir& dir)
+{
+    int descriptor = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
+
+const TemporaryFileKind kKinds[] = {TemporaryFileKind::UnnamedWhereSupported, TemporaryFileKind::Named};
+
+std::string kindName(TemporaryFileKind kind)
+{
+    return kind == TemporaryFileKind::Named ? "named" : "unnamed";
+}
+
+// The name a save gives its file only shows once the file is complete, and
+// then only for the rename: while it is written and synced nothing new is seen.
+TEST(FileAccess, AnUnnamedTemporaryFileIsInvisibleWhileItIsWritten)
+{
+    TempDir dir;
+    if (!unnamedFilesSupported(dir))
+        GTEST_SKIP() << "the file system holding " << dir.path() << " has no unnamed files";
+    const std::string name = dir.file("net.crv");
+    writeBytes(name, kOld);
+    for (TemporaryFileKind kind : kKinds) {
+        std::vector<std::string> namesAtSync;
+        SyncRecorder recorder([&](int descriptor) {
+            struct stat info {};
+            ::fstat(descriptor, &info);
+            if (S_ISREG(info.st_mode))
+                namesAtSync = dir.names();
+        });
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(name, kNew, error, kind)) << error;
+        EXPECT_EQ(namesAtSync.size(), kind == TemporaryFileKind::Named ? 2u : 1u) << kindName(kind);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"net.crv"}) << kindName(kind);
+        EXPECT_EQ(readBytes(name), kNew);
+        writeBytes(name, kOld);
+    }
+}
+
+// A child process saves and is killed while its file is being synced, the
+// longest step of a large save. The old file is untouched; an unnamed
+// temporary file vanishes with the process, a named one is cleared by the
+// next save into the folder.
+TEST(FileAccess, ASaveKilledMidWriteLeavesNothingBehindForGood)
+{
+    TempDir dir;
+    const std::string name = dir.file("net.crv");
+    const bool unnamed = unnamedFilesSupported(dir);
+    for (TemporaryFileKind kind : kKinds) {
+        writeBytes(name, kOld);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            SetSyncFunction([&](int) {
+                (void)!::write(ready[1], "s", 1);
+                for (;;)
+                    ::pause();
+                return 0;
+            });
+            std::string error;
+            WriteFileAtomically(name, std::vector<std::uint8_t>(1 << 20, 7), error, kind);
+            ::_exit(1);
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+        ::close(ready[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        EXPECT_EQ(readBytes(name), kOld) << kindName(kind);
+        const bool leftOne = kind == TemporaryFileKind::Named || !unnamed;
+        EXPECT_EQ(dir.names().size(), leftOne ? 2u : 1u) << kindName(kind);
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(name, kNew, error, kind)) << error;
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"net.crv"}) << kindName(kind);
+        EXPECT_EQ(readBytes(name), kNew) << kindName(kind);
+    }
+}
+
+// What a save clears: a regular file of its own temporary naming that no
+// save holds locked. A file a running save holds, and anything named
+// otherwise, stays.
+TEST(FileAccess, ASaveClearsOnlyTemporaryFilesNoRunningSaveHolds)
+{
+    for (TemporaryFileKind kind : kKinds) {
+        TempDir dir;
+        const std::string stale = ".corvalith-0123456789ab.tmp";
+        const std::string held = ".corvalith-00000000000c.tmp";
+        writeBytes(dir.file(stale), kOld);
+        writeBytes(dir.file(held), kOld);
+        const std::vector<std::string> others = {".corvalith-0123456789AB.tmp", ".corvalith-0123456789ab.tmp.bak",
+                                                 ".corvalith-0123456789a.tmp", "notes.tmp", "other"};
+        for (const std::string& other : others)
+            writeBytes(dir.file(other), kOld);
+        std::filesystem::create_directory(dir.path() / ".corvalith-00000000000d.tmp");
+        std::filesystem::create_symlink(dir.file("other"), dir.file(".corvalith-00000000000e.tmp"));
+
+        const int holder = ::open(dir.file(held).c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(dir.file("net.crv"), kNew, error, kind)) << error;
+        ::close(holder);
+
+        std::vector<std::string> expected = others;
+        expected.insert(expected.end(),
+                        {held, ".corvalith-00000000000d.tmp", ".corvalith-00000000000e.tmp", "net.crv"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(dir.names(), expected) << kindName(kind);
+        EXPECT_EQ(readBytes(dir.file("other")), kOld);
+
+        // Its save over, the held file is stale too.
+        ASSERT_TRUE(WriteFileAtomically(dir.file("net.crv"), kNew, error, kind)) << error;
+        EXPECT_FALSE(std::filesystem::exists(dir.file(held))) << kindName(kind);
+    }
 }
 
 TEST(FileAccess, ASaveMakesANewFileSoOtherHardLinksKeepTheOldContent)
