@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QToolButton>
 
+#include "files/CExport.h"
 #include "files/NetFile.h"
 #include "workbench/gui/NetworkDiagram.h"
 #include "workbench/gui/Unit1Fixture.h"
@@ -217,7 +218,10 @@ TEST_F(FileCommands, ExportAsCWritesTheHeaderNamedAfterTheFile)
     EXPECT_TRUE(script.filesShown[0].confirmOverwrite);
     QFile written(header);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(written.readAll().contains("static inline int my_net_evaluate(const double *inputs, double *outputs)"));
+    const std::string prefix = CIdentifierForFile("my net.h");
+    EXPECT_EQ(prefix.rfind("my_net_", 0), 0u);
+    EXPECT_TRUE(written.readAll().contains(
+        QByteArray::fromStdString("static inline int " + prefix + "_evaluate(const double *inputs, double *outputs)")));
     EXPECT_TRUE(form->Net->Evaluated);
     EXPECT_EQ(form->Net->Outputs, outputs);
 
