@@ -164,6 +164,7 @@ public:
     void warning(const QString&) override {}
     void information(const QString&) override {}
     bool confirm(const QString&) override { return true; }
+    Choice yesNoCancel(const QString&) override { return Choice::No; }
     bool inputQuery(const QString&, const QString&, QString&) override { return false; }
     QString openFileName(const QString&, const QString&) override { return file_; }
     QString saveFileName(const QString&, const QString&, const QString&, bool) override { return {}; }

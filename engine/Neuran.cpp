@@ -305,6 +305,21 @@ TNeuroNet::TNeuroNet(int inputCount)
     Outputs.assign(n, 0.0);
 }
 
+std::unique_ptr<TNeuroNet> TNeuroNet::Clone() const
+{
+    auto copy = std::make_unique<TNeuroNet>(1);
+    copy->Inputs = Inputs;
+    copy->Outputs = Outputs;
+    for (const auto& layer : Layers)
+        copy->Layers.push_back(std::make_unique<TLayer>(*layer));
+    copy->Evaluated = Evaluated;
+    copy->LearningRate = LearningRate;
+    copy->Momentum = Momentum;
+    copy->InputRanges = InputRanges;
+    copy->OutputRanges = OutputRanges;
+    return copy;
+}
+
 void TNeuroNet::SetInputCount(int count)
 {
     int n = clampNetworkInputs(count);

@@ -86,6 +86,9 @@ class TNeuroNet {
 public:
     explicit TNeuroNet(int inputCount);
 
+    // An exact copy: every value, range, buffer and flag, bit for bit.
+    std::unique_ptr<TNeuroNet> Clone() const;
+
     int LayerCount() const { return static_cast<int>(Layers.size()); }
     int InputCount() const { return static_cast<int>(Inputs.size()); }
     int OutputCount() const { return static_cast<int>(Outputs.size()); }

@@ -437,7 +437,9 @@ void TGrapherForm::UpdateGraphs()
 
 void TGrapherForm::actLoadExecute()
 {
-    QString fileName = prompts().openFileName(QStringLiteral("Data Files (*.nld);;All Files (*)"));
+    QString fileName = prompts().openFileName(QStringLiteral("Data Files (*.nld);;All Files (*)"), LastFolder());
+    if (!fileName.isEmpty())
+        RememberFolder(fileName);
     if (!fileName.isEmpty() && LoadData(fileName, false))
         Plot();
 }

@@ -26,11 +26,12 @@ std::string localPath(const QString& name) { return QFile::encodeName(name).toSt
 void TDataForm::actImportTextExecute()
 {
     if (textFolder_.isEmpty())
-        textFolder_ = QCoreApplication::applicationDirPath();
+        textFolder_ = LastFolder();
     const QString name = prompts().openFileName(kTextFilter, textFolder_);
     if (name.isEmpty())
         return;
     textFolder_ = QFileInfo(name).absolutePath();
+    RememberFolder(name);
 
     TTextTable table;
     std::string error;
@@ -53,12 +54,13 @@ void TDataForm::actImportTextExecute()
 void TDataForm::actExportTextExecute()
 {
     if (textFolder_.isEmpty())
-        textFolder_ = QCoreApplication::applicationDirPath();
+        textFolder_ = LastFolder();
     const QString name = prompts().saveFileName(textFolder_, QStringLiteral("CSV Files (*.csv);;All Files (*)"),
                                                 QStringLiteral("csv"), true);
     if (name.isEmpty())
         return;
     textFolder_ = QFileInfo(name).absolutePath();
+    RememberFolder(name);
     std::string error;
     if (!WriteTextDataset(localPath(name), InputMatrix(), OutputMatrix(), error))
         prompts().error(QString::fromStdString(error));

@@ -282,11 +282,12 @@ void TDataForm::actNewExecute()
 void TDataForm::actOpenExecute()
 {
     if (openFolder_.isEmpty())
-        openFolder_ = QCoreApplication::applicationDirPath();
+        openFolder_ = LastFolder();
     const QString name = prompts().openFileName(kFilter, openFolder_);
     if (name.isEmpty())
         return;
     openFolder_ = QFileInfo(name).absolutePath();
+    RememberFolder(name);
     ReadDataset(name);
 }
 
@@ -326,11 +327,12 @@ void TDataForm::updateGrids()
 void TDataForm::actSaveExecute()
 {
     if (saveFolder_.isEmpty())
-        saveFolder_ = QCoreApplication::applicationDirPath();
+        saveFolder_ = LastFolder();
     const QString name = prompts().saveFileName(saveFolder_, kFilter, QStringLiteral("nld"), true);
     if (name.isEmpty())
         return;
     saveFolder_ = QFileInfo(name).absolutePath();
+    RememberFolder(name);
     WriteDataset(name);
 }
 

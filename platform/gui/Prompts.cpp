@@ -2,11 +2,15 @@
 
 #include <exception>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/gui/QtPrompts.h"
 
 namespace {
 
 Prompts* installed = nullptr;
+QString lastFolder;
 
 Prompts& defaultPrompts()
 {
@@ -26,6 +30,25 @@ Prompts* installPrompts(Prompts* p)
     Prompts* previous = installed;
     installed = p;
     return previous;
+}
+
+QString LastFolder()
+{
+    if (lastFolder.isEmpty())
+        NoteStartFolder();
+    return lastFolder;
+}
+
+void RememberFolder(const QString& fileName)
+{
+    if (!fileName.isEmpty())
+        lastFolder = QFileInfo(fileName).absolutePath();
+}
+
+void NoteStartFolder()
+{
+    if (lastFolder.isEmpty())
+        lastFolder = QDir::currentPath();
 }
 
 void ReportCurrentException()

@@ -19,6 +19,10 @@ public:
     // A confirmation with Yes and No; true for Yes.
     virtual bool confirm(const QString& text) = 0;
 
+    // A question with Yes, No and Cancel; closing the box is Cancel.
+    enum class Choice { Yes, No, Cancel };
+    virtual Choice yesNoCancel(const QString& text) = 0;
+
     // A caption, a prompt above one text field holding text, OK and Cancel.
     // On OK returns true with the typed text in text; on Cancel text is kept.
     virtual bool inputQuery(const QString& caption, const QString& prompt, QString& text) = 0;
@@ -45,6 +49,15 @@ Prompts& prompts();
 // Installs p (not owned; nullptr restores the Qt boxes) and returns the
 // previous one.
 Prompts* installPrompts(Prompts* p);
+
+// The folder a file dialog opens in when it has none of its own: the folder
+// of the file last chosen in any dialog, and before that the folder the
+// program was started from (never the program's own folder).
+QString LastFolder();
+// Notes the folder of a file the person just chose.
+void RememberFolder(const QString& fileName);
+// Pins the start folder; start-up calls it before anything else runs.
+void NoteStartFolder();
 
 // Shows the exception being handled in the error box: its own text, or
 // "Unknown error". Call it only from a catch block.

@@ -9,14 +9,34 @@
 
 namespace {
 
+// A window that stays on top (the training progress window) would cover a
+// box owned by any other window: the box then belongs to it.
+QWidget* stayingOnTop()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return w;
+    return nullptr;
+}
+
 QWidget* ownerWindow()
 {
+    if (QWidget* top = stayingOnTop())
+        return top;
     return QApplication::activeWindow();
+}
+
+// Above every other window of the program, with the keyboard focus.
+void bringForward(QWidget& box)
+{
+    if (stayingOnTop())
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 void showMessage(QMessageBox::Icon icon, const QString& title, const QString& text)
 {
     QMessageBox box(icon, title, text, QMessageBox::Ok, ownerWindow());
+    bringForward(box);
     box.exec();
 }
 
@@ -41,13 +61,29 @@ bool QtPrompts::confirm(const QString& text)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
                     QMessageBox::Yes | QMessageBox::No, ownerWindow());
+    bringForward(box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+Prompts::Choice QtPrompts::yesNoCancel(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, ownerWindow());
+    bringForward(box);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Choice::Yes;
+    case QMessageBox::No: return Choice::No;
+    default: return Choice::Cancel;
+    }
 }
 
 bool QtPrompts::inputQuery(const QString& caption, const QString& prompt, QString& text)
 {
     QInputDialog dialog(ownerWindow());
+    bringForward(dialog);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(text);

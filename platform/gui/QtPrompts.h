@@ -10,6 +10,7 @@ public:
     void warning(const QString& text) override;
     void information(const QString& text) override;
     bool confirm(const QString& text) override;
+    Choice yesNoCancel(const QString& text) override;
     bool inputQuery(const QString& caption, const QString& prompt, QString& text) override;
     QString openFileName(const QString& filter, const QString& folder) override;
     QString saveFileName(const QString& fileName, const QString& filter, const QString& defaultExt,

@@ -172,8 +172,9 @@ void TOKBottomDlg4::actStartExecute()
 void TOKBottomDlg4::Button1Click()
 {
     FileChecked = false;
-    const QString name = prompts().openFileName(OpenDialog1Filter);
+    const QString name = prompts().openFileName(OpenDialog1Filter, LastFolder());
     if (!name.isEmpty()) {
+        RememberFolder(name);
         std::string reason;
         if (CheckDatasetFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
             Edit3->setText(name);

@@ -44,11 +44,14 @@ void TForm1::NewNet1Click()
 {
     if (Training)
         return;
+    if (!maySetNetworkAside())
+        return;
     QString text = QString::number(Net->InputCount());
     if (!prompts().inputQuery(QStringLiteral(" Nerual Network"), QStringLiteral("Number of inputs"), text))
         return;
     int inputs = parseInteger(text);
     Net = std::make_unique<TNeuroNet>(inputs);
+    noteNetworkSaved();
     N3->setEnabled(false);
     RedrawDiagram();
     FileName = kUntitledFileName;

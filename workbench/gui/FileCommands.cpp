@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "files/CExport.h"
 #include "files/NetFile.h"
@@ -13,13 +15,21 @@ std::string localPath(const QString& name)
     return QFile::encodeName(name).toStdString();
 }
 
+// A name without a folder (a new network's) is offered in the folder last used.
+QString inLastFolder(const QString& name)
+{
+    return QFileInfo(name).isRelative() ? QDir(LastFolder()).filePath(name) : name;
+}
+
 }  // namespace
 
 bool TForm1::WriteNetFile(const QString& name)
 {
     std::string error;
-    if (::WriteNetFile(*Net, localPath(name), error))
+    if (::WriteNetFile(*Net, localPath(name), error)) {
+        noteNetworkSaved();
         return true;
+    }
     prompts().error(QString::fromStdString(error));
     return false;
 }
@@ -34,6 +44,7 @@ void TForm1::ReadNetFile(const QString& name)
     // The old network may be gone: the diagram must not hold it a moment longer.
     RedrawDiagram();
     if (accepted) {
+        noteNetworkSaved();
         FileName = name;
         setCaption(FileName);
     } else {
@@ -43,23 +54,53 @@ void TForm1::ReadNetFile(const QString& name)
 
 // The new name is taken only once the network is on disk, so a failed save
 // leaves the title naming the file that really holds the network.
-void TForm1::saveAs()
+bool TForm1::saveAs()
 {
-    QString name = prompts().saveFileName(FileName, QStringLiteral("Corvalith File (*.crv)"),
+    QString name = prompts().saveFileName(inLastFolder(FileName), QStringLiteral("Corvalith File (*.crv)"),
                                           QStringLiteral("crv"));
     if (name.isEmpty())
-        return;
+        return false;
+    RememberFolder(name);
     if (!WriteNetFile(name))
-        return;
+        return false;
     FileName = name;
     setCaption(FileName);
+    return true;
+}
+
+void TForm1::noteNetworkSaved()
+{
+    savedBytes_ = EncodeNetFile(*Net);
+}
+
+bool TForm1::NetworkChanged() const
+{
+    return EncodeNetFile(*Net) != savedBytes_;
+}
+
+bool TForm1::maySetNetworkAside()
+{
+    if (!NetworkChanged())
+        return true;
+    const QString name = QFileInfo(FileName).fileName();
+    switch (prompts().yesNoCancel(QStringLiteral("Save changes to %1?").arg(name))) {
+    case Prompts::Choice::Yes:
+        return FileName != kUntitledFileName ? WriteNetFile(FileName) : saveAs();
+    case Prompts::Choice::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::open()
 {
-    QString name = prompts().openFileName(QStringLiteral("Corvalith File (*.crv);;All Files (*)"));
+    if (!maySetNetworkAside())
+        return;
+    QString name = prompts().openFileName(QStringLiteral("Corvalith File (*.crv);;All Files (*)"), LastFolder());
     if (name.isEmpty())
         return;
+    RememberFolder(name);
     ReadNetFile(name);
 }
 
@@ -108,10 +149,11 @@ void TForm1::ExportAsC1Click()
     if (suggested.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive))
         suggested.chop(4);
     suggested += QStringLiteral(".h");
-    QString name = prompts().saveFileName(suggested, QStringLiteral("C Header (*.h);;All Files (*)"),
+    QString name = prompts().saveFileName(inLastFolder(suggested), QStringLiteral("C Header (*.h);;All Files (*)"),
                                           QStringLiteral("h"), true);
     if (name.isEmpty())
         return;
+    RememberFolder(name);
     std::string error;
     if (!ExportNetworkAsC(*Net, localPath(name), error))
         prompts().error(QString::fromStdString(error));

@@ -9,6 +9,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include "platform/gui/Prompts.h"
+
 namespace {
 
 // Balloon hints: a rounded, softly shaded bubble with a thin dark border.
@@ -49,6 +51,7 @@ protected:
 
 void ConfigureApplication(QApplication& app)
 {
+    NoteStartFolder();
     // QApplication adopts the environment's locale; numbers always use the point.
     QLocale::setDefault(QLocale::c());
     std::setlocale(LC_NUMERIC, "C");

@@ -12,6 +12,7 @@
 #include "data/NumberText.h"
 #include "data/gui/uData.h"
 #include "engine/Extended.h"
+#include "files/NetFile.h"
 #include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
 #include "training/gui/ProgressWindow.h"
@@ -42,15 +43,56 @@ void TForm1::LearningProcess1Click()
     OKBottomDlg4->actStartUpdate();
     Form7->hide();
     if (prompts().runModal(*OKBottomDlg4)) {
+        std::unique_ptr<TNeuroNet> before = Net->Clone();
         try {
             RunTraining();
         } catch (...) {
             endTrainingAfterError();
             CleanUpAfterTraining();
+            keepUndo(std::move(before));
             throw;
         }
+        CleanUpAfterTraining();
+        keepUndo(std::move(before));
+        return;
     }
     CleanUpAfterTraining();
+}
+
+// A run that changed nothing (its dataset was refused) leaves the undo of
+// the run before it as it was.
+void TForm1::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
+{
+    std::vector<std::uint8_t> now = EncodeNetFile(*Net);
+    if (now == EncodeNetFile(*beforeRun) && Net->LearningRate == beforeRun->LearningRate
+        && Net->Momentum == beforeRun->Momentum)
+        return;
+    beforeRun_ = std::move(beforeRun);
+    afterRun_ = std::move(now);
+    UndoTraining1->setEnabled(true);
+}
+
+// Any change of the network after a run ends its undo for good.
+void TForm1::updateUndo()
+{
+    if (beforeRun_ && !Training && EncodeNetFile(*Net) == afterRun_)
+        return;
+    if (Training)
+        return;
+    beforeRun_.reset();
+    afterRun_.clear();
+    UndoTraining1->setEnabled(false);
+}
+
+void TForm1::UndoTraining1Click()
+{
+    if (Training || !beforeRun_)
+        return;
+    *Net = std::move(*beforeRun_);
+    beforeRun_.reset();
+    afterRun_.clear();
+    UndoTraining1->setEnabled(false);
+    RedrawDiagram();
 }
 
 void TForm1::RunTraining()
@@ -133,6 +175,10 @@ void TForm1::closeEvent(QCloseEvent* event)
         if (Form7->StopState == kRunning)
             Form7->StopState = kStoppedByUser;
         closeAfterTraining_ = true;
+        event->ignore();
+        return;
+    }
+    if (!maySetNetworkAside()) {
         event->ignore();
         return;
     }

@@ -96,6 +96,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     OKBottomDlg4->SetEditor(DataForm);
     GrapherForm->DataForm = DataForm;
 
+    noteNetworkSaved();
     RedrawDiagram();
 }
 
@@ -114,7 +115,10 @@ QAction* TForm1::addCommand(QMenu* menu, const char* objectName, const QString& 
 
 void TForm1::connectCommand(QAction* action, void (TForm1::*handler)())
 {
-    connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this, [this, handler] {
+        runCommand([this, handler] { (this->*handler)(); });
+        updateUndo();
+    });
 }
 
 void TForm1::createMenus()
@@ -135,6 +139,10 @@ void TForm1::createMenus()
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
+    UndoTraining1 = addCommand(edit, "UndoTraining1", QStringLiteral("&Undo training"), &TForm1::UndoTraining1Click);
+    UndoTraining1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    UndoTraining1->setEnabled(false);
+    edit->addSeparator();
     AddLayer1 = addCommand(edit, "AddLayer1", QStringLiteral("&Add layer ..."), &TForm1::AddLayer1Click);
     AddLayer1->setShortcut(QKeySequence(Qt::Key_F5));
     edit->addSeparator();
@@ -249,7 +257,10 @@ void TForm1::createDiagram()
     contents->setAutoFillBackground(false);
     setCentralWidget(ScrollBox1);
 
-    connect(PaintBox1, &NetworkDiagram::clicked, this, [this] { runCommand([this] { PaintBox1Click(); }); });
+    connect(PaintBox1, &NetworkDiagram::clicked, this, [this] {
+        runCommand([this] { PaintBox1Click(); });
+        updateUndo();
+    });
 }
 
 QMenu* TForm1::createPopupMenu()

@@ -59,6 +59,7 @@ public:
     QAction* Exit1;
     // Menu "&Edit" with its "&View" submenu.
     QAction* AddLayer1;
+    QAction* UndoTraining1;
     QAction* N3;
     QAction* InputVector1;
     QMenu* View1;
@@ -117,6 +118,7 @@ public:
     void ExportAsC1Click();
     void Exit1Click();
     void AddLayer1Click();
+    void UndoTraining1Click();
     void N3Click();
     void InputVector1Click();
     void Tool1Click();
@@ -133,6 +135,9 @@ public:
     void ToolButton10Click();
     void ToolButton14Click();
     void PaintBox1Click();
+
+    // The network differs from what was last opened or saved (or made new).
+    bool NetworkChanged() const;
 
     void EditLayer(int L);
     void EditInputVector();
@@ -176,11 +181,22 @@ private:
                                const QString& hint, int icon, void (TForm1::*handler)());
     void connectCommand(QAction* action, void (TForm1::*handler)());
     void setCaption(const QString& fileName);
-    void saveAs();
+    bool saveAs();
     void open();
     void endTrainingAfterError();
+    void keepUndo(std::unique_ptr<TNeuroNet> beforeRun);
+    // True when the network may be set aside: it is as last opened or saved,
+    // or the person saved it or chose not to.
+    bool maySetNetworkAside();
+    void noteNetworkSaved();
+    void updateUndo();
 
     bool closeAfterTraining_ = false;
+    // The network as it was before the last run, while it may be put back:
+    // from the end of the run until the network changes in any other way.
+    std::unique_ptr<TNeuroNet> beforeRun_;
+    std::vector<std::uint8_t> afterRun_;  // the network's file bytes at the end of that run
+    std::vector<std::uint8_t> savedBytes_;  // the network's file bytes when last opened, saved or made new
 };
 
 template <class Command>

@@ -347,11 +347,12 @@ TEST_F(DataEditor, OpenTakesTheFilesCountsAndValues)
     std::string error;
     ASSERT_TRUE(WriteDatasetFile(dir.file("big.nld"), in, out, error)) << error;
 
+    const QString lastUsed = LastFolder();
     script.answerFile(QString::fromStdString(dir.file("big.nld")));
     form.actOpen->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].filter, "Learning Data Files (*.nld);;All Files (*)");
-    EXPECT_EQ(script.filesShown[0].fileName, QCoreApplication::applicationDirPath()) << "first in the program's folder";
+    EXPECT_EQ(script.filesShown[0].fileName, lastUsed) << "first in the folder last used";
     EXPECT_EQ(form.PatEdit->value(), 1000);
     EXPECT_EQ(form.InEdit->value(), 2);
     EXPECT_EQ(form.InputMatrix().Rows(), 1200);
@@ -502,7 +503,7 @@ TEST_F(DataEditor, ImportTextTakesTheFileAsTheDialogDividesIt)
     form.actImportText->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].filter, "Text Files (*.csv *.txt *.tsv *.dat);;All Files (*)");
-    EXPECT_EQ(script.filesShown[0].fileName, QCoreApplication::applicationDirPath());
+    EXPECT_NE(script.filesShown[0].fileName, QCoreApplication::applicationDirPath()) << "never the program's folder";
     EXPECT_EQ(proposed, 2);
     EXPECT_EQ(form.InputMatrix().Rows(), 1200);
     EXPECT_EQ(form.InputMatrix().Cols(), 4);

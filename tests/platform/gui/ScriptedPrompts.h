@@ -37,6 +37,7 @@ public:
 
     // The script.
     void answerConfirm(bool yes) { confirms_.push_back(yes); }
+    void answerChoice(Choice choice) { choices_.push_back(choice); }
     void answerQuery(std::optional<QString> text) { queries_.push_back(std::move(text)); }
     void answerFile(QString name) { files_.push_back(std::move(name)); }
     // filler sets the dialog's controls and returns true for OK, false for Cancel.
@@ -47,6 +48,7 @@ public:
     std::vector<Query> queriesShown;
     std::vector<FileRequest> filesShown;
     std::vector<QDialog*> dialogsShown;
+    std::vector<QString> questionsShown;  // Yes, No and Cancel
 
     std::vector<QString> errors() const
     {
@@ -59,7 +61,7 @@ public:
 
     bool scriptUsedUp() const
     {
-        return confirms_.empty() && queries_.empty() && files_.empty() && dialogs_.empty();
+        return confirms_.empty() && choices_.empty() && queries_.empty() && files_.empty() && dialogs_.empty();
     }
 
     void error(const QString& text) override { messages.push_back({Kind::Error, text}); }
@@ -76,6 +78,18 @@ public:
         bool yes = confirms_.front();
         confirms_.pop_front();
         return yes;
+    }
+
+    Choice yesNoCancel(const QString& text) override
+    {
+        questionsShown.push_back(text);
+        if (choices_.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text.toStdString();
+            return Choice::Cancel;
+        }
+        Choice choice = choices_.front();
+        choices_.pop_front();
+        return choice;
     }
 
     bool inputQuery(const QString& caption, const QString& prompt, QString& text) override
@@ -132,6 +146,7 @@ private:
 
     Prompts* previous_;
     std::deque<bool> confirms_;
+    std::deque<Choice> choices_;
     std::deque<std::optional<QString>> queries_;
     std::deque<QString> files_;
     std::deque<std::function<bool(QDialog&)>> dialogs_;

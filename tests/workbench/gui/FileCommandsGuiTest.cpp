@@ -1,3 +1,4 @@
+#include <QDir>
 #include <cstring>
 
 #include <QAction>
@@ -54,10 +55,11 @@ TEST_F(FileCommands, SaveOpenAndReloadRoundTrip)
     const QString file = path("net.crv");
 
     // The first Save asks for a name, the second writes at once.
+    const QString offered = QDir(LastFolder()).filePath("Untitled");
     script.answerFile(file);
     form->SaveNet1->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
-    EXPECT_EQ(script.filesShown[0].fileName, "Untitled");
+    EXPECT_EQ(script.filesShown[0].fileName, offered) << "in the folder last used";
     EXPECT_EQ(script.filesShown[0].filter, "Corvalith File (*.crv)");
     EXPECT_EQ(script.filesShown[0].defaultExt, "crv");
     EXPECT_EQ(form->FileName, file);
@@ -158,7 +160,7 @@ TEST_F(FileCommands, RejectedFileOnAnUntitledNetworkLeavesSaveAsking)
     script.answerFile(QString());
     form->SaveNet1->trigger();
     ASSERT_EQ(script.filesShown.size(), 2u);
-    EXPECT_EQ(script.filesShown[1].fileName, "Untitled");
+    EXPECT_EQ(script.filesShown[1].fileName, path("Untitled")) << "the folder of the file chosen last";
 }
 
 TEST_F(FileCommands, FailedSaveIsReportedAndKeepsTheName)
@@ -189,6 +191,7 @@ TEST_F(FileCommands, OpeningANetworkWithoutLayersKeepsLayerParametersEnabled)
 
     addLayer(1, 0);
     ASSERT_TRUE(form->N3->isEnabled());
+    script.answerChoice(Prompts::Choice::No);
     script.answerFile(bare);
     form->LoadNet1->trigger();
     EXPECT_EQ(form->Net->LayerCount(), 0);
@@ -209,10 +212,11 @@ TEST_F(FileCommands, ExportAsCWritesTheHeaderNamedAfterTheFile)
 
     // An untitled network is offered as Untitled.h; the C names follow the chosen file.
     const QString header = path("my net.h");
+    const QString offered = QDir(LastFolder()).filePath("Untitled.h");
     script.answerFile(header);
     form->ExportAsC1->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
-    EXPECT_EQ(script.filesShown[0].fileName, "Untitled.h");
+    EXPECT_EQ(script.filesShown[0].fileName, offered);
     EXPECT_EQ(script.filesShown[0].filter, "C Header (*.h);;All Files (*)");
     EXPECT_EQ(script.filesShown[0].defaultExt, "h");
     EXPECT_TRUE(script.filesShown[0].confirmOverwrite);
@@ -238,6 +242,48 @@ TEST_F(FileCommands, ExportAsCWritesTheHeaderNamedAfterTheFile)
     script.answerFile(QString());
     form->ExportAsC1->trigger();
     EXPECT_EQ(script.errors().size(), 1u);
+}
+
+TEST_F(FileCommands, NewOpenAndExitAskToSaveAChangedNetworkAndReloadDoesNot)
+{
+    newNetwork(2);
+    EXPECT_TRUE(script.questionsShown.empty()) << "nothing to lose yet";
+    addLayer(1, 0);
+
+    // Cancel keeps the network; Yes saves it under a chosen name first.
+    script.answerChoice(Prompts::Choice::Cancel);
+    form->NewNet1->trigger();
+    ASSERT_EQ(script.questionsShown, std::vector<QString>{"Save changes to Untitled?"});
+    EXPECT_EQ(form->Net->LayerCount(), 1);
+    const QString kept = path("kept.crv");
+    script.answerChoice(Prompts::Choice::Yes);
+    script.answerFile(kept);
+    script.answerQuery("3");
+    form->NewNet1->trigger();
+    EXPECT_EQ(readBack(kept)->LayerCount(), 1);
+    EXPECT_EQ(form->Net->InputCount(), 3);
+
+    // A network as opened asks nothing; changed, Yes writes it back at once.
+    script.answerFile(kept);
+    form->LoadNet1->trigger();
+    EXPECT_EQ(script.questionsShown.size(), 2u);
+    addLayer(2, 0);
+    script.answerChoice(Prompts::Choice::Yes);
+    script.answerFile(QString());
+    form->LoadNet1->trigger();
+    EXPECT_EQ(script.questionsShown.back(), "Save changes to kept.crv?");
+    EXPECT_EQ(readBack(kept)->LayerCount(), 2);
+
+    // Reload discards changes without a question; Exit asks.
+    addLayer(3, 0);
+    form->ToolButton10->click();
+    EXPECT_EQ(form->Net->LayerCount(), 2);
+    addLayer(3, 0);
+    form->show();
+    script.answerChoice(Prompts::Choice::Cancel);
+    form->Exit1->trigger();
+    EXPECT_TRUE(form->isVisible()) << "Cancel keeps the program open";
+    EXPECT_EQ(script.questionsShown.size(), 4u);
 }
 
 }  // namespace

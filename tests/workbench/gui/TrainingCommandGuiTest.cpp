@@ -19,6 +19,7 @@
 #include "data/NumberText.h"
 #include "data/gui/uData.h"
 #include "files/DatasetFile.h"
+#include "files/NetFile.h"
 #include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
@@ -405,6 +406,7 @@ TEST_F(TrainingCommand, ClosingTheMainWindowDuringARunStopsItAndThenCloses)
     }
     EXPECT_EQ(progress().StopState, 1);
     expectCleanedUp();
+    script.answerChoice(Prompts::Choice::No);  // the trained network is not saved
     QTRY_VERIFY(!form->isVisible());
 }
 
@@ -504,6 +506,42 @@ TEST_F(TrainingCommand, AnOverflowWarnsAndKeepsTheWeights)
     EXPECT_TRUE(progress().OutcomeLabel->text().startsWith("Unstable"));
     EXPECT_EQ(allWeights(*form->Net), weights);
     expectCleanedUp();
+}
+
+TEST_F(TrainingCommand, UndoTrainingPutsBackTheNetworkOfBeforeTheRunBitForBit)
+{
+    xorNetwork();
+    typeInputs({"0.5", "0.25"});
+    EXPECT_FALSE(form->UndoTraining1->isEnabled());
+    const std::vector<std::uint8_t> before = EncodeNetFile(*form->Net);
+    const std::vector<double> inputs = form->Net->Inputs;
+    const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
+    Setup s;
+    s.file = file;
+    s.fast = true;
+    s.speed = "0.1";
+    s.momentum = "0.9";
+    s.iterations = "300";
+    train(s);
+    ASSERT_NE(EncodeNetFile(*form->Net), before);
+    ASSERT_TRUE(form->UndoTraining1->isEnabled());
+    EXPECT_EQ(form->UndoTraining1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+
+    form->UndoTraining1->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), before) << "weights, biases, ranges and inputs";
+    EXPECT_EQ(form->Net->Inputs, inputs);
+    EXPECT_FALSE(form->UndoTraining1->isEnabled());
+
+    // Any other change of the network after a run ends its undo.
+    s.fast = false;
+    s.speed = "0.01";
+    s.iterations = "10";
+    train(s);
+    ASSERT_TRUE(form->UndoTraining1->isEnabled());
+    typeInputs({"1", "0"});
+    EXPECT_FALSE(form->UndoTraining1->isEnabled());
+    form->UndoTraining1->trigger();
+    EXPECT_EQ(form->Net->Inputs, (std::vector<double>{1, -1})) << "nothing put back";
 }
 
 TEST_F(TrainingCommand, AFileGoneBeforeTheStartRunsNoEpochAndSaysNothing)

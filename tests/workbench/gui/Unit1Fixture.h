@@ -54,6 +54,8 @@ protected:
 
     void newNetwork(int inputs)
     {
+        if (form->NetworkChanged())
+            script.answerChoice(Prompts::Choice::No);
         script.answerQuery(QString::number(inputs));
         form->NewNet1->trigger();
     }

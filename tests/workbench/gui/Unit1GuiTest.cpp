@@ -84,7 +84,7 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
     EXPECT_EQ(actionTexts(menuNamed(*form, "&File")),
               QStringList({"&New", "&Open ...", "&Save ... ", "Save &as ...", "Export as &C ...", "-", "&Exit"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
-              QStringList({"&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
+              QStringList({"&Undo training", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
                            "&View", "-", "&Training data ..."}));
     EXPECT_EQ(actionTexts(form->View1), QStringList({"&Toolbar", "&Status", "&Labels", "&Compact"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Run")),
@@ -578,6 +578,7 @@ TEST_F(Shell, ShortcutsReachTheirCommands)
     QTest::keyClick(form.get(), Qt::Key_F9);
     EXPECT_TRUE(form->Net->Evaluated);
 
+    script.answerChoice(Prompts::Choice::No);
     script.answerFile(QString());
     QTest::keyClick(form.get(), Qt::Key_L, Qt::ControlModifier);
     script.answerFile(QString());
@@ -586,6 +587,7 @@ TEST_F(Shell, ShortcutsReachTheirCommands)
     EXPECT_EQ(script.filesShown[0].filter, "Corvalith File (*.crv);;All Files (*)");
     EXPECT_EQ(script.filesShown[1].filter, "Corvalith File (*.crv)");
 
+    script.answerChoice(Prompts::Choice::No);
     QTest::keyClick(form.get(), Qt::Key_F10);
     EXPECT_FALSE(form->isVisible());
 }
