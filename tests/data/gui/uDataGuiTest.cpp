@@ -485,6 +485,7 @@ TEST_F(DataEditor, TextButtonsFollowThePasteButtons)
 
 TEST_F(DataEditor, ImportTextTakesTheFileAsTheDialogDividesIt)
 {
+    const QString lastUsed = LastFolder();
     setSizes(1, 1, 2);
     std::string text = "t;a;b;c;d\r\n";
     for (int p = 0; p < 1200; ++p)
@@ -503,7 +504,7 @@ TEST_F(DataEditor, ImportTextTakesTheFileAsTheDialogDividesIt)
     form.actImportText->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].filter, "Text Files (*.csv *.txt *.tsv *.dat);;All Files (*)");
-    EXPECT_NE(script.filesShown[0].fileName, QCoreApplication::applicationDirPath()) << "never the program's folder";
+    EXPECT_EQ(script.filesShown[0].fileName, lastUsed) << "first in the folder last used";
     EXPECT_EQ(proposed, 2);
     EXPECT_EQ(form.InputMatrix().Rows(), 1200);
     EXPECT_EQ(form.InputMatrix().Cols(), 4);
