@@ -19,7 +19,7 @@ int ClampTestCount(int requested, std::string& replacementText)
 }
 
 std::vector<double> RunProfilerTests(TNeuroNet& net, int count, const ProfilerClock& clock,
-                                     const std::function<void(int)>& afterTest)
+                                     const std::function<bool(int)>& afterTest)
 {
     std::vector<double> times;
     times.reserve(count);
@@ -30,8 +30,8 @@ std::vector<double> RunProfilerTests(TNeuroNet& net, int count, const ProfilerCl
             net.Evaluate();
         }
         times.push_back((clock() - start) / kPassesPerTest);
-        if (afterTest)
-            afterTest(i);
+        if (afterTest && !afterTest(i))
+            break;
     }
     return times;
 }

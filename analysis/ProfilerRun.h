@@ -22,9 +22,10 @@ using ProfilerClock = std::function<double()>;
 // Runs count tests; each times kPassesPerTest evaluations of net with its
 // cache cleared before each, so every pass computes all layers, and records
 // the milliseconds per evaluation. afterTest(i) runs after test i (1-based):
-// the window steps its progress bar and processes pending events there.
+// the window steps its progress bar and processes pending events there; when
+// it returns false the run ends there, with the times measured so far.
 std::vector<double> RunProfilerTests(TNeuroNet& net, int count, const ProfilerClock& clock,
-                                     const std::function<void(int)>& afterTest);
+                                     const std::function<bool(int)>& afterTest);
 
 // Mean and population standard deviation of the times. Rounding can make the
 // variance come out slightly negative; the deviation is then 0.

@@ -104,26 +104,45 @@ void TOKBottomDlg7::showEvent(QShowEvent* event)
 
 void TOKBottomDlg7::reject()
 {
-    // Closing mid-run would leave the tests running behind a hidden dialog.
-    if (!running_)
-        QDialog::reject();
+    // Closing mid-run would leave the tests running behind a hidden dialog:
+    // the run ends first.
+    if (running_) {
+        stopRequested_ = true;
+        closeAfterRun_ = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TOKBottomDlg7::accept()
+{
+    if (running_) {
+        reject();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TOKBottomDlg7::Button1Click()
 {
-    Button1->setEnabled(false);
-    OKBtn->setEnabled(false);
+    if (running_) {
+        stopRequested_ = true;
+        return;
+    }
+    Button1->setText(QStringLiteral("Stop"));
     running_ = true;
+    stopRequested_ = closeAfterRun_ = false;
     struct Restore {
         TOKBottomDlg7* dialog;
         ~Restore()
         {
             dialog->running_ = false;
-            dialog->Button1->setEnabled(true);
-            dialog->OKBtn->setEnabled(true);
+            dialog->Button1->setText(QStringLiteral("Start tests"));
         }
     } restore{this};
     runTests();
+    if (closeAfterRun_)
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void TOKBottomDlg7::runTests()
@@ -148,6 +167,7 @@ void TOKBottomDlg7::runTests()
             QCoreApplication::processEvents();
             lastPump = now;
         }
+        return !stopRequested_;
     });
     ProgressBar1->reset();
     showResults();

@@ -38,11 +38,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // During a run, Esc, Close and the title bar's close end it after the
+    // current test and close the dialog then.
     void reject() override;
+    void accept() override;
 
 private:
     void runTests();
     void showResults();
 
     bool running_ = false;
+    bool stopRequested_ = false;
+    bool closeAfterRun_ = false;
 };

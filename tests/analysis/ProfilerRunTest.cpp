@@ -33,7 +33,10 @@ TEST(ProfilerRun, EachTestRecordsMillisecondsPerEvaluation)
         return now += advance;
     };
     std::vector<int> progress;
-    std::vector<double> times = RunProfilerTests(net, 3, clock, [&](int i) { progress.push_back(i); });
+    std::vector<double> times = RunProfilerTests(net, 3, clock, [&](int i) {
+        progress.push_back(i);
+        return true;
+    });
     // Test i reads the clock twice: its time is the second advance.
     EXPECT_EQ(times, (std::vector<double>{0.002, 0.004, 0.006}));
     EXPECT_EQ(progress, (std::vector<int>{1, 2, 3}));

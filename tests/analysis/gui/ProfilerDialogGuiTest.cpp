@@ -23,7 +23,7 @@ struct SteppingClock {
 TEST_F(Profiler, RunsTheTestsAndShowsTheTimesAndTheirSpread)
 {
     addLayer(3, 2);
-    bool buttonsDisabledDuringRun = true;
+    bool stopOfferedDuringRun = true;
     answerDialog<TOKBottomDlg7>([&](TOKBottomDlg7& dlg) {
         EXPECT_EQ(dlg.windowTitle(), " Network perfromance profiler ");
         EXPECT_EQ(dlg.Net, form->Net.get());
@@ -32,7 +32,7 @@ TEST_F(Profiler, RunsTheTestsAndShowsTheTimesAndTheirSpread)
         EXPECT_EQ(dlg.Series1->color(), QColor(Qt::red));
         SteppingClock steps;
         dlg.Clock = [&] {
-            buttonsDisabledDuringRun &= !dlg.Button1->isEnabled() && !dlg.OKBtn->isEnabled();
+            stopOfferedDuringRun &= dlg.Button1->isEnabled() && dlg.Button1->text() == "Stop";
             return steps();
         };
         dlg.Edit1->setText(QStringLiteral("4"));
@@ -42,7 +42,8 @@ TEST_F(Profiler, RunsTheTestsAndShowsTheTimesAndTheirSpread)
     form->SpeedProfiler1->trigger();
 
     TOKBottomDlg7& dlg = *form->OKBottomDlg7;
-    EXPECT_TRUE(buttonsDisabledDuringRun);
+    EXPECT_TRUE(stopOfferedDuringRun);
+    EXPECT_EQ(dlg.Button1->text(), "Start tests");
     EXPECT_TRUE(dlg.Button1->isEnabled());
     EXPECT_TRUE(dlg.OKBtn->isEnabled());
     EXPECT_EQ(dlg.Edit1->text(), "4");
@@ -55,6 +56,35 @@ TEST_F(Profiler, RunsTheTestsAndShowsTheTimesAndTheirSpread)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(points[i], QPointF(i, 0.001));
     EXPECT_TRUE(form->Net->Evaluated);
+}
+
+// A run on a big network can take hours: Stop ends it after the current test
+// and keeps what was measured; Esc, Close or the title bar end it and close.
+TEST_F(Profiler, StopOrCloseEndsTheRunAfterTheCurrentTest)
+{
+    addLayer(3, 2);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "stop");
+        answerDialog<TOKBottomDlg7>([&](TOKBottomDlg7& dlg) -> bool {
+            SteppingClock steps;
+            dlg.Clock = [&] {
+                if (steps.now == 2)  // test 2 starts
+                    (close ? dlg.OKBtn : dlg.Button1)->click();
+                return steps();
+            };
+            dlg.Edit1->setText(QStringLiteral("1000"));
+            dlg.Button1->click();
+            EXPECT_EQ(dlg.Times.size(), 2u) << "the test running when asked is finished";
+            EXPECT_EQ(dlg.Series1->count(), 2);
+            EXPECT_EQ(dlg.Edit2->text(), " 0.001000");
+            if (close) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }));
+            }
+            EXPECT_EQ(dlg.Button1->text(), "Start tests");
+            return !close;
+        });
+        form->SpeedProfiler1->trigger();
+    }
 }
 
 TEST_F(Profiler, TestCountsOutOfRangeAreBroughtIntoRangeAndBadTextRunsNothing)
