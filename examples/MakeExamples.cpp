@@ -33,18 +33,24 @@ TLayerParams randomParams(int activation, double from, double to)
 
 // 2 inputs, two tanh neurons that detect "at least one" and "both", and a
 // linear output that takes their difference: 0, 1, 1, 0 for the four corners.
+// It holds the ranges its dataset gives (inputs and output 0..1), so a run on
+// xor.nld goes on from it instead of starting over: the inputs reach the
+// neurons as -1..1, and the output 0..1 is -0.9..0.9 inside.
 TNeuroNet xorNet()
 {
     TNeuroNet net(2);
     net.AddLayer(2, randomParams(kTanh, -1, 1));
     net.AddLayer(1, randomParams(kLinear, -1, 1));
     TLayer& hidden = net.Layer(1);
-    hidden.Weights = {10, 10, 10, 10};
-    hidden.Bias = {-5, -15};
+    hidden.Weights = {5, 5, 5, 5};
+    hidden.Bias = {5, -5};
     TLayer& out = net.Layer(2);
-    out.Weights = {0.5, -0.5};
-    out.Bias = {0};
-    net.Inputs = {1, 0};
+    out.Weights = {0.9, -0.9};
+    out.Bias = {-0.9};
+    net.InputRanges = {{0, 1}, {0, 1}};
+    net.OutputRanges = {{0, 1}};
+    net.SetInput(1, 1);
+    net.SetInput(2, 0);
     return net;
 }
 

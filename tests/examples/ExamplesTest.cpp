@@ -11,6 +11,7 @@
 #include "files/CExport.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
+#include "training/TrainingRun.h"
 #include "files/TextDataset.h"
 
 // The networks in examples/ open and do what they promise.
@@ -84,6 +85,31 @@ TEST(Examples, XorDatasetMatchesTheXorNetworksAnswers)
         ASSERT_TRUE(net->Evaluate());
         EXPECT_NEAR(net->Outputs[0], double(d.outputs.GetItem(p, 0)), 0.001) << "pair " << p;
     }
+}
+
+// A run on xor.nld sets the ranges the network already holds, so training
+// the example goes on from a network that answers XOR instead of wrecking it.
+TEST(Examples, TrainingTheXorNetworkOnItsDatasetKeepsItAnswering)
+{
+    auto net = openExample("xor.crv");
+    ASSERT_TRUE(net);
+    const std::vector<TRange> inputRanges = net->InputRanges, outputRanges = net->OutputRanges;
+    TDatasetRows rows;
+    ASSERT_TRUE(LoadTrainingSet(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.nld", *net, rows));
+    SetRangesFromData(*net, rows);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(net->InputRanges[i].Min, inputRanges[i].Min);
+        EXPECT_EQ(net->InputRanges[i].Max, inputRanges[i].Max);
+    }
+    EXPECT_EQ(net->OutputRanges[0].Max, outputRanges[0].Max);
+    net->LearningRate = 0.01;
+    TMatrix errors(1, 4);
+    double epochMax = 0;
+    for (int epoch = 0; epoch < 10; ++epoch) {
+        ASSERT_TRUE(TrainEpoch(*net, rows, 1, errors, epochMax));
+        EXPECT_LT(epochMax, 0.001) << "epoch " << epoch + 1;
+    }
+    FreeTrainingSet(*net, rows);
 }
 
 TEST(Examples, SineDatasetIsOnePeriod)
