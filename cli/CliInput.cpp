@@ -1,0 +1,110 @@
+#include "cli/CliInput.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/ExitCode.h"
+#include "files/FileAccess.h"
+#include "files/NetFile.h"
+#include "files/TextDataset.h"
+
+namespace {
+
+[[noreturn]] void badInput(const std::string& message) { throw CliError(kExitBadInput, message); }
+
+void requireReadable(const std::string& fileName)
+{
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(fileName, reason))
+        badInput(FileErrorMessage("open", fileName, reason));
+}
+
+TDatasetRows rowsOf(const TMatrix& inputs, const TMatrix& targets)
+{
+    TDatasetRows rows;
+    rows.Header.PatternCount = inputs.Rows();
+    rows.Header.InputCount = inputs.Cols();
+    rows.Header.OutputCount = targets.Cols();
+    rows.Values.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + targets.Cols()));
+    for (int p = 0; p < inputs.Rows(); ++p) {
+        for (int i = 0; i < inputs.Cols(); ++i)
+            rows.Values.push_back(double(inputs.GetItem(p, i)));
+        for (int j = 0; j < targets.Cols(); ++j)
+            rows.Values.push_back(double(targets.GetItem(p, j)));
+    }
+    return rows;
+}
+
+}  // namespace
+
+bool IsDatasetFileName(const std::string& fileName)
+{
+    std::string lower = fileName;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".nld") == 0;
+}
+
+std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName)
+{
+    requireReadable(fileName);
+    std::unique_ptr<TNeuroNet> net;
+    if (!ReadNetFile(fileName, net))
+        badInput(fileName + ": Wrong file type OR run application as Administrator");
+    return net;
+}
+
+void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets)
+{
+    std::string error;
+    if (IsDatasetFileName(fileName)) {
+        if (ReadDatasetFile(fileName, inputs, targets, error) != DatasetReadResult::Loaded)
+            badInput(error);
+        return;
+    }
+    TTextTable table;
+    if (!ReadTextTable(fileName, table, error))
+        badInput(error);
+    if (outputs < 1 || outputs >= table.ColumnCount)
+        badInput(fileName + ": --outputs must be between 1 and " + std::to_string(table.ColumnCount - 1)
+                 + " for its " + std::to_string(table.ColumnCount) + " columns");
+    if (!SplitTextTable(table, outputs, inputs, targets))
+        badInput("Not enough memory for the dataset");
+}
+
+TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net)
+{
+    TPatterns patterns;
+    std::string error;
+    if (IsDatasetFileName(fileName)) {
+        if (!ReadDatasetRows(fileName, patterns.Rows, error))
+            badInput(error);
+    } else {
+        TTextTable table;
+        if (!ReadTextTable(fileName, table, error))
+            badInput(error);
+        if (outputs < 0 && table.ColumnCount == net.InputCount()) {
+            patterns.HasTargets = false;
+            TMatrix inputs(table.RowCount, table.ColumnCount), none(table.RowCount, 0);
+            for (int p = 0; p < table.RowCount; ++p)
+                for (int i = 0; i < table.ColumnCount; ++i)
+                    inputs.SetItem(p, i, table.Values[std::size_t(p) * table.ColumnCount + i]);
+            patterns.Rows = rowsOf(inputs, none);
+        } else {
+            const int targets = outputs < 0 ? net.OutputCount() : outputs;
+            if (targets < 1 || targets >= table.ColumnCount)
+                badInput(fileName + ": " + std::to_string(table.ColumnCount)
+                         + " columns cannot hold the inputs and " + std::to_string(targets) + " outputs");
+            TMatrix inputs, values;
+            if (!SplitTextTable(table, targets, inputs, values))
+                badInput("Not enough memory for the dataset");
+            patterns.Rows = rowsOf(inputs, values);
+        }
+    }
+    const TDatasetHeader& h = patterns.Rows.Header;
+    if (h.InputCount != net.InputCount() || (patterns.HasTargets && h.OutputCount != net.OutputCount()))
+        badInput(fileName + " - " + std::string(kIncompatibleDatasetSizes));
+    if (const std::string message = NonFiniteValueMessage(patterns.Rows); !message.empty())
+        badInput(fileName + ": " + message);
+    return patterns;
+}

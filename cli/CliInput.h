@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Neuran.h"
+#include "files/DatasetFile.h"
+
+// Networks and datasets named on the command line, read as the workbench
+// reads them. Whatever cannot be read or used ends the command with
+// kExitBadInput and the message the workbench would show.
+
+std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName);
+
+// A dataset file (.nld), or delimited text (anything else) whose last
+// outputs columns are the targets. outputs < 0 means: the text holds exactly
+// the network's inputs, or its inputs and outputs. Values that are not finite
+// numbers are refused by name.
+struct TPatterns {
+    TDatasetRows Rows;
+    bool HasTargets = true;
+};
+TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net);
+
+// The same dataset as matrices, for the converter.
+void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets);
+
+bool IsDatasetFileName(const std::string& fileName);
