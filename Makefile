@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz sanitize clean
+.PHONY: all deps configure build test run bench fuzz sanitize install package clean
 
 all: build
 
@@ -26,6 +26,16 @@ bench: build
 	@$(BUILD)/bench/corvalith_bench
 	@$(BUILD)/bench/corvalith_gui_bench
 	@$(BUILD)/bench/corvalith_editor_bench
+
+# Installs both programs, the menu entry, icons, file types and description
+# under PREFIX (DESTDIR, when set, is put in front of every path).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same, in build/.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 # The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/gui/uData.h"
 #include "files/CExport.h"
+#include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "platform/gui/Prompts.h"
 #include "workbench/gui/Unit1.h"
@@ -102,6 +104,31 @@ void TForm1::open()
         return;
     RememberFolder(name);
     ReadNetFile(name);
+}
+
+void TForm1::OpenFiles(const QStringList& fileNames)
+{
+    bool dataset = false;
+    for (const QString& name : fileNames) {
+        runCommand([&] {
+            const QFileInfo file(name);
+            if (!file.isFile()) {
+                prompts().error(QString::fromStdString(
+                    FileErrorMessage("open", localPath(file.absoluteFilePath()),
+                                     file.exists() ? "Not a regular file" : "No such file or directory")));
+                return;
+            }
+            RememberFolder(file.absoluteFilePath());
+            if (file.suffix().compare(QStringLiteral("nld"), Qt::CaseInsensitive) == 0) {
+                DataForm->ReadDataset(file.absoluteFilePath());
+                dataset = true;
+            } else {
+                ReadNetFile(file.absoluteFilePath());
+            }
+        });
+    }
+    if (dataset)
+        runCommand([this] { LearningData1Click(); });
 }
 
 void TForm1::SaveNetAs1Click()

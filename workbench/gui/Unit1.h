@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "data/xMatrix.h"
 #include "engine/Neuran.h"
@@ -135,6 +136,12 @@ public:
     void ToolButton10Click();
     void ToolButton14Click();
     void PaintBox1Click();
+
+    // The files named on the program's command line, in order: networks
+    // replace the network, datasets go to the training data editor, which is
+    // shown at the end when one did. A file that cannot be opened gets the
+    // usual message and the rest still open.
+    void OpenFiles(const QStringList& fileNames);
 
     // The network differs from what was last opened or saved (or made new).
     bool NetworkChanged() const;

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 #include "platform/gui/Prompts.h"
 #include "platform/gui/QtPrompts.h"
@@ -17,6 +19,11 @@ int main(int argc, char** argv)
     // until the program ends, which is when the main window closes.
     TForm1 form;
     form.show();
+    // Files named on the command line (a double-click in a file manager)
+    // open once the window is up, so their messages have a window to sit on.
+    const QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     int result = app.exec();
     installPrompts(nullptr);
     return result;

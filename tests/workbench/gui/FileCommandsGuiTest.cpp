@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QToolButton>
 
+#include "data/gui/uData.h"
 #include "files/CExport.h"
 #include "files/NetFile.h"
 #include "workbench/gui/NetworkDiagram.h"
@@ -284,6 +285,28 @@ TEST_F(FileCommands, NewOpenAndExitAskToSaveAChangedNetworkAndReloadDoesNot)
     form->Exit1->trigger();
     EXPECT_TRUE(form->isVisible()) << "Cancel keeps the program open";
     EXPECT_EQ(script.questionsShown.size(), 4u);
+}
+
+// What a double-click in a file manager hands the program: networks and
+// datasets in order; one that cannot be opened is reported and the rest open.
+TEST_F(FileCommands, FilesNamedOnTheCommandLineOpenInOrder)
+{
+    const QString net = path("net.crv");
+    script.answerFile(net);
+    form->SaveNetAs1->trigger();
+    addLayer(2, 0);
+    ASSERT_TRUE(form->WriteNetFile(path("two.crv")));
+    const QString data = QString::fromStdString(CORVALITH_SOURCE_DIR) + "/examples/xor.nld";
+
+    answerDialog<TDataForm>([](TDataForm& editor) {
+        EXPECT_EQ(editor.InputMatrix().Rows(), 4) << "the dataset is in the editor";
+        return true;
+    });
+    form->OpenFiles({path("missing.crv"), path("two.crv"), data});
+    ASSERT_EQ(script.errors().size(), 1u);
+    EXPECT_TRUE(script.errors()[0].startsWith("Cannot open file")) << script.errors()[0].toStdString();
+    EXPECT_EQ(form->FileName, path("two.crv"));
+    EXPECT_EQ(form->Net->LayerCount(), 1);
 }
 
 }  // namespace
