@@ -594,4 +594,27 @@ TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
     }
 }
 
+TEST(TrainingRun, TheXorExampleLearnsQuicklyWithTheAdaptiveAlgorithms)
+{
+    struct Case {
+        int algorithm;
+        int atMost;  // epochs; back-propagation with a fixed speed needs tens of thousands
+    };
+    for (const Case& c : {Case{kResilientBackPropagation, 100}, Case{kLevenbergMarquardt, 20}}) {
+        SCOPED_TRACE(AlgorithmName(c.algorithm));
+        std::unique_ptr<TNeuroNet> net;
+        ASSERT_TRUE(ReadNetFile(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.crv", net));
+        TDatasetRows rows;
+        ASSERT_TRUE(LoadTrainingSet(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.nld", *net, rows));
+        SetRangesFromData(*net, rows);
+        TMatrix errors;
+        TTrainingRun run(*net, rows, errors, TTrainingSettings(c.algorithm, 100000, 1, 50));
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        EXPECT_EQ(stopState, kAcceptableError);
+        EXPECT_LE(run.EpochMaxError(), 0.01);
+        EXPECT_LE(run.Iterations(), c.atMost);
+    }
+}
+
 }  // namespace
