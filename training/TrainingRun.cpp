@@ -71,12 +71,12 @@ std::string OutcomeText(int stopState)
 
 std::string OutcomeText(int stopState, int keptEpoch)
 {
-    const std::string kept = "the network of epoch " + std::to_string(keptEpoch) + " is kept";
+    const std::string epoch = "the network of epoch " + std::to_string(keptEpoch);
     if (stopState == kRunning)
         return OutcomeText(stopState);
     if (stopState == kValidationStop)
-        return OutcomeText(stopState) + ": " + kept;
-    return OutcomeText(stopState) + "; " + kept + " (lowest validation error)";
+        return OutcomeText(stopState) + ": " + epoch + " is kept";
+    return OutcomeText(stopState) + "; " + epoch + " (lowest validation error) is kept";
 }
 
 int DefaultValidationFailures(int algorithm)
