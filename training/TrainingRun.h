@@ -93,6 +93,9 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
 // corrections for codes 1 and 2, a resilient step for 3, a damped
 // Gauss-Newton step for 4 (state from MakeEpochState; codes 3 and 4 run
 // back-propagation with LearningRate 1 and leave LearningRate as it was).
+// An epoch of code 4 is one Jacobian and one accepted step, however many
+// dampings it tried; when even the largest damping does not lower the
+// error, the epoch ends with the weights it began with.
 // Adds each pattern's signed relative errors to errors (outputs x patterns)
 // and returns the largest absolute one in epochMaxError, both measured in
 // the epoch's forward passes, before its update. False when an evaluation

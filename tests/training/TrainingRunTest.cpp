@@ -579,6 +579,16 @@ TEST(TrainingRun, LoadsFromAFile)
         }
     }
     EXPECT_EQ(rows.PatternCount(), 2) << "a failed load keeps the rows";
+
+    // A separate validation or test set is checked the same way but leaves
+    // the network's ranges and buffers alone.
+    net.InputRanges[0] = {0, 4};
+    TDatasetRows validation;
+    ASSERT_TRUE(LoadValidationOrTestSet(dir.file("a.nld"), net, validation));
+    EXPECT_EQ(validation.Values, rows.Values);
+    EXPECT_EQ(net.InputRanges[0].Max, 4);
+    EXPECT_FALSE(LoadValidationOrTestSet(dir.file("none.nld"), net, validation));
+    EXPECT_THROW(LoadValidationOrTestSet(dir.file("a.nld"), wider, validation), std::runtime_error);
 }
 
 TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
