@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <Eigen/Dense>
+
 #include "data/NumberText.h"
 #include "training/FitMeasures.h"
 #include "training/WeightBound.h"
@@ -31,6 +33,28 @@ void forEachParameter(Net& net, Visit&& visit)
 
 }  // namespace
 
+struct TLevenbergState::Equations {
+    using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+    using Vector = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
+
+    explicit Equations(long parameters)
+        : normal(Matrix::Zero(parameters, parameters)),
+          gradient(Vector::Zero(parameters)),
+          block(Matrix::Zero(parameters, kBlockRows)),
+          delta(Vector::Zero(parameters)),
+          solver(parameters)
+    {
+    }
+
+    Matrix normal;    // J^T J, lower triangle
+    Vector gradient;  // J^T e
+    Matrix block;     // Jacobian rows waiting to be added, one per column
+    Vector delta;
+    Eigen::LDLT<Matrix> solver;
+};
+
+TLevenbergState::~TLevenbergState() = default;
+
 std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
 {
     const long w = parameterCount(net);
@@ -56,18 +80,14 @@ TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLeve
         || !(settings.DampingDecrease < 1))
         throw std::runtime_error("Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1 "
                                  "and a decrease factor between 0 and 1");
-    normal_.setZero(parameters_, parameters_);
-    gradient_.setZero(parameters_);
-    block_.setZero(parameters_, kBlockRows);
-    delta_.setZero(parameters_);
+    equations_ = std::make_unique<Equations>(parameters_);
     saved_.resize(std::size_t(parameters_));
-    solver_ = Eigen::LDLT<Matrix>(parameters_);
 }
 
 void TLevenbergState::BeginEpoch()
 {
-    normal_.setZero();
-    gradient_.setZero();
+    equations_->normal.setZero();
+    equations_->gradient.setZero();
     blockRows_ = 0;
 }
 
@@ -75,7 +95,7 @@ void TLevenbergState::flushBlock()
 {
     if (blockRows_ == 0)
         return;
-    normal_.selfadjointView<Eigen::Lower>().rankUpdate(block_.leftCols(blockRows_));
+    equations_->normal.selfadjointView<Eigen::Lower>().rankUpdate(equations_->block.leftCols(blockRows_));
     blockRows_ = 0;
 }
 
@@ -100,42 +120,48 @@ void TLevenbergState::AddPattern(TNeuroNet& net)
             long row = 0;
             const long column = blockRows_;
             forEachParameter(net, [&](double&, double& correction) {
-                block_(row++, column) = correction;
+                equations_->block(row++, column) = correction;
                 correction = 0;
             });
-            gradient_ += block_.col(column) * errors[q];
+            equations_->gradient += equations_->block.col(column) * errors[q];
             if (++blockRows_ == kBlockRows)
                 flushBlock();
         }
     }
 }
 
-void TLevenbergState::setWeights(TNeuroNet& net, const Vector& delta) const
+void TLevenbergState::setWeights(TNeuroNet& net) const
 {
     long n = 0;
     forEachParameter(net, [&](double& parameter, double&) {
-        parameter = BoundWeight(double(static_cast<long double>(saved_[n]) + delta(n)));
+        parameter = BoundWeight(double(static_cast<long double>(saved_[std::size_t(n)]) + equations_->delta(n)));
         ++n;
     });
+}
+
+void TLevenbergState::restoreWeights(TNeuroNet& net) const
+{
+    std::size_t n = 0;
+    forEachParameter(net, [&](double& parameter, double&) { parameter = saved_[n++]; });
 }
 
 bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended error)
 {
     flushBlock();
-    long n = 0;
+    std::size_t n = 0;
     forEachParameter(net, [&](double& parameter, double&) { saved_[n++] = parameter; });
+    Equations& e = *equations_;
     while (true) {
-        solver_.compute(normal_ + static_cast<long double>(damping_) * Matrix::Identity(parameters_, parameters_));
-        if (solver_.info() == Eigen::Success) {
-            delta_ = solver_.solve(gradient_);
-            setWeights(net, delta_);
+        e.solver.compute(e.normal + static_cast<long double>(damping_) * Equations::Matrix::Identity(parameters_, parameters_));
+        if (e.solver.info() == Eigen::Success) {
+            e.delta = e.solver.solve(e.gradient);
+            setWeights(net);
             if (InternalSquaredError(net, rows) < error) {
-                damping_ = std::max(damping_ * settings_.DampingDecrease, 1e-20);
+                damping_ = std::max(damping_ * settings_.DampingDecrease, kMinDamping);
                 return true;
             }
         }
-        n = 0;
-        forEachParameter(net, [&](double& parameter, double&) { parameter = saved_[n++]; });
+        restoreWeights(net);
         if (damping_ >= kMaxDamping)
             return false;
         damping_ = std::min(damping_ * settings_.DampingIncrease, kMaxDamping);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
-
-#include <Eigen/Dense>
 
 #include "engine/Extended.h"
 #include "engine/Neuran.h"
@@ -21,6 +20,9 @@ struct TLevenbergSettings {
 // Beyond this damping a step is as short as a gradient step could be; an
 // epoch that reaches it keeps the weights as they were.
 inline constexpr double kMaxDamping = 1e10;
+// Below this the damping vanishes in the rounding of J^T J; the floor keeps
+// a run of good steps from driving it to zero.
+inline constexpr double kMinDamping = 1e-20;
 
 // The normal equations take W x W extended values (16 bytes each) and their
 // solution W^3 / 3 multiply-adds per attempt; 2000 weights and biases need
@@ -35,14 +37,15 @@ inline constexpr double kLevenbergMaxWork = 2e10;
 // person reads it; empty when they are not.
 std::string LevenbergRefusal(const TNeuroNet& net, int patterns);
 
-// The per-run state: the normal equations and the saved weights.
+// The per-run state: the normal equations and the saved weights. Eigen
+// stays inside the implementation, out of every file that includes this.
 class TLevenbergState {
 public:
-    using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
-    using Vector = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
-
     // Raises an error with LevenbergRefusal's text when the problem is too large.
     TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings);
+    ~TLevenbergState();
+    TLevenbergState(const TLevenbergState&) = delete;
+    TLevenbergState& operator=(const TLevenbergState&) = delete;
 
     void BeginEpoch();
 
@@ -61,18 +64,17 @@ public:
     double Damping() const { return damping_; }
 
 private:
+    struct Equations;
+
     void flushBlock();
-    void setWeights(TNeuroNet& net, const Vector& delta) const;
+    void setWeights(TNeuroNet& net) const;
+    void restoreWeights(TNeuroNet& net) const;
 
     static constexpr int kBlockRows = 64;
     TLevenbergSettings settings_;
     double damping_;
     long parameters_;
-    Matrix normal_;         // J^T J, lower triangle
-    Vector gradient_;       // J^T e
-    Matrix block_;          // Jacobian rows waiting to be added, one per column
+    std::unique_ptr<Equations> equations_;
     int blockRows_ = 0;
-    Vector delta_;
     std::vector<double> saved_;
-    Eigen::LDLT<Matrix> solver_;
 };
