@@ -8,15 +8,9 @@
 
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "training/FitMeasures.h"
 
 namespace {
-
-// The internal output scale of the last layer: the inverse of the output
-// scaling that Evaluate applies.
-Extended internalScale(Extended x, const TRange& range)
-{
-    return ((x - range.Min) * 1.8L) / (static_cast<Extended>(range.Max) - range.Min) - 0.9L;
-}
 
 std::string relativeErrorOverflow(int pattern, int output, double target)
 {
@@ -36,7 +30,32 @@ void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const st
         throw std::runtime_error(source + std::string(kIncompatibleDatasetSizes));
 }
 
+// Sets LearningRate to 1 for the life of the object: codes 3 and 4 read the
+// plain gradient from the corrections.
+class TUnitLearningRate {
+public:
+    explicit TUnitLearningRate(TNeuroNet& net) : net_(net), saved_(net.LearningRate) { net.LearningRate = 1; }
+    ~TUnitLearningRate() { net_.LearningRate = saved_; }
+    TUnitLearningRate(const TUnitLearningRate&) = delete;
+    TUnitLearningRate& operator=(const TUnitLearningRate&) = delete;
+
+private:
+    TNeuroNet& net_;
+    double saved_;
+};
+
 }  // namespace
+
+std::string AlgorithmName(int algorithm)
+{
+    switch (algorithm) {
+    case kErrorBackPropagation: return "Error Back Propagation";
+    case kFastBackPropagation: return "Fast Back Propagation";
+    case kResilientBackPropagation: return "Resilient Back Propagation";
+    case kLevenbergMarquardt: return "Levenberg-Marquardt";
+    default: return "Algorithm " + std::to_string(algorithm);
+    }
+}
 
 std::string OutcomeText(int stopState)
 {
@@ -45,7 +64,27 @@ std::string OutcomeText(int stopState)
     case kIterationLimit: return "Iteration limit achieved";
     case kAcceptableError: return "Acceptable error achieved";
     case kUnstable: return "Unstable: a smaller training speed may help (the corrections are summed over all patterns)";
+    case kValidationStop: return "Validation stop";
     default: return "No epoch ran: the training dataset could not be loaded";
+    }
+}
+
+std::string OutcomeText(int stopState, int keptEpoch)
+{
+    const std::string epoch = "the network of epoch " + std::to_string(keptEpoch);
+    if (stopState == kRunning)
+        return OutcomeText(stopState);
+    if (stopState == kValidationStop)
+        return OutcomeText(stopState) + ": " + epoch + " is kept";
+    return OutcomeText(stopState) + "; " + epoch + " (lowest validation error) is kept";
+}
+
+int DefaultValidationFailures(int algorithm)
+{
+    switch (algorithm) {
+    case kLevenbergMarquardt: return 6;
+    case kResilientBackPropagation: return 50;
+    default: return 500;
     }
 }
 
@@ -74,7 +113,7 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
     return net.BeginTraining();
 }
 
-bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
+bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, TDatasetRows& rows)
 {
     std::error_code ignored;
     if (fileName.empty() || !std::filesystem::is_regular_file(fileName, ignored))
@@ -86,7 +125,12 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
     requireNetworkShape(net, loaded.Header.InputCount, loaded.Header.OutputCount, fileName + " - ");
     requireFiniteValues(loaded);
     rows = std::move(loaded);
-    return net.BeginTraining();
+    return true;
+}
+
+bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
+{
+    return LoadValidationOrTestSet(fileName, net, rows) && net.BeginTraining();
 }
 
 TRange ColumnRange(const TDatasetRows& rows, TColumns columns, int column)
@@ -123,10 +167,19 @@ int PatternsBetweenPumps(const TNeuroNet& net)
     return int(std::max(1L, 20000L / std::max(1L, connections)));
 }
 
-bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
-                const TPatternPump& patternPump, int patternsPerPump)
+namespace {
+
+// The forward passes of one epoch with their statistics; each pattern's
+// errors go into the last layer's deltas and afterPattern then uses them.
+// squaredError gets the sum of their squares. False when an evaluation
+// overflowed.
+template <class AfterPattern>
+bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
+                      Extended& squaredError, const TPatternPump& patternPump, int patternsPerPump,
+                      AfterPattern&& afterPattern)
 {
     epochMaxError = 0;
+    squaredError = 0;
     const int patterns = rows.PatternCount();
     const int outputs = rows.Header.OutputCount;
     const int pumpEvery = !patternPump ? 0 : patternsPerPump > 0 ? patternsPerPump : PatternsBetweenPumps(net);
@@ -151,21 +204,68 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix
                 epochMaxError = std::fabs(r);
             if (net.OutputRanges.size() != std::size_t(net.OutputCount()))
                 throw AssertionError("Unit1", 1059);
-            const TRange& range = net.OutputRanges[j];
-            const Extended e = range.Max > range.Min ? internalScale(t, range) - internalScale(o, range) : t - o;
+            const Extended e = OutputError(t, o, net.OutputRanges[j]);
+            squaredError += e * e;
             deltas[j] = NarrowToDouble(e);
         }
-        net.BackPropagate(algorithm);
+        afterPattern();
         if (pumpEvery && --untilPump == 0) {
             untilPump = pumpEvery;
             if (p + 1 < patterns)
                 patternPump();
         }
     }
-    net.ApplyCorrections();
-    // The outputs are those of the weights before the corrections.
+    return true;
+}
+
+}  // namespace
+
+TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)
+{
+    TEpochState state;
+    if (settings.Algorithm == kResilientBackPropagation)
+        state.Rprop = std::make_unique<TRpropState>(net, settings.Rprop);
+    if (settings.Algorithm == kLevenbergMarquardt)
+        state.Levenberg = std::make_unique<TLevenbergState>(net, rows.PatternCount(), settings.Levenberg);
+    return state;
+}
+
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+                double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
+{
+    Extended squaredError = 0;
+    if (algorithm == kResilientBackPropagation || algorithm == kLevenbergMarquardt) {
+        if (!(algorithm == kResilientBackPropagation ? bool(state.Rprop) : bool(state.Levenberg)))
+            throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
+        const TUnitLearningRate unitRate(net);
+        if (algorithm == kResilientBackPropagation) {
+            if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+                                  [&] { net.BackPropagate(kErrorBackPropagation); }))
+                return false;
+            state.Rprop->Update(net, squaredError);
+        } else {
+            state.Levenberg->BeginEpoch();
+            if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+                                  [&] { state.Levenberg->AddPattern(net); }))
+                return false;
+            state.Levenberg->Step(net, rows, squaredError);
+        }
+    } else {
+        if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+                              [&] { net.BackPropagate(algorithm); }))
+            return false;
+        net.ApplyCorrections();
+    }
+    // The outputs are those of the weights before the update.
     net.Evaluated = false;
     return true;
+}
+
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
+                const TPatternPump& patternPump, int patternsPerPump)
+{
+    TEpochState none;
+    return TrainEpoch(net, rows, algorithm, none, errors, epochMaxError, patternPump, patternsPerPump);
 }
 
 void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int iterations, TWindowSummary& summary)
@@ -205,43 +305,111 @@ void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int 
     summary.Deviation = double(100 * sumDev / outputs);
 }
 
-TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, const TTrainingSettings& settings)
-    : net_(net), rows_(rows), errors_(errors), settings_(settings), patternsPerPump_(PatternsBetweenPumps(net))
+TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, const TTrainingSettings& settings,
+                           const TDatasetRows* validation, const TDatasetRows* test)
+    : net_(net),
+      rows_(rows),
+      errors_(errors),
+      settings_(settings),
+      validation_(validation && validation->PatternCount() > 0 ? validation : nullptr),
+      test_(test && test->PatternCount() > 0 ? test : nullptr),
+      state_(MakeEpochState(net, rows, settings)),
+      patternsPerPump_(PatternsBetweenPumps(net)),
+      maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
+                                                                 : DefaultValidationFailures(settings.Algorithm))
 {
     if (!errors_.SetSize(rows.Header.OutputCount, rows.PatternCount()))
         throw std::bad_alloc();
     errors_.Fill(0);
+    if (validation_) {
+        for (const auto& layer : net_.Layers)
+            bestParameters_.resize(bestParameters_.size() + layer->Weights.size() + layer->Bias.size());
+        bestValidationMse_ = MeanSquaredError(net_, *validation_);
+        keepBest();
+    }
 }
 
-void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& display)
+void TTrainingRun::keepBest()
+{
+    bestEpoch_ = iterations_;
+    auto out = bestParameters_.begin();
+    for (const auto& layer : net_.Layers) {
+        out = std::copy(layer->Weights.begin(), layer->Weights.end(), out);
+        out = std::copy(layer->Bias.begin(), layer->Bias.end(), out);
+    }
+}
+
+void TTrainingRun::restoreBest()
+{
+    auto in = bestParameters_.cbegin();
+    for (auto& layer : net_.Layers) {
+        std::copy(in, in + std::ptrdiff_t(layer->Weights.size()), layer->Weights.begin());
+        in += std::ptrdiff_t(layer->Weights.size());
+        std::copy(in, in + std::ptrdiff_t(layer->Bias.size()), layer->Bias.begin());
+        in += std::ptrdiff_t(layer->Bias.size());
+    }
+    net_.Evaluated = false;
+}
+
+void TTrainingRun::measureValidation()
+{
+    const double mse = MeanSquaredError(net_, *validation_);
+    // A NaN best (an overflowing start) is beaten by any number.
+    if (mse < bestValidationMse_ || (std::isnan(bestValidationMse_) && !std::isnan(mse))) {
+        bestValidationMse_ = mse;
+        validationFailures_ = 0;
+        keepBest();
+    } else {
+        ++validationFailures_;
+    }
+}
+
+void TTrainingRun::display(const Display& show)
+{
+    SummarizeWindow(errors_, windowCount_, windowMaxSum_, iterations_, summary_);
+    windowCount_ = 0;
+    if (show) {
+        summary_.TrainingMse = MeanSquaredError(net_, rows_);
+        if (validation_)
+            summary_.ValidationMse = MeanSquaredError(net_, *validation_);
+        if (test_)
+            summary_.TestMse = MeanSquaredError(net_, *test_);
+        show(summary_);
+    }
+    errors_.Fill(0);
+    windowMaxSum_ = 0;
+}
+
+void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show)
 {
     const TPatternPump patternPump = pump;
     while (stopState == kRunning) {
         ++iterations_;
         ++windowCount_;
-        if (!TrainEpoch(net_, rows_, settings_.Algorithm, errors_, epochMaxError_, patternPump, patternsPerPump_)) {
+        if (!TrainEpoch(net_, rows_, settings_.Algorithm, state_, errors_, epochMaxError_, patternPump,
+                        patternsPerPump_)) {
             overflowed_ = true;
             stopState = kUnstable;
             break;
         }
+        if (validation_)
+            measureValidation();
         if (pump)
             pump();
         if (iterations_ >= settings_.MaxIterations)
             stopState = kIterationLimit;
+        if (validation_ && validationFailures_ >= maxValidationFailures_)
+            stopState = kValidationStop;
         if (!(100.0L * epochMaxError_ > settings_.AcceptableError))
             stopState = kAcceptableError;
         if (!(epochMaxError_ <= 1e50L))
             stopState = kUnstable;
         windowMaxSum_ += epochMaxError_;
-        if (windowCount_ < settings_.Buffer)
-            continue;
-        SummarizeWindow(errors_, windowCount_, windowMaxSum_, iterations_, summary_);
-        windowCount_ = 0;
-        if (display)
-            display(summary_);
-        errors_.Fill(0);
-        windowMaxSum_ = 0;
+        if (windowCount_ >= settings_.Buffer)
+            display(show);
     }
+    if (validation_)
+        restoreBest();
 }
 
 void FreeTrainingSet(TNeuroNet& net, TDatasetRows& rows)

@@ -1,16 +1,30 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/xMatrix.h"
 #include "engine/Neuran.h"
 #include "files/DatasetFile.h"
+#include "training/Levenberg.h"
+#include "training/Rprop.h"
 
-// One training run of a network on a dataset: batch back-propagation, the
+// One training run of a network on a dataset: the algorithm's epochs, the
 // stop tests and the error statistics of each display window. Nothing here
 // knows about windows; the window hands in a pump and a display callback.
+
+// The algorithm codes and the names the person sees.
+enum TAlgorithm : int {
+    kErrorBackPropagation = 1,
+    kFastBackPropagation = 2,
+    kResilientBackPropagation = 3,
+    kLevenbergMarquardt = 4,
+};
+std::string AlgorithmName(int algorithm);
 
 // The outcome of a run, as the progress window keeps it in StopState.
 enum TStopState : int {
@@ -19,10 +33,15 @@ enum TStopState : int {
     kIterationLimit = 2,
     kAcceptableError = 3,
     kUnstable = 4,
+    kValidationStop = 5,  // the validation error stopped falling
 };
 
 // The line the progress window shows under its charts when a run has ended.
 std::string OutcomeText(int stopState);
+
+// The same for a run with a validation part, which keeps the network of
+// keptEpoch: "Validation stop: the network of epoch 812 is kept".
+std::string OutcomeText(int stopState, int keptEpoch);
 
 // Copies the editor's matrices into rows (P from the input matrix, each value
 // rounded to a double) and prepares net for training. False, with rows and net
@@ -34,6 +53,10 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
 // file; a file that cannot be read, or whose counts are not the network's,
 // raises an error naming the file and the reason.
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows);
+
+// A separate validation or test dataset: read and checked as the training
+// set is, without touching the network.
+bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, TDatasetRows& rows);
 
 enum class TColumns { Inputs, Targets };
 
@@ -52,12 +75,37 @@ using TPatternPump = std::function<void()>;
 // that asking the clock costs nothing beside it.
 int PatternsBetweenPumps(const TNeuroNet& net);
 
-// One pass over all patterns in order, corrections applied once at its end.
+struct TTrainingSettings;
+
+// What codes 3 and 4 carry from one epoch to the next; made once per run,
+// after BeginTraining. Codes 1 and 2 need none.
+struct TEpochState {
+    std::unique_ptr<TRpropState> Rprop;
+    std::unique_ptr<TLevenbergState> Levenberg;
+};
+
+// The state of settings.Algorithm for net and rows; raises an error with the
+// person's text when the algorithm refuses them (Levenberg-Marquardt on a
+// network too large) or its settings make no sense.
+TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings);
+
+// One pass over all patterns in order, the update once at its end: the
+// corrections for codes 1 and 2, a resilient step for 3, a damped
+// Gauss-Newton step for 4 (state from MakeEpochState; codes 3 and 4 run
+// back-propagation with LearningRate 1 and leave LearningRate as it was).
+// An epoch of code 4 is one Jacobian and one accepted step, however many
+// dampings it tried; when even the largest damping does not lower the
+// error, the epoch ends with the weights it began with.
 // Adds each pattern's signed relative errors to errors (outputs x patterns)
-// and returns the largest absolute one in epochMaxError. False when an
-// evaluation overflowed: the epoch's corrections are then dropped. The
-// pattern pump runs every patternsPerPump patterns (0: as many as
-// PatternsBetweenPumps says), never after the last.
+// and returns the largest absolute one in epochMaxError, both measured in
+// the epoch's forward passes, before its update. False when an evaluation
+// overflowed: the epoch's update is then dropped. The pattern pump runs
+// every patternsPerPump patterns (0: as many as PatternsBetweenPumps says),
+// never after the last.
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+                double& epochMaxError, const TPatternPump& patternPump = {}, int patternsPerPump = 0);
+
+// Codes 1 and 2 only, which keep no state; other codes raise an error.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
                 const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
@@ -74,6 +122,12 @@ struct TWindowSummary {
     double PercentMin = 0;
     double PercentMax = 0;
 
+    // Mean squared error in the user's units (targets and outputs unscaled)
+    // of each part at the window's end; NaN for a part the run does not have.
+    double TrainingMse = std::numeric_limits<double>::quiet_NaN();
+    double ValidationMse = std::numeric_limits<double>::quiet_NaN();
+    double TestMse = std::numeric_limits<double>::quiet_NaN();
+
     int PatternCount() const { return Titles.empty() ? 0 : int(Percents.size() / Titles.size()); }
 };
 
@@ -81,11 +135,32 @@ struct TWindowSummary {
 // into errors; errors is left holding the window's means.
 void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int iterations, TWindowSummary& summary);
 
+// Validation failures in a row that stop a run when settings leave it at 0.
+// A Levenberg-Marquardt epoch is a large step, so 6 in a row is a trend;
+// a resilient epoch is a small one and the validation error wanders over a
+// few dozen of them; back-propagation with a fixed speed creeps, and needs
+// hundreds before a rise is more than a pause.
+int DefaultValidationFailures(int algorithm);
+
 struct TTrainingSettings {
-    int Algorithm = 1;          // handed to BackPropagate
-    int MaxIterations = 1000000;
-    double AcceptableError = 1;  // percent
-    int Buffer = 250;            // epochs per display window
+    TTrainingSettings(int algorithm = 1, int maxIterations = 1000000, double acceptableError = 1, int buffer = 250)
+        : Algorithm(algorithm), MaxIterations(maxIterations), AcceptableError(acceptableError), Buffer(buffer)
+    {
+    }
+
+    int Algorithm;         // TAlgorithm; codes 1 and 2 are handed to BackPropagate
+    int MaxIterations;
+    double AcceptableError;  // percent
+    int Buffer;              // epochs per display window
+    TRpropSettings Rprop;
+    TLevenbergSettings Levenberg;
+    // The parts of the dataset held back (SplitDataset), drawn with SplitSeed.
+    double ValidationPercent = 0;
+    double TestPercent = 0;
+    std::uint32_t SplitSeed = 1;
+    // An epoch whose validation error is not below the best so far is a
+    // failure; this many in a row stop the run. 0: DefaultValidationFailures.
+    int MaxValidationFailures = 0;
 };
 
 // The loop of a run. The network must hold the data's ranges and its training
@@ -95,12 +170,21 @@ public:
     using Pump = std::function<void()>;
     using Display = std::function<void(const TWindowSummary&)>;
 
-    TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, const TTrainingSettings& settings);
+    // rows is what the run trains on (the training part); validation, when
+    // it holds patterns, decides the stop and which network is kept; test is
+    // only measured. All three must outlive the run. Raises an error when the
+    // algorithm refuses the network (MakeEpochState).
+    TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, const TTrainingSettings& settings,
+                 const TDatasetRows* validation = nullptr, const TDatasetRows* test = nullptr);
 
-    // Runs epochs while stopState is 0. After every epoch pump runs (it may
-    // set stopState to 1); then the stop tests, each overriding the one before;
-    // after every Buffer epochs display gets the window's statistics. The
-    // pump is also handed to TrainEpoch for long epochs.
+    // Runs epochs while stopState is 0. After every epoch the validation
+    // error is measured, then pump runs (it may set stopState to 1); then the
+    // stop tests, each overriding the one before: iteration limit (2),
+    // validation stop (5), acceptable error (3), instability (4). After every
+    // Buffer epochs display gets the window's statistics. The pump is also
+    // handed to TrainEpoch for long epochs. With a validation part the run
+    // ends with the network of the epoch of lowest validation error (epoch 0:
+    // the network it started with).
     void Run(int& stopState, const Pump& pump, const Display& display);
 
     int Iterations() const { return iterations_; }
@@ -108,17 +192,37 @@ public:
     // The last epoch's evaluation overflowed (stopState is then 4).
     bool Overflowed() const { return overflowed_; }
 
+    bool HasValidation() const { return validation_ != nullptr; }
+    // The epoch whose network has the lowest validation error so far (and is
+    // kept at the end), and that error; -1 and NaN without a validation part.
+    int BestEpoch() const { return bestEpoch_; }
+    double BestValidationMse() const { return bestValidationMse_; }
+    int ValidationFailures() const { return validationFailures_; }
+
 private:
+    void measureValidation();
+    void keepBest();
+    void restoreBest();
+    void display(const Display& display);
+
     TNeuroNet& net_;
     const TDatasetRows& rows_;
     TMatrix& errors_;
     TTrainingSettings settings_;
+    const TDatasetRows* validation_ = nullptr;
+    const TDatasetRows* test_ = nullptr;
+    TEpochState state_;
     int iterations_ = 0;
     int windowCount_ = 0;
     double epochMaxError_ = 0;
     double windowMaxSum_ = 0;
     bool overflowed_ = false;
     int patternsPerPump_ = 1;
+    int maxValidationFailures_ = 0;
+    int validationFailures_ = 0;
+    int bestEpoch_ = -1;
+    double bestValidationMse_ = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> bestParameters_;
     TWindowSummary summary_;
 };
 

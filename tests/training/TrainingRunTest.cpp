@@ -11,6 +11,8 @@
 #include "files/NetFile.h"
 #include "files/TestFiles.h"
 #include "platform/Platform.h"
+#include "training/FitMeasures.h"
+#include "training/SmallNets.h"
 
 namespace {
 
@@ -577,6 +579,16 @@ TEST(TrainingRun, LoadsFromAFile)
         }
     }
     EXPECT_EQ(rows.PatternCount(), 2) << "a failed load keeps the rows";
+
+    // A separate validation or test set is checked the same way but leaves
+    // the network's ranges and buffers alone.
+    net.InputRanges[0] = {0, 4};
+    TDatasetRows validation;
+    ASSERT_TRUE(LoadValidationOrTestSet(dir.file("a.nld"), net, validation));
+    EXPECT_EQ(validation.Values, rows.Values);
+    EXPECT_EQ(net.InputRanges[0].Max, 4);
+    EXPECT_FALSE(LoadValidationOrTestSet(dir.file("none.nld"), net, validation));
+    EXPECT_THROW(LoadValidationOrTestSet(dir.file("a.nld"), wider, validation), std::runtime_error);
 }
 
 TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
@@ -592,6 +604,118 @@ TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
         EXPECT_LE(out.epochMaxError, 0.01);
         EXPECT_LT(out.iterations, 100000);
     }
+}
+
+TEST(TrainingRun, TheXorExampleLearnsQuicklyWithTheAdaptiveAlgorithms)
+{
+    struct Case {
+        int algorithm;
+        int atMost;  // epochs; back-propagation with a fixed speed needs tens of thousands
+    };
+    for (const Case& c : {Case{kResilientBackPropagation, 100}, Case{kLevenbergMarquardt, 20}}) {
+        SCOPED_TRACE(AlgorithmName(c.algorithm));
+        std::unique_ptr<TNeuroNet> net;
+        ASSERT_TRUE(ReadNetFile(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.crv", net));
+        TDatasetRows rows;
+        ASSERT_TRUE(LoadTrainingSet(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.nld", *net, rows));
+        SetRangesFromData(*net, rows);
+        TMatrix errors;
+        TTrainingRun run(*net, rows, errors, TTrainingSettings(c.algorithm, 100000, 1, 50));
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        EXPECT_EQ(stopState, kAcceptableError);
+        EXPECT_LE(run.EpochMaxError(), 0.01);
+        EXPECT_LE(run.Iterations(), c.atMost);
+    }
+}
+
+// Training targets t = x, validation targets t = x / 2: as a 1-1 linear net
+// from weight 0 learns the first, the validation error falls and then rises.
+struct ValidationProblem {
+    TDatasetRows training = rowsOf({-1, -0.5, 0.5, 1}, {-1, -0.5, 0.5, 1});
+    TDatasetRows validation = rowsOf({-1, -0.6, 0.6, 1}, {-0.5, -0.3, 0.3, 0.5});
+    TDatasetRows test = rowsOf({0.25}, {0.1});
+};
+
+struct ValidatedRun {
+    int stopState = 0, iterations = 0, bestEpoch = -1;
+    double bestMse = 0;
+    std::vector<double> weights;
+    std::vector<TWindowSummary> windows;
+};
+
+ValidatedRun runValidated(const TTrainingSettings& settings, bool withValidation, bool withTest = false)
+{
+    ValidationProblem problem;
+    TNeuroNet net = linearNet(0, 0);
+    net.BeginTraining();
+    SetRangesFromData(net, problem.training);
+    TMatrix errors;
+    TTrainingRun run(net, problem.training, errors, settings, withValidation ? &problem.validation : nullptr,
+                     withTest ? &problem.test : nullptr);
+    ValidatedRun result;
+    run.Run(result.stopState, {}, [&](const TWindowSummary& w) { result.windows.push_back(w); });
+    result.iterations = run.Iterations();
+    result.bestEpoch = run.BestEpoch();
+    result.bestMse = run.BestValidationMse();
+    result.weights = allWeights(net);
+    return result;
+}
+
+TEST(TrainingRun, AValidationStopKeepsTheNetworkOfTheBestEpoch)
+{
+    TTrainingSettings settings(kResilientBackPropagation, 1000, -1, 1000);
+    settings.MaxValidationFailures = 5;
+    const ValidatedRun validated = runValidated(settings, true);
+    EXPECT_EQ(validated.stopState, kValidationStop);
+    ASSERT_GT(validated.bestEpoch, 0);
+    EXPECT_EQ(validated.iterations, validated.bestEpoch + 5) << "five failures in a row after the best";
+
+    TTrainingSettings plain = settings;
+    plain.MaxIterations = validated.bestEpoch;
+    EXPECT_EQ(validated.weights, runValidated(plain, false).weights) << "the network of the best epoch";
+    plain.MaxIterations = validated.iterations;
+    EXPECT_NE(validated.weights, runValidated(plain, false).weights) << "not that of the last";
+
+    EXPECT_EQ(OutcomeText(kValidationStop, 4), "Validation stop: the network of epoch 4 is kept");
+    EXPECT_EQ(OutcomeText(kIterationLimit, 12),
+              "Iteration limit achieved; the network of epoch 12 (lowest validation error) is kept");
+}
+
+TEST(TrainingRun, EachAlgorithmHasItsOwnNumberOfValidationFailures)
+{
+    for (int algorithm : {kResilientBackPropagation, kLevenbergMarquardt}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
+        const ValidatedRun run = runValidated(TTrainingSettings(algorithm, 1000, -1, 1000), true);
+        EXPECT_EQ(run.stopState, kValidationStop);
+        EXPECT_EQ(run.iterations, run.bestEpoch + DefaultValidationFailures(algorithm));
+    }
+    EXPECT_EQ(DefaultValidationFailures(kLevenbergMarquardt), 6);
+}
+
+TEST(TrainingRun, EachWindowReportsTheMeanSquaredErrorOfEveryPart)
+{
+    TTrainingSettings settings(kResilientBackPropagation, 8, -1, 1);
+    settings.MaxValidationFailures = 100;
+    const ValidatedRun all = runValidated(settings, true, true);
+    ASSERT_EQ(all.windows.size(), 8u);
+    for (const TWindowSummary& w : all.windows) {
+        EXPECT_GT(w.TrainingMse, 0);
+        EXPECT_GT(w.ValidationMse, 0);
+        EXPECT_GT(w.TestMse, 0);
+    }
+    EXPECT_GT(all.windows.front().TrainingMse, all.windows.back().TrainingMse) << "training lowers it";
+    double lowest = HUGE_VAL;
+    for (const TWindowSummary& w : all.windows)
+        lowest = std::min(lowest, w.ValidationMse);
+    EXPECT_EQ(all.bestMse, lowest) << "the best epoch is the one the plot shows lowest";
+
+    const ValidatedRun plain = runValidated(settings, false);
+    ASSERT_FALSE(plain.windows.empty());
+    EXPECT_GT(plain.windows[0].TrainingMse, 0);
+    EXPECT_TRUE(std::isnan(plain.windows[0].ValidationMse));
+    EXPECT_TRUE(std::isnan(plain.windows[0].TestMse));
+    EXPECT_EQ(plain.bestEpoch, -1);
 }
 
 }  // namespace

@@ -1,0 +1,361 @@
+#include <doublefann.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/Machine.h"
+#include "engine/Neuran.h"
+#include "platform/Platform.h"
+#include "training/FitMeasures.h"
+#include "training/TrainingRun.h"
+
+// Time to a training error: every algorithm of ours beside the peer's RPROP
+// and batch training, from the same initial weights on the same scaled data.
+// The target is the training error the peer's RPROP reaches in 1000 epochs;
+// each contender's CPU time counts its epochs only, not the error checks
+// after each of them.
+namespace {
+
+struct Problem {
+    std::string name;
+    std::vector<int> sizes;  // inputs first, then each layer's neuron count
+    TDatasetRows training, test;
+};
+
+TDatasetRows rowsFrom(const std::vector<std::vector<double>>& x, const std::vector<std::vector<double>>& t)
+{
+    TDatasetRows rows;
+    rows.Header.PatternCount = int(x.size());
+    rows.Header.InputCount = int(x[0].size());
+    rows.Header.OutputCount = int(t[0].size());
+    for (std::size_t p = 0; p < x.size(); ++p) {
+        rows.Values.insert(rows.Values.end(), x[p].begin(), x[p].end());
+        rows.Values.insert(rows.Values.end(), t[p].begin(), t[p].end());
+    }
+    return rows;
+}
+
+// The classic benchmark: 97 points on each of two interleaved spirals; the
+// test points lie halfway between the training points along each spiral.
+Problem twoSpirals()
+{
+    auto spirals = [](double offset) {
+        std::vector<std::vector<double>> x, t;
+        for (int i = 0; i < 97; ++i) {
+            const double k = i + offset, angle = k * M_PI / 16, radius = 6.5 * (104 - k) / 104;
+            for (int s : {1, -1}) {
+                x.push_back({s * radius * std::sin(angle), s * radius * std::cos(angle)});
+                t.push_back({double(s)});
+            }
+        }
+        return rowsFrom(x, t);
+    };
+    return {"two spirals", {2, 20, 20, 1}, spirals(0), spirals(0.5)};
+}
+
+// Every 6-bit pattern, target +1 for an odd number of ones; the test is the
+// training set, as parity has nothing else to generalise to.
+Problem parity()
+{
+    std::vector<std::vector<double>> x, t;
+    for (int n = 0; n < 64; ++n) {
+        std::vector<double> bits;
+        int ones = 0;
+        for (int b = 0; b < 6; ++b) {
+            bits.push_back(n >> b & 1);
+            ones += n >> b & 1;
+        }
+        x.push_back(bits);
+        t.push_back({ones % 2 ? 1.0 : -1.0});
+    }
+    TDatasetRows rows = rowsFrom(x, t);
+    return {"6-bit parity", {6, 12, 1}, rows, rows};
+}
+
+// y = sin(2 x1) + x2 x3 + x4^2 / 2 with noise of deviation 0.1.
+Problem regression()
+{
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::normal_distribution<double> noise(0, 0.1);
+    auto draw = [&](int count) {
+        std::vector<std::vector<double>> x, t;
+        for (int p = 0; p < count; ++p) {
+            std::vector<double> v(4);
+            for (double& value : v)
+                value = uniform(random);
+            x.push_back(v);
+            t.push_back({std::sin(2 * v[0]) + v[1] * v[2] + v[3] * v[3] / 2 + noise(random)});
+        }
+        return rowsFrom(x, t);
+    };
+    TDatasetRows training = draw(400);
+    return {"noisy regression", {4, 10, 1}, training, draw(400)};
+}
+
+// Three overlapping clouds in four dimensions, one output per class (+1 for
+// the class, -1 for the others).
+Problem classification()
+{
+    std::mt19937 random(23);
+    std::normal_distribution<double> spread(0, 0.8);
+    const double centres[3][4] = {{1, 0, 0, 1}, {-1, 1, 0, 0}, {0, -1, 1, -1}};
+    auto draw = [&](int count) {
+        std::vector<std::vector<double>> x, t;
+        for (int p = 0; p < count; ++p) {
+            const int c = p % 3;
+            std::vector<double> v(4), target(3, -1);
+            for (int i = 0; i < 4; ++i)
+                v[std::size_t(i)] = centres[c][i] + spread(random);
+            target[std::size_t(c)] = 1;
+            x.push_back(v);
+            t.push_back(target);
+        }
+        return rowsFrom(x, t);
+    };
+    TDatasetRows training = draw(300);
+    return {"3-class clouds", {4, 8, 3}, training, draw(300)};
+}
+
+// The network of every contender, tanh hidden layers and linear outputs.
+std::unique_ptr<TNeuroNet> initialNet(const Problem& problem)
+{
+    platform::SetSeedClock([] { return 31u; });
+    auto net = std::make_unique<TNeuroNet>(problem.sizes.front());
+    for (std::size_t k = 1; k < problem.sizes.size(); ++k) {
+        TLayerParams p;
+        p.WeightFrom = p.BiasFrom = -0.5;
+        p.WeightTo = p.BiasTo = 0.5;
+        p.Activation = k + 1 == problem.sizes.size() ? 0 : 2;
+        net->AddLayer(problem.sizes[k], p);
+    }
+    platform::SetSeedClock({});
+    return net;
+}
+
+// The rows as our network sees them inside: inputs in [-1, 1] and targets in
+// [-0.9, 0.9] by the training part's ranges, so that the peer, which does
+// not scale, computes the same function with the same weights.
+TDatasetRows internalRows(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    TDatasetRows scaled = rows;
+    const int inputs = rows.Header.InputCount, outputs = rows.Header.OutputCount;
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        double* record = scaled.Values.data() + std::size_t(p) * std::size_t(inputs + outputs);
+        for (int i = 0; i < inputs; ++i) {
+            const TRange& r = net.InputRanges[std::size_t(i)];
+            if (r.active())
+                record[i] = double((record[i] - Extended(r.Min)) * 2 / (Extended(r.Max) - r.Min) - 1);
+        }
+        for (int j = 0; j < outputs; ++j) {
+            const TRange& r = net.OutputRanges[std::size_t(j)];
+            if (r.active())
+                record[inputs + j] = double((record[inputs + j] - Extended(r.Min)) * 1.8L / (Extended(r.Max) - r.Min) - 0.9L);
+        }
+    }
+    return scaled;
+}
+
+struct FannDeleter {
+    void operator()(fann* ann) const { fann_destroy(ann); }
+    void operator()(fann_train_data* data) const { fann_destroy_train(data); }
+};
+using FannNet = std::unique_ptr<fann, FannDeleter>;
+using FannData = std::unique_ptr<fann_train_data, FannDeleter>;
+
+FannData fannData(const TDatasetRows& rows)
+{
+    const int inputs = rows.Header.InputCount, outputs = rows.Header.OutputCount;
+    FannData data(fann_create_train(unsigned(rows.PatternCount()), unsigned(inputs), unsigned(outputs)));
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        std::copy(rows.Inputs(p).begin(), rows.Inputs(p).end(), data->input[p]);
+        std::copy(rows.Targets(p).begin(), rows.Targets(p).end(), data->output[p]);
+    }
+    return data;
+}
+
+// The peer with our initial weights. Its neurons are numbered layer by
+// layer, each layer's bias neuron after its last neuron.
+FannNet fannNet(const TNeuroNet& net, const std::vector<int>& sizes, fann_train_enum algorithm)
+{
+    std::vector<unsigned> layers(sizes.begin(), sizes.end());
+    FannNet ann(fann_create_standard_array(unsigned(layers.size()), layers.data()));
+    fann_set_activation_function_hidden(ann.get(), FANN_SIGMOID_SYMMETRIC);
+    fann_set_activation_steepness_hidden(ann.get(), 1.0);
+    fann_set_activation_function_output(ann.get(), FANN_LINEAR);
+    fann_set_activation_steepness_output(ann.get(), 1.0);
+    fann_set_training_algorithm(ann.get(), algorithm);
+    std::map<std::pair<unsigned, unsigned>, double> weights;
+    unsigned first = 0;
+    for (int k = 1; k <= net.LayerCount(); ++k) {
+        const TLayer& layer = net.Layer(k);
+        const unsigned previousFirst = first;
+        first += unsigned(layer.InputCount()) + 1;
+        for (int i = 0; i < layer.NeuronCount(); ++i) {
+            for (int j = 0; j < layer.InputCount(); ++j)
+                weights[{previousFirst + unsigned(j), first + unsigned(i)}] = layer.Weight(i, j);
+            weights[{previousFirst + unsigned(layer.InputCount()), first + unsigned(i)}] = layer.Bias[std::size_t(i)];
+        }
+    }
+    std::vector<fann_connection> connections(fann_get_total_connections(ann.get()));
+    fann_get_connection_array(ann.get(), connections.data());
+    for (fann_connection& c : connections)
+        c.weight = weights.at({c.from_neuron, c.to_neuron});
+    fann_set_weight_array(ann.get(), connections.data(), unsigned(connections.size()));
+    return ann;
+}
+
+double fannMse(fann* ann, fann_train_data* data)
+{
+    fann_reset_MSE(ann);
+    return double(fann_test_data(ann, data));
+}
+
+// Mean squared error in the network's internal scale, the peer's measure.
+double ourMse(TNeuroNet& net, const TDatasetRows& rows)
+{
+    return double(InternalSquaredError(net, rows) / (Extended(rows.PatternCount()) * rows.Header.OutputCount));
+}
+
+struct Result {
+    std::string name;
+    bool reached = false;
+    std::string failure;
+    int epochs = 0;
+    double cpuMs = 0;
+    double trainingMse = 0, testMse = 0;
+};
+
+// Runs epoch() until check() is at most target or the budget is spent;
+// measures only the epochs' CPU time.
+Result timeToTarget(const std::string& name, double target, int maxEpochs, double maxCpuMs,
+                    const std::function<void()>& epoch, const std::function<double()>& trainingMse,
+                    const std::function<double()>& testMse)
+{
+    Result result;
+    result.name = name;
+    double cpu = 0;
+    try {
+        while (result.epochs < maxEpochs && cpu / 1e6 < maxCpuMs) {
+            const double start = threadCpuNanoseconds();
+            epoch();
+            cpu += threadCpuNanoseconds() - start;
+            ++result.epochs;
+            result.trainingMse = trainingMse();
+            if (result.trainingMse <= target) {
+                result.reached = true;
+                break;
+            }
+        }
+        result.testMse = testMse();
+    } catch (const std::exception& e) {
+        result.failure = e.what();
+    }
+    result.cpuMs = cpu / 1e6;
+    return result;
+}
+
+struct Ours {
+    std::string name;
+    int algorithm;
+    TRpropVariant variant = TRpropVariant::Minus;
+};
+
+void runProblem(const Problem& problem)
+{
+    std::unique_ptr<TNeuroNet> start = initialNet(problem);
+    start->BeginTraining();
+    SetRangesFromData(*start, problem.training);
+    const TDatasetRows training = internalRows(*start, problem.training), test = internalRows(*start, problem.test);
+    const FannData fannTraining = fannData(training), fannTest = fannData(test);
+
+    // The peer's RPROP for 1000 epochs sets the target.
+    FannNet reference = fannNet(*start, problem.sizes, FANN_TRAIN_RPROP);
+    for (int e = 0; e < 1000; ++e)
+        fann_train_epoch(reference.get(), fannTraining.get());
+    const double target = fannMse(reference.get(), fannTraining.get());
+
+    std::vector<Result> results;
+    const int maxEpochs = 200000;
+    double fannRpropMs = 0;
+    for (auto [name, algorithm] : {std::pair{"FANN RPROP", FANN_TRAIN_RPROP}, std::pair{"FANN batch", FANN_TRAIN_BATCH}}) {
+        FannNet ann = fannNet(*start, problem.sizes, algorithm);
+        fann* a = ann.get();
+        const double budget = fannRpropMs > 0 ? 20 * fannRpropMs : 1e9;
+        results.push_back(timeToTarget(
+            name, target, maxEpochs, budget, [&] { fann_train_epoch(a, fannTraining.get()); },
+            [&] { return fannMse(a, fannTraining.get()); }, [&] { return fannMse(a, fannTest.get()); }));
+        if (fannRpropMs == 0)
+            fannRpropMs = results.back().cpuMs;
+    }
+
+    const Ours ours[] = {
+        {"ours EBP (1)", kErrorBackPropagation},
+        {"ours FBP (2)", kFastBackPropagation},
+        {"ours iRPROP- (3)", kResilientBackPropagation, TRpropVariant::Minus},
+        {"ours iRPROP+ (3)", kResilientBackPropagation, TRpropVariant::Plus},
+        {"ours LM (4)", kLevenbergMarquardt},
+    };
+    for (const Ours& contender : ours) {
+        std::unique_ptr<TNeuroNet> net = initialNet(problem);
+        net->BeginTraining();
+        // The data are scaled already; the ranges stay off.
+        net->LearningRate = 0.7 / training.PatternCount();  // the peer's batch speed, as ours sums over patterns
+        net->Momentum = contender.algorithm == kFastBackPropagation ? 0.3 : 0;
+        TTrainingSettings settings(contender.algorithm);
+        settings.Rprop.Variant = contender.variant;
+        TEpochState state = MakeEpochState(*net, training, settings);
+        TMatrix errors(training.Header.OutputCount, training.PatternCount());
+        double epochMax = 0;
+        TNeuroNet& n = *net;
+        results.push_back(timeToTarget(
+            contender.name, target, maxEpochs, 20 * fannRpropMs,
+            [&] {
+                if (!TrainEpoch(n, training, contender.algorithm, state, errors, epochMax))
+                    throw std::runtime_error("unstable: the evaluation overflowed");
+            },
+            [&] { return ourMse(n, training); }, [&] { return ourMse(n, test); }));
+    }
+
+    const Result& peer = results.front();
+    std::printf("\n%s, network %d", problem.name.c_str(), problem.sizes[0]);
+    for (std::size_t k = 1; k < problem.sizes.size(); ++k)
+        std::printf("-%d", problem.sizes[k]);
+    std::printf(", %d training and %d test patterns; target: training MSE %.4g (FANN RPROP, 1000 epochs)\n",
+                training.PatternCount(), test.PatternCount(), target);
+    std::printf("%-18s %10s %12s %14s %12s %12s %12s\n", "algorithm", "epochs", "CPU ms", "CPU / FANN RPROP",
+                "train MSE", "test MSE", "test / FANN");
+    for (const Result& r : results) {
+        if (r.reached)
+            std::printf("%-18s %10d %12.2f %14.3f %12.4g %12.4g %12.3f\n", r.name.c_str(), r.epochs, r.cpuMs,
+                        r.cpuMs / peer.cpuMs, r.trainingMse, r.testMse, r.testMse / peer.testMse);
+        else if (!r.failure.empty())
+            std::printf("%-18s %10s %12.2f %14s %12s %12s %12s   (%s at epoch %d)\n", r.name.c_str(), "-", r.cpuMs, "-",
+                        "-", "-", "-", r.failure.c_str(), r.epochs + 1);
+        else
+            std::printf("%-18s %10s %12.2f %14s %12.4g %12.4g %12s   (not reached in %d epochs)\n", r.name.c_str(),
+                        "-", r.cpuMs, "-", r.trainingMse, r.testMse, "-", r.epochs);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    printMachine();
+    for (const Problem& problem : {twoSpirals(), parity(), regression(), classification()}) {
+        try {
+            runProblem(problem);
+        } catch (const std::exception& e) {
+            std::printf("%s: %s\n", problem.name.c_str(), e.what());
+        }
+    }
+    return 0;
+}

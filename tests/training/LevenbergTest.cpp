@@ -1,0 +1,158 @@
+#include "training/Levenberg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "training/SmallNets.h"
+#include "training/TrainingRun.h"
+
+namespace {
+
+// (J^T J + mu I) d = J^T e by Gaussian elimination with partial pivoting.
+Params121 solveNormalEquations(const TDatasetRows& rows, const Params121& p, long double mu)
+{
+    long double a[7][8] = {};
+    for (int q = 0; q < rows.PatternCount(); ++q) {
+        const Hand121 h = hand121(p, rows.Inputs(q)[0]);
+        const long double e = rows.Targets(q)[0] - h.y;
+        for (int r = 0; r < 7; ++r) {
+            for (int c = 0; c < 7; ++c)
+                a[r][c] += h.dy[r] * h.dy[c];
+            a[r][7] += h.dy[r] * e;
+        }
+    }
+    for (int r = 0; r < 7; ++r)
+        a[r][r] += mu;
+    for (int k = 0; k < 7; ++k) {
+        int pivot = k;
+        for (int r = k + 1; r < 7; ++r)
+            if (std::fabs(a[r][k]) > std::fabs(a[pivot][k]))
+                pivot = r;
+        for (int c = 0; c < 8; ++c)
+            std::swap(a[k][c], a[pivot][c]);
+        for (int r = k + 1; r < 7; ++r) {
+            const long double f = a[r][k] / a[k][k];
+            for (int c = k; c < 8; ++c)
+                a[r][c] -= f * a[k][c];
+        }
+    }
+    Params121 d;
+    for (int r = 6; r >= 0; --r) {
+        long double s = a[r][7];
+        for (int c = r + 1; c < 7; ++c)
+            s -= a[r][c] * d[c];
+        d[r] = s / a[r][r];
+    }
+    return d;
+}
+
+// One epoch as the method reads: try the damped step, keep it when the
+// error falls, otherwise raise the damping and try again.
+void referenceEpoch(Params121& p, long double& mu, const TDatasetRows& rows)
+{
+    const long double error = error121(p, rows);
+    for (;;) {
+        const Params121 d = solveNormalEquations(rows, p, mu);
+        Params121 trial = p;
+        for (int n = 0; n < 7; ++n)
+            trial[n] = double(trial[n] + d[n]);
+        if (error121(trial, rows) < error) {
+            p = trial;
+            mu *= 0.1L;
+            return;
+        }
+        mu *= 10;
+    }
+}
+
+TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
+{
+    const TDatasetRows rows = rowsOf({-1, -0.5, 0, 0.5, 1}, {-0.3, 0.4, 0.5, 0.1, -0.6});
+    struct Case {
+        const char* what;
+        double initialDamping;
+    };
+    // A large damping first fails to lower the error only when the step is
+    // poor; a tiny one with a bad start forces retries.
+    for (const Case& c : {Case{"usual damping", 0.001}, Case{"tiny damping", 1e-9}, Case{"large damping", 5}}) {
+        SCOPED_TRACE(c.what);
+        const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};
+        TNeuroNet net = net121(start);
+        net.BeginTraining();
+        TTrainingSettings settings(kLevenbergMarquardt);
+        settings.Levenberg.InitialDamping = c.initialDamping;
+        TEpochState state = MakeEpochState(net, rows, settings);
+        TMatrix errors(1, rows.PatternCount());
+        Params121 expected = start;
+        long double mu = c.initialDamping;
+        for (int epoch = 1; epoch <= 6; ++epoch) {
+            SCOPED_TRACE(epoch);
+            double epochMax = 0;
+            ASSERT_TRUE(TrainEpoch(net, rows, kLevenbergMarquardt, state, errors, epochMax));
+            referenceEpoch(expected, mu, rows);
+            const Params121 got = paramsOf(net);
+            for (int n = 0; n < 7; ++n)
+                ASSERT_NEAR(double(got[n]), double(expected[n]), 1e-9 * (1 + std::fabs(double(expected[n]))))
+                    << "parameter " << n;
+            EXPECT_NEAR(state.Levenberg->Damping(), double(mu), 1e-9 * double(mu));
+        }
+    }
+}
+
+TEST(Levenberg, AStepThatDoesNotLowerTheErrorIsTakenBack)
+{
+    // A linear net that fits its data exactly: no step can lower an error of
+    // 0, so every attempt is rejected up to the largest damping.
+    TNeuroNet net(1);
+    TLayerParams zeros;
+    zeros.WeightInit = zeros.BiasInit = 1;
+    net.AddLayer(1, zeros);
+    net.Layer(1).Weights[0] = 0.5;
+    net.Layer(1).Bias[0] = 0.25;
+    net.BeginTraining();
+    const TDatasetRows rows = rowsOf({-1, 0, 1}, {-0.25, 0.25, 0.75});
+    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(kLevenbergMarquardt));
+    TMatrix errors(1, 3);
+    double epochMax = 0;
+    ASSERT_TRUE(TrainEpoch(net, rows, kLevenbergMarquardt, state, errors, epochMax));
+    EXPECT_EQ(net.Layer(1).Weights[0], 0.5);
+    EXPECT_EQ(net.Layer(1).Bias[0], 0.25);
+    EXPECT_EQ(state.Levenberg->Damping(), kMaxDamping);
+}
+
+TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)
+{
+    struct Case {
+        const char* what;
+        int hidden, patterns;
+        const char* reason;
+    };
+    // 1-h-1 has 3h + 1 weights and biases.
+    const Case cases[] = {
+        {"too many weights", 700, 10, "this network has 2101, more than the 2000"},
+        {"too much work per epoch", 600, 10000, "too slow to be useful"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TNeuroNet net(1);
+        net.AddLayer(c.hidden, TLayerParams{});
+        net.AddLayer(1, TLayerParams{});
+        net.BeginTraining();
+        std::vector<double> x(std::size_t(c.patterns), 0.5);
+        const TDatasetRows rows = rowsOf(x, x);
+        try {
+            TMatrix errors;
+            TTrainingRun run(net, rows, errors, TTrainingSettings(kLevenbergMarquardt));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Resilient Back Propagation"), std::string::npos) << e.what();
+        }
+    }
+    TNeuroNet small = net121({});
+    EXPECT_EQ(LevenbergRefusal(small, 100000), "");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "training/DataSplit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace {
+
+// SplitMix64: a fixed, well-mixed sequence from any 32-bit seed.
+class TSplitGenerator {
+public:
+    explicit TSplitGenerator(std::uint32_t seed) : state_(seed) {}
+
+    // Uniform in [0, n) for n < 2^32, from the draw's high 32 bits.
+    std::uint32_t Below(std::uint32_t n) { return std::uint32_t(((next() >> 32) * n) >> 32); }
+
+private:
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    std::uint64_t state_;
+};
+
+int partSize(int patterns, double percent, const char* name)
+{
+    if (!(percent >= 0 && percent < 100))
+        throw std::runtime_error(std::string("The ") + name + " part must be at least 0% and less than 100% of the dataset");
+    if (percent == 0)
+        return 0;
+    return std::max(1, int(std::floor(patterns * percent / 100 + 0.5)));
+}
+
+}  // namespace
+
+TSplitIndices SplitIndices(int patterns, double validationPercent, double testPercent, std::uint32_t seed)
+{
+    const int validation = partSize(patterns, validationPercent, "validation");
+    const int test = partSize(patterns, testPercent, "test");
+    if (validation + test >= patterns && validation + test > 0)
+        throw std::runtime_error("The validation and test parts (" + std::to_string(validation) + " and "
+                                 + std::to_string(test) + " of " + std::to_string(patterns)
+                                 + " patterns) leave no pattern to train on");
+    std::vector<int> order(std::size_t(std::max(patterns, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    TSplitGenerator generator(seed);
+    for (int i = patterns - 1; i > 0; --i)
+        std::swap(order[std::size_t(i)], order[generator.Below(std::uint32_t(i) + 1)]);
+    TSplitIndices split;
+    split.Validation.assign(order.begin(), order.begin() + validation);
+    split.Test.assign(order.begin() + validation, order.begin() + validation + test);
+    split.Training.assign(order.begin() + validation + test, order.end());
+    for (std::vector<int>* part : {&split.Training, &split.Validation, &split.Test})
+        std::sort(part->begin(), part->end());
+    return split;
+}
+
+TDatasetRows SelectRows(const TDatasetRows& rows, const std::vector<int>& patterns)
+{
+    TDatasetRows selected;
+    selected.Header = rows.Header;
+    selected.Header.PatternCount = int(patterns.size());
+    const std::size_t width = std::size_t(rows.Header.InputCount) + std::size_t(rows.Header.OutputCount);
+    selected.Values.reserve(patterns.size() * width);
+    for (int p : patterns) {
+        const auto record = rows.Values.begin() + std::ptrdiff_t(std::size_t(p) * width);
+        selected.Values.insert(selected.Values.end(), record, record + std::ptrdiff_t(width));
+    }
+    return selected;
+}
+
+TDataSplit SplitDataset(const TDatasetRows& rows, double validationPercent, double testPercent, std::uint32_t seed)
+{
+    const TSplitIndices indices = SplitIndices(rows.PatternCount(), validationPercent, testPercent, seed);
+    TDataSplit split;
+    split.Training = SelectRows(rows, indices.Training);
+    split.Validation = SelectRows(rows, indices.Validation);
+    split.Test = SelectRows(rows, indices.Test);
+    return split;
+}

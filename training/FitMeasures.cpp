@@ -1,0 +1,84 @@
+#include "training/FitMeasures.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The inverse of the output scaling that Evaluate applies.
+Extended internalScale(Extended x, const TRange& range)
+{
+    return ((x - range.Min) * 1.8L) / (static_cast<Extended>(range.Max) - range.Min) - 0.9L;
+}
+
+// Evaluates every pattern and hands each (target, output) pair to visit,
+// with the output's range; false when an evaluation overflows.
+template <class Visit>
+bool forEachPair(TNeuroNet& net, const TDatasetRows& rows, Visit&& visit)
+{
+    const int outputs = rows.Header.OutputCount;
+    bool evaluated = true;
+    for (int p = 0; p < rows.PatternCount() && evaluated; ++p) {
+        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
+        evaluated = net.Evaluate();
+        for (int j = 0; j < outputs && evaluated; ++j)
+            visit(static_cast<Extended>(rows.Targets(p)[j]), static_cast<Extended>(net.Outputs[j]), net.OutputRanges[j]);
+    }
+    net.Evaluated = false;
+    return evaluated;
+}
+
+}  // namespace
+
+Extended OutputError(Extended target, Extended output, const TRange& range)
+{
+    return range.Max > range.Min ? internalScale(target, range) - internalScale(output, range) : target - output;
+}
+
+Extended InternalSquaredError(TNeuroNet& net, const TDatasetRows& rows)
+{
+    Extended sum = 0;
+    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange& range) {
+        const Extended e = OutputError(t, o, range);
+        sum += e * e;
+    });
+    return evaluated ? sum : std::numeric_limits<Extended>::infinity();
+}
+
+double MeanSquaredError(TNeuroNet& net, const TDatasetRows& rows)
+{
+    Extended sum = 0;
+    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange&) { sum += (t - o) * (t - o); });
+    if (!evaluated)
+        return std::numeric_limits<double>::infinity();
+    return double(sum / (Extended(rows.PatternCount()) * rows.Header.OutputCount));
+}
+
+double CorrelationR(TNeuroNet& net, const TDatasetRows& rows)
+{
+    // Sums about the first pair, which keeps the variances exact enough for
+    // values far from zero.
+    bool first = true;
+    Extended t0 = 0, o0 = 0, n = 0, st = 0, so = 0, stt = 0, soo = 0, sto = 0;
+    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange&) {
+        if (first) {
+            t0 = t;
+            o0 = o;
+            first = false;
+        }
+        const Extended dt = t - t0, dout = o - o0;
+        n += 1;
+        st += dt;
+        so += dout;
+        stt += dt * dt;
+        soo += dout * dout;
+        sto += dt * dout;
+    });
+    const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+    if (!evaluated || n == 0)
+        return double(nan);
+    const Extended vt = stt - st * st / n, vo = soo - so * so / n;
+    if (!(vt > 0) || !(vo > 0))
+        return double(nan);
+    return double((sto - st * so / n) / std::sqrt(vt * vo));
+}

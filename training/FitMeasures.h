@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/Extended.h"
+#include "engine/Neuran.h"
+#include "files/DatasetFile.h"
+
+// How far a network's answers are from a dataset's targets. The network must
+// hold the ranges it is trained with; these functions evaluate it pattern by
+// pattern and leave its outputs stale.
+
+// The error training minimises for one output: target minus output in the
+// last layer's own scale when the output has an active range, else in the
+// user's units.
+Extended OutputError(Extended target, Extended output, const TRange& range);
+
+// The sum over patterns and outputs of the squared OutputError; infinity when
+// an evaluation overflows.
+Extended InternalSquaredError(TNeuroNet& net, const TDatasetRows& rows);
+
+// The mean over patterns and outputs of the squared difference of target and
+// output in the user's units; infinity when an evaluation overflows, NaN for
+// no pattern.
+double MeanSquaredError(TNeuroNet& net, const TDatasetRows& rows);
+
+// Pearson's R of outputs against targets, the pairs of all outputs pooled;
+// NaN when there is no pattern, when either side has no spread or when an
+// evaluation overflows.
+double CorrelationR(TNeuroNet& net, const TDatasetRows& rows);
