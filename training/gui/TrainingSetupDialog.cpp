@@ -15,9 +15,19 @@
 #include <QVBoxLayout>
 
 #include "data/PairSource.h"
+#include "data/NumberText.h"
 #include "files/DatasetFile.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
+#include "training/Levenberg.h"
+#include "training/Rprop.h"
+#include "training/TrainingRun.h"
+
+namespace {
+
+QString number(double value) { return QString::fromStdString(FormatGeneral(value)); }
+
+}  // namespace
 
 const QString TOKBottomDlg4::OpenDialog1Filter = QStringLiteral("Learning Data Files (*.nld);;All Files (*)");
 
@@ -37,6 +47,13 @@ void addLabelled(QGridLayout* grid, int column, const QString& caption, QWidget*
     label->setBuddy(control);
     grid->addWidget(label, 0, column);
     grid->addWidget(control, 1, column);
+}
+
+QLineEdit* newTipEdit(const char* objectName, const QString& text, const QString& tip, QWidget* parent)
+{
+    QLineEdit* edit = newEdit(objectName, text, parent);
+    edit->setToolTip(tip);
+    return edit;
 }
 
 QWidget* newPage(const char* objectName, QWidget* parent)
@@ -60,6 +77,12 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     TabSheet2 = newPage("TabSheet2", PageControl1);
     PageControl1->addTab(TabSheet1, QStringLiteral("Error Back Propagation"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Fast Back Propagation"));
+    TabSheet3 = newPage("TabSheet3", PageControl1);
+    TabSheet4 = newPage("TabSheet4", PageControl1);
+    PageControl1->addTab(TabSheet3, QString::fromStdString(AlgorithmName(kResilientBackPropagation)));
+    PageControl1->addTab(TabSheet4, QString::fromStdString(AlgorithmName(kLevenbergMarquardt)));
+    PageControl1->setTabToolTip(2, QStringLiteral("Every weight takes steps of its own size; no training speed to guess"));
+    PageControl1->setTabToolTip(3, QStringLiteral("Damped Gauss-Newton steps: few epochs, for networks of up to 2000 weights"));
     PageControl1->setCurrentIndex(0);
 
     Edit1 = newEdit("Edit1", QStringLiteral("0.01"), TabSheet1);
@@ -75,6 +98,42 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     addLabelled(page2, 1, QStringLiteral("Momentum"), Edit4, TabSheet2);
     page2->setColumnStretch(2, 1);
     page2->setRowStretch(2, 1);
+
+    const TRpropSettings rprop;
+    RpropIncreaseEdit = newTipEdit("RpropIncreaseEdit", number(rprop.IncreaseFactor),
+                                   QStringLiteral("A step grows by this factor while its gradient keeps its sign"), TabSheet3);
+    RpropDecreaseEdit = newTipEdit("RpropDecreaseEdit", number(rprop.DecreaseFactor),
+                                   QStringLiteral("A step shrinks by this factor when its gradient changes sign"), TabSheet3);
+    RpropInitialEdit = newTipEdit("RpropInitialEdit", number(rprop.InitialStep),
+                                  QStringLiteral("Every weight's first step"), TabSheet3);
+    RpropMinEdit = newTipEdit("RpropMinEdit", number(rprop.MinStep), QStringLiteral("No step gets smaller than this"),
+                              TabSheet3);
+    RpropMaxEdit = newTipEdit("RpropMaxEdit", number(rprop.MaxStep), QStringLiteral("No step gets larger than this"),
+                              TabSheet3);
+    auto* page3 = new QGridLayout(TabSheet3);
+    addLabelled(page3, 0, QStringLiteral("Increase"), RpropIncreaseEdit, TabSheet3);
+    addLabelled(page3, 1, QStringLiteral("Decrease"), RpropDecreaseEdit, TabSheet3);
+    addLabelled(page3, 2, QStringLiteral("First step"), RpropInitialEdit, TabSheet3);
+    addLabelled(page3, 3, QStringLiteral("Smallest"), RpropMinEdit, TabSheet3);
+    addLabelled(page3, 4, QStringLiteral("Largest"), RpropMaxEdit, TabSheet3);
+    page3->setRowStretch(2, 1);
+
+    const TLevenbergSettings levenberg;
+    DampingEdit = newTipEdit("DampingEdit", number(levenberg.InitialDamping),
+                             QStringLiteral("The first damping: small is a Gauss-Newton step, large a short gradient step"),
+                             TabSheet4);
+    DampingIncreaseEdit = newTipEdit("DampingIncreaseEdit", number(levenberg.DampingIncrease),
+                                     QStringLiteral("The damping grows by this factor after a step that did not lower the error"),
+                                     TabSheet4);
+    DampingDecreaseEdit = newTipEdit("DampingDecreaseEdit", number(levenberg.DampingDecrease),
+                                     QStringLiteral("The damping shrinks by this factor after a step that lowered the error"),
+                                     TabSheet4);
+    auto* page4 = new QGridLayout(TabSheet4);
+    addLabelled(page4, 0, QStringLiteral("Initial damping"), DampingEdit, TabSheet4);
+    addLabelled(page4, 1, QStringLiteral("Increase"), DampingIncreaseEdit, TabSheet4);
+    addLabelled(page4, 2, QStringLiteral("Decrease"), DampingDecreaseEdit, TabSheet4);
+    page4->setColumnStretch(3, 1);
+    page4->setRowStretch(2, 1);
 
     Label1 = new QLabel(QStringLiteral("Training dataset"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -99,6 +158,33 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(BufEdit);
 
+    ValidationEdit = newTipEdit("ValidationEdit", QStringLiteral("0"),
+                                QStringLiteral("Patterns held back to decide when to stop; the network of their lowest error is kept"), this);
+    TestEdit = newTipEdit("TestEdit", QStringLiteral("0"),
+                          QStringLiteral("Patterns held back and only measured, to see how the network does on unseen data"), this);
+    SeedEdit = newTipEdit("SeedEdit", QStringLiteral("1"),
+                          QStringLiteral("The same seed and data give the same split on every machine"), this);
+    FailuresEdit = new QSpinBox(this);
+    FailuresEdit->setObjectName(QStringLiteral("FailuresEdit"));
+    FailuresEdit->setRange(0, 1000000);
+    FailuresEdit->setSpecialValueText(QStringLiteral("Default"));
+    FailuresEdit->setToolTip(QStringLiteral(
+        "Stop after this many epochs in a row whose validation error is not below the best; Default: 500, 50 or 6 by algorithm"));
+    ValidationFileEdit = newTipEdit("ValidationFileEdit", QString(),
+                                    QStringLiteral("A dataset file of its own for validation, instead of a percentage"), this);
+    TestFileEdit = newTipEdit("TestFileEdit", QString(),
+                              QStringLiteral("A dataset file of its own for testing, instead of a percentage"), this);
+    for (QLineEdit* edit : {ValidationFileEdit, TestFileEdit})
+        edit->setReadOnly(true);
+    ValidationFileButton = new QPushButton(QStringLiteral("File ..."), this);
+    ValidationFileButton->setObjectName(QStringLiteral("ValidationFileButton"));
+    ValidationFileButton->setToolTip(QStringLiteral("Choose a validation file; cancel to use the percentage again"));
+    TestFileButton = new QPushButton(QStringLiteral("File ..."), this);
+    TestFileButton->setObjectName(QStringLiteral("TestFileButton"));
+    TestFileButton->setToolTip(QStringLiteral("Choose a test file; cancel to use the percentage again"));
+    for (QPushButton* button : {ValidationFileButton, TestFileButton})
+        button->setAutoDefault(false);
+
     actStart = new QAction(QStringLiteral("&Start"), this);
     actStart->setObjectName(QStringLiteral("actStart"));
     OKBtn = new QPushButton(actStart->text(), this);
@@ -121,6 +207,22 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     numbers->addWidget(Edit6, 1, 1);
     numbers->addWidget(Label2, 0, 2);
     numbers->addWidget(BufEdit, 1, 2);
+    auto* held = new QGridLayout;
+    held->addWidget(new QLabel(QStringLiteral("Validation (%)"), this), 0, 0);
+    held->addWidget(ValidationEdit, 1, 0);
+    held->addWidget(new QLabel(QStringLiteral("Test (%)"), this), 0, 1);
+    held->addWidget(TestEdit, 1, 1);
+    held->addWidget(new QLabel(QStringLiteral("Seed"), this), 0, 2);
+    held->addWidget(SeedEdit, 1, 2);
+    held->addWidget(new QLabel(QStringLiteral("Stop after N validation failures"), this), 2, 0, 1, 3);
+    held->addWidget(FailuresEdit, 3, 0);
+    auto* files = new QGridLayout;
+    files->addWidget(new QLabel(QStringLiteral("Validation file"), this), 0, 0);
+    files->addWidget(ValidationFileEdit, 0, 1);
+    files->addWidget(ValidationFileButton, 0, 2);
+    files->addWidget(new QLabel(QStringLiteral("Test file"), this), 1, 0);
+    files->addWidget(TestFileEdit, 1, 1);
+    files->addWidget(TestFileButton, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
@@ -134,6 +236,9 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     layout->addWidget(DataSrc);
     layout->addSpacing(4);
     layout->addLayout(numbers);
+    layout->addSpacing(4);
+    layout->addLayout(held);
+    layout->addLayout(files);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
@@ -143,6 +248,8 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     connect(actStart, &QAction::triggered, this, &TOKBottomDlg4::actStartExecute);
     connect(OKBtn, &QPushButton::clicked, actStart, &QAction::trigger);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ValidationFileButton, &QPushButton::clicked, this, [this] { ChoosePartFile(ValidationFileEdit); });
+    connect(TestFileButton, &QPushButton::clicked, this, [this] { ChoosePartFile(TestFileEdit); });
 
     DataSrcClick();
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
@@ -184,6 +291,26 @@ void TOKBottomDlg4::Button1Click()
         }
     }
     actStartUpdate();
+}
+
+int TOKBottomDlg4::Algorithm() const
+{
+    return PageControl1->currentIndex() + 1;
+}
+
+void TOKBottomDlg4::ChoosePartFile(QLineEdit* edit)
+{
+    QLineEdit* percent = edit == ValidationFileEdit ? ValidationEdit : TestEdit;
+    const QString name = prompts().openFileName(OpenDialog1Filter, LastFolder());
+    std::string reason;
+    if (!name.isEmpty() && !CheckDatasetFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
+        prompts().error(name + QStringLiteral(" - ") + QString::fromStdString(reason));
+        return;
+    }
+    if (!name.isEmpty())
+        RememberFolder(name);
+    edit->setText(name);
+    percent->setEnabled(name.isEmpty());
 }
 
 void TOKBottomDlg4::DataSrcClick()

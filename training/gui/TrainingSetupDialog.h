@@ -32,9 +32,21 @@ public:
     QTabWidget* PageControl1;
     QWidget* TabSheet1;  // "Error Back Propagation"
     QWidget* TabSheet2;  // "Fast Back Propagation"
+    QWidget* TabSheet3;  // "Resilient Back Propagation"
+    QWidget* TabSheet4;  // "Levenberg-Marquardt"
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit4;
+    // Resilient steps: factors and bounds of every weight's own step.
+    QLineEdit* RpropIncreaseEdit;
+    QLineEdit* RpropDecreaseEdit;
+    QLineEdit* RpropInitialEdit;
+    QLineEdit* RpropMinEdit;
+    QLineEdit* RpropMaxEdit;
+    // Levenberg-Marquardt: the damping and its factors.
+    QLineEdit* DampingEdit;
+    QLineEdit* DampingIncreaseEdit;
+    QLineEdit* DampingDecreaseEdit;
     QLabel* Label1;
     QLineEdit* Edit3;
     QPushButton* Button1;
@@ -43,6 +55,16 @@ public:
     QLineEdit* Edit6;
     QLabel* Label2;
     QSpinBox* BufEdit;
+    // Patterns held back: validation decides the stop and the network kept,
+    // test is only measured. A file named for a part replaces its percent.
+    QLineEdit* ValidationEdit;  // "Validation (%)"
+    QLineEdit* TestEdit;        // "Test (%)"
+    QLineEdit* SeedEdit;        // the split's seed
+    QSpinBox* FailuresEdit;     // "Stop after N validation failures"; 0: the algorithm's default
+    QLineEdit* ValidationFileEdit;
+    QLineEdit* TestFileEdit;
+    QPushButton* ValidationFileButton;
+    QPushButton* TestFileButton;
     QAction* actStart;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
@@ -55,6 +77,11 @@ public:
     void DataSrcClick();
     void actStartUpdate();
     void actStartExecute();
+    // The algorithm code of the page shown: 1 to 4.
+    int Algorithm() const;
+    // Asks for a dataset file for the validation or test part; a cancel
+    // clears it, so the part's percent counts again.
+    void ChoosePartFile(QLineEdit* edit);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -16,6 +16,7 @@
 #include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
 #include "training/gui/ProgressWindow.h"
+#include "training/RunSetup.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
 #include "training/gui/TrainingView.h"
@@ -95,35 +96,69 @@ void TForm1::UndoTraining1Click()
     RedrawDiagram();
 }
 
+namespace {
+
+TTrainingSettings settingsOf(const TOKBottomDlg4& dialog)
+{
+    TTrainingSettings settings(dialog.Algorithm());
+    settings.Buffer = dialog.BufEdit->value();
+    settings.MaxIterations = ParseInteger(dialog.Edit5->text().toStdString());
+    settings.AcceptableError = parseDouble(*dialog.Edit6);
+    // Only the page of the algorithm chosen is read.
+    if (settings.Algorithm == kResilientBackPropagation) {
+        settings.Rprop.IncreaseFactor = parseDouble(*dialog.RpropIncreaseEdit);
+        settings.Rprop.DecreaseFactor = parseDouble(*dialog.RpropDecreaseEdit);
+        settings.Rprop.InitialStep = parseDouble(*dialog.RpropInitialEdit);
+        settings.Rprop.MinStep = parseDouble(*dialog.RpropMinEdit);
+        settings.Rprop.MaxStep = parseDouble(*dialog.RpropMaxEdit);
+    } else if (settings.Algorithm == kLevenbergMarquardt) {
+        settings.Levenberg.InitialDamping = parseDouble(*dialog.DampingEdit);
+        settings.Levenberg.DampingIncrease = parseDouble(*dialog.DampingIncreaseEdit);
+        settings.Levenberg.DampingDecrease = parseDouble(*dialog.DampingDecreaseEdit);
+    }
+    if (dialog.ValidationFileEdit->text().isEmpty())
+        settings.ValidationPercent = parseDouble(*dialog.ValidationEdit);
+    if (dialog.TestFileEdit->text().isEmpty())
+        settings.TestPercent = parseDouble(*dialog.TestEdit);
+    settings.SplitSeed = std::uint32_t(ParseInteger(dialog.SeedEdit->text().toStdString()));
+    settings.MaxValidationFailures = dialog.FailuresEdit->value();
+    return settings;
+}
+
+TDatasetRows partFile(const QLineEdit& edit, const TNeuroNet& net)
+{
+    TDatasetRows rows;
+    if (!edit.text().isEmpty())
+        LoadValidationOrTestSet(edit.text().toStdString(), net, rows);
+    return rows;
+}
+
+}  // namespace
+
 void TForm1::RunTraining()
 {
     TOKBottomDlg4& dialog = *OKBottomDlg4;
-    TTrainingSettings settings;
-    settings.Buffer = dialog.BufEdit->value();
     Training = true;
-    const bool fast = dialog.PageControl1->currentWidget() == dialog.TabSheet2;
-    TrainAlgorithm = fast ? 2 : 1;
-    settings.Algorithm = TrainAlgorithm;
-    Form7->BeginRun(QStringLiteral(" Training - ")
-                    + (fast ? QStringLiteral("Fast Back Propagation") : QStringLiteral("Error Back Propagation")));
-
-    settings.MaxIterations = ParseInteger(dialog.Edit5->text().toStdString());
-    settings.AcceptableError = parseDouble(*dialog.Edit6);
-    const double speed = parseDouble(fast ? *dialog.Edit2 : *dialog.Edit1);
-    const double momentum = fast ? parseDouble(*dialog.Edit4) : 0;
+    TrainAlgorithm = dialog.Algorithm();
+    Form7->BeginRun(QStringLiteral(" Training - ") + QString::fromStdString(AlgorithmName(TrainAlgorithm)));
+    const TTrainingSettings settings = settingsOf(dialog);
+    const double speed = parseDouble(TrainAlgorithm == kFastBackPropagation ? *dialog.Edit2 : *dialog.Edit1);
+    const double momentum = TrainAlgorithm == kFastBackPropagation ? parseDouble(*dialog.Edit4) : 0;
     ToolBar1->setEnabled(false);
 
     // A dataset that is refused leaves the network as it was.
+    TDatasetRows validationFile = partFile(*dialog.ValidationFileEdit, *Net);
+    TDatasetRows testFile = partFile(*dialog.TestFileEdit, *Net);
     const bool loaded = dialog.DataSrc->isChecked()
                             ? LoadTrainingSet(DataForm->InputMatrix(), DataForm->OutputMatrix(), *Net, TrainData)
                             : LoadTrainingSet(dialog.Edit3->text().toStdString(), *Net, TrainData);
     int iterations = 0;
     double epochMaxError = 0;
+    QString outcome;
     if (loaded) {
-        Net->LearningRate = speed;
-        Net->Momentum = momentum;
-        SetRangesFromData(*Net, TrainData);
-        TTrainingRun run(*Net, TrainData, TrainErrors, settings);
+        SetRunSpeed(*Net, TrainAlgorithm, speed, momentum);
+        const TRunParts parts = PrepareRunParts(*Net, TrainData, settings, std::move(validationFile), std::move(testFile));
+        TTrainingRun run(*Net, parts.Training, TrainErrors, settings, &parts.Validation, &parts.Test);
         Form7->SetOutputs(Net->OutputCount());
         TTrainingView view(*Form7, StatusPanel0, StatusPanel1);
         try {
@@ -134,13 +169,16 @@ void TForm1::RunTraining()
             throw;
         }
         view.Flush();
+        outcome = QString::fromStdString(RunOutcomeText(run, Form7->StopState));
         if (run.Overflowed())
             prompts().warning(QStringLiteral("Overflow while evaluating the outputs!"));
         FreeTrainingSet(*Net, TrainData);
         iterations = run.Iterations();
         epochMaxError = run.EpochMaxError();
     }
-    Form7->EndRun(iterations, epochMaxError, QString::fromStdString(OutcomeText(Form7->StopState)));
+    if (!loaded)
+        outcome = QString::fromStdString(OutcomeText(Form7->StopState));
+    Form7->EndRun(iterations, epochMaxError, outcome);
     platform::Beep();
 }
 

@@ -12,6 +12,7 @@
 
 #include "data/gui/uData.h"
 #include "files/DatasetFile.h"
+#include "data/NumberText.h"
 #include "training/gui/TrainingSetupDialog.h"
 #include "platform/gui/ScriptedPrompts.h"
 
@@ -44,12 +45,42 @@ protected:
     TOKBottomDlg4 dlg;
 };
 
+// The new pages start with the literature's defaults, none of which depends
+// on the number of patterns, and every new control says what it does.
+TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithTheirDefaults)
+{
+    const std::pair<QLineEdit*, QString> fields[] = {
+        {dlg.RpropIncreaseEdit, "1.2"}, {dlg.RpropDecreaseEdit, "0.5"}, {dlg.RpropInitialEdit, "0.1"},
+        {dlg.RpropMaxEdit, "50"},       {dlg.DampingEdit, "0.001"},    {dlg.DampingIncreaseEdit, "10"},
+        {dlg.DampingDecreaseEdit, "0.1"}, {dlg.ValidationEdit, "0"},   {dlg.TestEdit, "0"},
+        {dlg.SeedEdit, "1"},
+    };
+    for (const auto& [edit, text] : fields) {
+        EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
+        EXPECT_FALSE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
+    }
+    EXPECT_EQ(ParseFloat(dlg.RpropMinEdit->text().toStdString()), 1e-6L);
+    EXPECT_EQ(dlg.RpropIncreaseEdit->parentWidget(), dlg.TabSheet3);
+    EXPECT_EQ(dlg.DampingEdit->parentWidget(), dlg.TabSheet4);
+    EXPECT_EQ(dlg.FailuresEdit->value(), 0);
+    EXPECT_EQ(dlg.FailuresEdit->text(), "Default");
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.FailuresEdit, dlg.ValidationFileEdit, dlg.TestFileEdit,
+                                                      dlg.ValidationFileButton, dlg.TestFileButton})
+        EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
+    for (int page = 0; page < 4; ++page) {
+        dlg.PageControl1->setCurrentIndex(page);
+        EXPECT_EQ(dlg.Algorithm(), page + 1);
+    }
+}
+
 TEST_F(SetupDialog, StartsWithTheInitialValues)
 {
     EXPECT_EQ(dlg.windowTitle(), " Network training");
-    ASSERT_EQ(dlg.PageControl1->count(), 2);
+    ASSERT_EQ(dlg.PageControl1->count(), 4);
     EXPECT_EQ(dlg.PageControl1->tabText(0), "Error Back Propagation");
     EXPECT_EQ(dlg.PageControl1->tabText(1), "Fast Back Propagation");
+    EXPECT_EQ(dlg.PageControl1->tabText(2), "Resilient Back Propagation");
+    EXPECT_EQ(dlg.PageControl1->tabText(3), "Levenberg-Marquardt");
     EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet1);
     EXPECT_EQ(dlg.Edit1->parentWidget(), dlg.TabSheet1);
     EXPECT_EQ(dlg.Edit2->parentWidget(), dlg.TabSheet2);

@@ -21,6 +21,8 @@
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
 #include "training/gui/ProgressWindow.h"
+#include "training/FitMeasures.h"
+#include "training/RunSetup.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
 #include "workbench/gui/InputVectorDialog.h"
@@ -268,6 +270,62 @@ TEST_F(TrainingCommand, ADatasetWithAValueThatIsNotANumberIsRefusedAndTheNetwork
     EXPECT_EQ(form->Net->LearningRate, 0.5);
     EXPECT_EQ(progress().OutcomeLabel->text(), "Ended by an error");
     expectCleanedUp();
+}
+
+// 400 noisy rows of three inputs: where the fixed speed overflows at once, the
+// resilient page's defaults train, and a held-back part keeps the best network.
+TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKeepTheBest)
+{
+    Rows inputs, targets;
+    std::uint32_t noise = 12345;
+    auto next = [&noise] {
+        noise = noise * 1664525u + 1013904223u;
+        return double(noise >> 8) / double(1u << 24);
+    };
+    for (int p = 0; p < 400; ++p) {
+        const double a = next() * 10, b = next() * 4 - 2, c = next();
+        inputs.push_back({a, b, c});
+        targets.push_back({3 * a + 20 * b * b + 50 * c + 100 + 5 * next()});
+    }
+    newNetwork(3);
+    addLayer(8, 2);
+    addLayer(1, 0);
+    TNeuroNet twin = copyOf(*form->Net);
+    form->DataForm->InputMatrix().Assign(matrixOf(inputs));
+    form->DataForm->OutputMatrix().Assign(matrixOf(targets));
+    Setup s;
+    s.editor = true;
+    s.iterations = "300";
+    s.acceptable = "0";
+    s.before = [](TOKBottomDlg4& dlg) {
+        dlg.PageControl1->setCurrentWidget(dlg.TabSheet3);
+        dlg.ValidationEdit->setText("15");
+        dlg.TestEdit->setText("15");
+        dlg.SeedEdit->setText("7");
+    };
+    train(s);
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(progress().windowTitle(), " Training - Resilient Back Propagation");
+    EXPECT_TRUE(progress().OutcomeLabel->text().contains("the network of epoch")) << progress().OutcomeLabel->text().toStdString();
+
+    // The same run without windows.
+    TTrainingSettings settings(kResilientBackPropagation, 300, 0, 250);
+    settings.ValidationPercent = settings.TestPercent = 15;
+    settings.SplitSeed = 7;
+    TDatasetRows rows;
+    ASSERT_TRUE(LoadTrainingSet(matrixOf(inputs), matrixOf(targets), twin, rows));
+    SetRunSpeed(twin, kResilientBackPropagation, 0.01, 0.01);
+    const TRunParts parts = PrepareRunParts(twin, rows, settings);
+    TMatrix errors;
+    TTrainingRun run(twin, parts.Training, errors, settings, &parts.Validation, &parts.Test);
+    int stopState = 0;
+    double lastTestMse = 0;
+    run.Run(stopState, {}, [&](const TWindowSummary& w) { lastTestMse = w.TestMse; });
+    FreeTrainingSet(twin, rows);
+    EXPECT_EQ(allWeights(*form->Net), allWeights(twin));
+    EXPECT_EQ(progress().OutcomeLabel->text().toStdString(), RunOutcomeText(run, stopState));
+    EXPECT_LT(MeanSquaredError(twin, parts.Test), 400) << "a useful network: the targets spread over about 100..300";
+    EXPECT_GT(lastTestMse, 0);
 }
 
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)

@@ -1,0 +1,27 @@
+#include "training/RunSetup.h"
+
+#include "training/DataSplit.h"
+
+TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
+                          TDatasetRows validationFile, TDatasetRows testFile)
+{
+    const bool ownValidation = validationFile.PatternCount() > 0;
+    const bool ownTest = testFile.PatternCount() > 0;
+    TDataSplit split = SplitDataset(rows, ownValidation ? 0 : settings.ValidationPercent,
+                                    ownTest ? 0 : settings.TestPercent, settings.SplitSeed);
+    TRunParts parts{std::move(split.Training), ownValidation ? std::move(validationFile) : std::move(split.Validation),
+                    ownTest ? std::move(testFile) : std::move(split.Test)};
+    SetRangesFromData(net, parts.Training);
+    return parts;
+}
+
+void SetRunSpeed(TNeuroNet& net, int algorithm, double speed, double momentum)
+{
+    net.LearningRate = speed;
+    net.Momentum = algorithm == kFastBackPropagation ? momentum : 0;
+}
+
+std::string RunOutcomeText(const TTrainingRun& run, int stopState)
+{
+    return run.HasValidation() ? OutcomeText(stopState, run.BestEpoch()) : OutcomeText(stopState);
+}

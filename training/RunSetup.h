@@ -1,0 +1,28 @@
+#pragma once
+
+#include "files/DatasetFile.h"
+#include "training/TrainingRun.h"
+
+// What the workbench's Start and the command line's train do between
+// reading the data and the first epoch, in one place so both give the same
+// network bit for bit.
+
+struct TRunParts {
+    TDatasetRows Training, Validation, Test;
+};
+
+// The patterns a run trains on, stops by and only measures: a part given as
+// a file of its own (holding patterns) is taken as it is, otherwise the
+// part is drawn from rows by the settings' percent and seed. The network's
+// ranges are then set from the training part alone, so the held-back
+// patterns stay unseen. Raises an error with the person's text for percents
+// that leave nothing to train on.
+TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
+                          TDatasetRows validationFile = {}, TDatasetRows testFile = {});
+
+// The speed and momentum the run leaves in the network: momentum counts for
+// fast back-propagation only.
+void SetRunSpeed(TNeuroNet& net, int algorithm, double speed, double momentum);
+
+// The line under the progress window's charts when the run has ended.
+std::string RunOutcomeText(const TTrainingRun& run, int stopState);
