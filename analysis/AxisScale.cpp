@@ -72,3 +72,24 @@ AxisScale ScaleAxis(double low, double high, AxisFit fit, double minStep)
         anchor = lo;
     return {double(lo), double(hi), double(interval), double(anchor)};
 }
+
+LogAxisScale ScaleLogAxis(double lo, double hi)
+{
+    const bool loUsable = std::isfinite(lo) && lo > 0, hiUsable = std::isfinite(hi) && hi > 0;
+    if (!loUsable && !hiUsable)
+        return {};
+    if (!loUsable)
+        lo = hi;
+    if (!hiUsable)
+        hi = lo;
+    if (lo > hi)
+        std::swap(lo, hi);
+    int bottom = int(std::floor(std::log10(lo)));
+    int top = int(std::ceil(std::log10(hi)));
+    if (top == bottom)
+        ++top;
+    bottom = std::max(bottom, top - kMostLogDecades);
+    // Decades past the double range are clamped to its ends.
+    return {std::max(std::pow(10.0, bottom), std::numeric_limits<double>::denorm_min()),
+            std::min(std::pow(10.0, top), std::numeric_limits<double>::max())};
+}

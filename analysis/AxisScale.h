@@ -30,3 +30,15 @@ constexpr int kMostAxisIntervals = 12;
 // kFinestAxisInterval, and Min..Max spans at most kMostAxisIntervals
 // intervals. Non-finite ends give the default 0..1.
 AxisScale ScaleAxis(double lo, double hi, AxisFit fit, double minStep = 0);
+
+// A logarithmic axis (base 10) over whole decades around lo..hi, for values
+// above zero; at most kMostLogDecades decades, the top ones kept when the
+// values span more. Values that are not finite and above zero are left out;
+// none at all give 0.1..1.
+struct LogAxisScale {
+    double Min = 0.1;
+    double Max = 1;
+    bool operator==(const LogAxisScale&) const = default;
+};
+constexpr int kMostLogDecades = 12;
+LogAxisScale ScaleLogAxis(double lo, double hi);

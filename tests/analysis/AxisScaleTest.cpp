@@ -79,4 +79,26 @@ TEST(AxisScale, TinyValuesStayOnTheirSideOfZero)
     EXPECT_LT(below.Min, -3e-14);
 }
 
+TEST(AxisScale, LogarithmicAxesSpanWholeDecadesAroundTheValuesAboveZero)
+{
+    struct Case {
+        double lo, hi;
+        LogAxisScale expected;
+    };
+    const Case cases[] = {
+        {0.003, 250, {0.001, 1000}},
+        {250, 0.003, {0.001, 1000}},
+        {5, 5, {1, 10}},
+        {100, 100, {100, 1000}},
+        {0, 3, {1, 10}},                  // zero has no place on a log axis
+        {std::nan(""), kInf, {0.1, 1}},   // nothing to show
+        {1e-300, 1e10, {0.01, 1e10}},     // the top twelve decades when there are more
+    };
+    for (const Case& c : cases) {
+        const LogAxisScale s = ScaleLogAxis(c.lo, c.hi);
+        EXPECT_DOUBLE_EQ(s.Min, c.expected.Min) << c.lo << ".." << c.hi;
+        EXPECT_DOUBLE_EQ(s.Max, c.expected.Max) << c.lo << ".." << c.hi;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QLogValueAxis>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -106,6 +107,35 @@ TForm7::TForm7(QWidget* parent)
     Chart1->setObjectName(QStringLiteral("Chart1"));
     Chart1->setMinimumHeight(32);
 
+    TrainingMseSeries = newSeries("TrainingMseSeries", QStringLiteral("Training"), QColor(0, 0, 192));
+    ValidationMseSeries = newSeries("ValidationMseSeries", QStringLiteral("Validation"), QColor(0, 128, 0));
+    TestMseSeries = newSeries("TestMseSeries", QStringLiteral("Test"), QColor(192, 0, 0));
+    QChart* mse = newChart(QStringLiteral("Mean squared error"));
+    MseEpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
+    MseAxis = new QLogValueAxis;
+    MseAxis->setBase(10);
+    MseAxis->setLabelFormat(QStringLiteral("%g"));
+    MseAxis->setRange(0.1, 1);
+    mse->addAxis(MseEpochAxis, Qt::AlignBottom);
+    mse->addAxis(MseAxis, Qt::AlignLeft);
+    for (QLineSeries* series : {TrainingMseSeries, ValidationMseSeries, TestMseSeries}) {
+        mse->addSeries(series);
+        series->attachAxis(MseEpochAxis);
+        series->attachAxis(MseAxis);
+    }
+    mse->legend()->setAlignment(Qt::AlignRight);
+    Chart3 = new QChartView(mse);
+    Chart3->setObjectName(QStringLiteral("Chart3"));
+    Chart3->setToolTip(QStringLiteral("Mean squared error in your units: a validation line that turns up while "
+                                      "the training line falls is overfitting"));
+    auto* top = new QSplitter(Qt::Horizontal);
+    top->setObjectName(QStringLiteral("TopSplitter"));
+    top->setChildrenCollapsible(false);
+    top->addWidget(Chart1);
+    top->addWidget(Chart3);
+    top->setStretchFactor(0, 1);
+    top->setStretchFactor(1, 1);
+
     LPanel = new QWidget;
     LPanel->setObjectName(QStringLiteral("LPanel"));
     OutList = new QListWidget(LPanel);
@@ -113,7 +143,7 @@ TForm7::TForm7(QWidget* parent)
     QChart* relative = newChart(QStringLiteral("Relative Errors (%)"));
     PatternAxis = newAxis(QStringLiteral("Pattern"), "%.0f", 1);
     RelativeErrorAxis = newAxis(QString(), "%g", 0);
-    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis})
+    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis, MseEpochAxis})
         emptyAxis(axis);
     relative->addAxis(PatternAxis, Qt::AlignBottom);
     relative->addAxis(RelativeErrorAxis, Qt::AlignLeft);
@@ -142,7 +172,7 @@ TForm7::TForm7(QWidget* parent)
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(6);
     Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(Chart1);
+    Splitter1->addWidget(top);
     Splitter1->addWidget(LPanel);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({161, 260});
@@ -196,12 +226,13 @@ QChart* TForm7::newChart(const QString& title)
 void TForm7::BeginRun(const QString& caption)
 {
     setWindowTitle(caption);
-    for (QLineSeries* series : {Series1, Series2, Series3})
+    for (QLineSeries* series : {Series1, Series2, Series3, TrainingMseSeries, ValidationMseSeries, TestMseSeries})
         series->clear();
+    MseAxis->setRange(0.1, 1);
     // Nothing of the last run stays beside this one's outcome.
     for (QLineEdit* edit : {Edit1, Edit2, MeanEdit, RMSEdit})
         edit->clear();
-    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis})
+    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis, MseEpochAxis})
         emptyAxis(axis);
     OutcomeLabel->clear();
     Button1->setText(QStringLiteral("Stop"));

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QLineSeries;
 class QListWidget;
+class QLogValueAxis;
 class QPushButton;
 class QSplitter;
 class QValueAxis;
@@ -31,6 +32,14 @@ public:
     QLineSeries* Series1;  // "Maximum"
     QLineSeries* Series2;  // "Average"
     QLineSeries* Series3;  // "Deviation"
+    // Mean squared error in the user's units of the training, validation and
+    // test parts, on a logarithmic axis beside the relative errors.
+    QChartView* Chart3;
+    QLineSeries* TrainingMseSeries;
+    QLineSeries* ValidationMseSeries;
+    QLineSeries* TestMseSeries;
+    QValueAxis* MseEpochAxis;
+    QLogValueAxis* MseAxis;
     QSplitter* Splitter1;
     QWidget* LPanel;
     QListWidget* OutList;

@@ -7,8 +7,12 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QLogValueAxis>
 #include <QValueAxis>
 
+#include <cmath>
+
+#include "analysis/AxisScale.h"
 #include "data/NumberText.h"
 #include "training/gui/ProgressWindow.h"
 #include "widgets/ChartParts.h"
@@ -87,6 +91,16 @@ void TTrainingView::Display(const TWindowSummary& summary)
     maximum_.append(QPointF(summary.Iterations, summary.WindowMax));
     average_.append(QPointF(summary.Iterations, summary.Average));
     deviation_.append(QPointF(summary.Iterations, summary.Deviation));
+    auto mse = [this, &summary](QList<QPointF>& points, double value) {
+        if (!std::isfinite(value) || value <= 0)
+            return;
+        points.append(QPointF(summary.Iterations, value));
+        mseLow_ = mseLow_ > 0 ? std::min(mseLow_, value) : value;
+        mseHigh_ = std::max(mseHigh_, value);
+    };
+    mse(trainingMse_, summary.TrainingMse);
+    mse(validationMse_, summary.ValidationMse);
+    mse(testMse_, summary.TestMse);
     keptMaximumTop_ = std::max(keptMaximumTop_, summary.WindowMax);
     otherTop_ = std::max({otherTop_, summary.Average, summary.Deviation});
     last_.Iterations = summary.Iterations;
@@ -120,6 +134,14 @@ void TTrainingView::Flush()
     appendAll(window_.Series2, average_);
     appendAll(window_.Series3, deviation_);
     setAxisRange(window_.EpochAxis, 0, last_.Iterations, 1);
+    appendAll(window_.TrainingMseSeries, trainingMse_);
+    appendAll(window_.ValidationMseSeries, validationMse_);
+    appendAll(window_.TestMseSeries, testMse_);
+    for (QLineSeries* series : {window_.TrainingMseSeries, window_.ValidationMseSeries, window_.TestMseSeries})
+        series->setVisible(series->count() > 0);
+    setAxisRange(window_.MseEpochAxis, 0, last_.Iterations, 1);
+    const LogAxisScale decades = ScaleLogAxis(mseLow_, mseHigh_);
+    window_.MseAxis->setRange(decades.Min, decades.Max);
     setAxisRange(window_.ErrorAxis, 0, std::max(maximumTop_, otherTop_));
 
     if (iterationsPanel_)

@@ -45,6 +45,8 @@ private:
     TPumpGate pumpGate_{std::int64_t(kPumpIntervalMs) * 1'000'000};
     QElapsedTimer sinceFlush_;
     QList<QPointF> maximum_, average_, deviation_;
+    QList<QPointF> trainingMse_, validationMse_, testMse_;
+    double mseLow_ = 0, mseHigh_ = 0;  // over every point of the run; 0 before the first
     // Tops of the error lines: "Maximum" apart, since activating the window
     // empties it and its old points no longer set the axis.
     double maximumTop_ = 0;

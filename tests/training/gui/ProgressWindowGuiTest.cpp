@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QLogValueAxis>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,34 @@ TEST(TrainingView, TheFieldsShowTheWholeNumberAndARunStartsEmpty)
         EXPECT_TRUE(edit->text().isEmpty()) << "nothing of the last run beside the new one";
     EXPECT_TRUE(w.OutcomeLabel->text().isEmpty());
     EXPECT_EQ(w.Series1->count(), 0);
+}
+
+TEST(TrainingView, TheMeanSquaredErrorsOfEachPartGoOnALogarithmicAxis)
+{
+    TForm7 w;
+    w.BeginRun(" Training - Resilient Back Propagation");
+    w.SetOutputs(1);
+    {
+        TTrainingView view(w, nullptr, nullptr);
+        TWindowSummary first = summaryOf(250, {"  1    1.00%    0.00%"}, {1, -1});
+        first.TrainingMse = 2500;
+        first.TestMse = 3000;
+        TWindowSummary second = summaryOf(500, {"  1    1.00%    0.00%"}, {1, -1});
+        second.TrainingMse = 0.04;
+        second.TestMse = 12;
+        view.Display(first);
+        view.Display(second);
+        view.Flush();
+    }
+    EXPECT_EQ(w.TrainingMseSeries->points(), (QList<QPointF>{{250, 2500}, {500, 0.04}}));
+    EXPECT_EQ(w.TestMseSeries->points(), (QList<QPointF>{{250, 3000}, {500, 12}}));
+    EXPECT_EQ(w.ValidationMseSeries->count(), 0);
+    EXPECT_FALSE(w.ValidationMseSeries->isVisible()) << "a run without a validation part shows no such line";
+    EXPECT_DOUBLE_EQ(w.MseAxis->min(), 0.01);
+    EXPECT_DOUBLE_EQ(w.MseAxis->max(), 10000);
+
+    w.BeginRun(" Training - Resilient Back Propagation");
+    EXPECT_EQ(w.TrainingMseSeries->count(), 0) << "each run starts empty";
 }
 
 }  // namespace
