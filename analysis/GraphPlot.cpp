@@ -1,10 +1,14 @@
 #include "analysis/GraphPlot.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 
 #include "analysis/RelativeError.h"
 #include "data/NumberText.h"
+#include "training/DataSplit.h"
 
 namespace {
 
@@ -186,9 +190,35 @@ private:
         if (span.Step > 0)
             for (double x : SweepPositions(span.Min, span.Max, span.Step))
                 diagonal.Points.push_back({x, x});
-        SeriesFill& points = begin(PlotChart::Lags, 1, true);
-        for (int p = 0; p < rows_.PatternCount(); ++p)
-            points.Points.push_back({rows_.Targets(p)[j], patternOutputs(p)[j]});
+        const bool parted = request_.Parts.size() == std::size_t(rows_.PatternCount());
+        PlotPoints all;
+        std::array<PlotPoints, 3> byPart;
+        for (int p = 0; p < rows_.PatternCount(); ++p) {
+            const PlotPoint point{rows_.Targets(p)[j], patternOutputs(p)[j]};
+            all.push_back(point);
+            byPart[parted ? std::min<int>(request_.Parts[p], kTestPart) : kTrainingPart].push_back(point);
+        }
+        std::string fit = "R = " + fitFigure(Correlation(all));
+        const char* const names[] = {"Training", "Validation", "Test"};
+        for (int part = kTrainingPart; part <= kTestPart; ++part) {
+            SeriesFill& series = begin(PlotChart::Lags, 1 + part, part == kTrainingPart || !byPart[part].empty());
+            series.Points = byPart[part];
+            if (parted) {
+                series.Title = names[part];
+                if (!byPart[part].empty())
+                    fit += std::string("   ") + names[part] + " " + fitFigure(Correlation(byPart[part]));
+            }
+        }
+        result_.FitText = fit;
+    }
+
+    static std::string fitFigure(double r)
+    {
+        if (std::isnan(r))
+            return "-";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.5f", r);
+        return text;
     }
 
     TNeuroNet& net_;
@@ -204,6 +234,23 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::uint8_t> PatternParts(int patterns, double validationPercent, double testPercent, std::uint32_t seed)
+{
+    if (validationPercent == 0 && testPercent == 0)
+        return {};
+    std::vector<std::uint8_t> parts(std::size_t(std::max(patterns, 0)), kTrainingPart);
+    try {
+        const TSplitIndices split = SplitIndices(patterns, validationPercent, testPercent, seed);
+        for (int p : split.Validation)
+            parts[std::size_t(p)] = kValidationPart;
+        for (int p : split.Test)
+            parts[std::size_t(p)] = kTestPart;
+    } catch (const std::exception&) {
+        return {};
+    }
+    return parts;
+}
 
 PlotResult ComputePlot(TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request)
 {

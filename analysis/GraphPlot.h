@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,7 +19,16 @@ struct PlotRequest {
     std::vector<bool> GraphOutputs;  // check marks of the response chart's outputs
     std::vector<bool> ErrorOutputs;  // check marks of the error chart's outputs
     int LagOutput = 0;               // selected output of the lag chart, 1-based; 0 when none
+    // Which part of the last run each pattern was in: training, validation or
+    // test. Empty when the patterns are one set.
+    std::vector<std::uint8_t> Parts;
 };
+
+enum TPatternPart : std::uint8_t { kTrainingPart = 0, kValidationPart = 1, kTestPart = 2 };
+
+// Parts of `patterns` patterns as the run with these settings drew them;
+// empty when both percents are 0 or they cannot split that many patterns.
+std::vector<std::uint8_t> PatternParts(int patterns, double validationPercent, double testPercent, std::uint32_t seed);
 
 enum class PlotChart { Graphs, Errors, Lags };
 
@@ -40,9 +50,15 @@ enum class PlotEnding {
 struct PlotResult {
     // In drawing order: the response chart (series 2t line, 2t + 1 targets
     // for output t), the error chart (series t), the lag chart (series 0 the
-    // diagonal, series 1 output against target). Series not listed keep what
+    // diagonal, series 1 output against target: every pattern, or the
+    // training part's when there are parts; 2 the validation part's, 3 the
+    // test part's). Series not listed keep what
     // they showed; when the plot ended early the last fill may be partial.
     std::vector<SeriesFill> Fills;
+    // R, the correlation of the lag chart's outputs and targets, over all
+    // patterns and, when the patterns are in parts, for each part; unset
+    // unless the lag chart was drawn.
+    std::optional<std::string> FitText;
     // The averages over the checked error outputs in general format, empty
     // texts when none is checked; unset unless the error chart was finished.
     std::optional<std::string> MeanText;

@@ -43,3 +43,27 @@ void PlotBounds::Include(const PlotBounds& other)
     Include(PlotPoint{other.MinX, other.MinY});
     Include(PlotPoint{other.MaxX, other.MaxY});
 }
+
+double Correlation(std::span<const PlotPoint> points)
+{
+    const std::size_t n = points.size();
+    if (n < 2)
+        return std::numeric_limits<double>::quiet_NaN();
+    long double meanX = 0, meanY = 0;
+    for (const PlotPoint& p : points) {
+        meanX += p.X;
+        meanY += p.Y;
+    }
+    meanX /= n;
+    meanY /= n;
+    long double sxy = 0, sxx = 0, syy = 0;
+    for (const PlotPoint& p : points) {
+        const long double dx = p.X - meanX, dy = p.Y - meanY;
+        sxy += dx * dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+    }
+    if (!(sxx > 0) || !(syy > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return double(sxy / std::sqrt(sxx * syy));
+}

@@ -25,3 +25,7 @@ struct PlotBounds {
     void Include(std::span<const PlotPoint> points);
     void Include(const PlotBounds& other);
 };
+
+// Pearson's correlation of the points' y with their x; NaN for fewer than
+// two points or when either does not vary.
+double Correlation(std::span<const PlotPoint> points);

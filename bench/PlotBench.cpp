@@ -65,7 +65,7 @@ void computePlot(benchmark::State& state)
 {
     TNeuroNet net = sineNet();
     TDatasetRows rows = sineRows();
-    PlotRequest request{1, {true}, {true}, 1};
+    PlotRequest request{1, {true}, {true}, 1, {}};
     for (auto _ : state)
         benchmark::DoNotOptimize(ComputePlot(net, rows, request));
 }

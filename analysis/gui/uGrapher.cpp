@@ -1,6 +1,7 @@
 #include "analysis/gui/uGrapher.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -56,12 +57,14 @@ QIcon copyIcon()
 // A point series: a line series without its line, each point drawn as one
 // picture. A scatter series makes an item per point, which takes about a
 // second for ten thousand points; this draws them in a few milliseconds.
-QLineSeries* newPointSeries(QChart& chart, const QString& name)
+QLineSeries* newPointSeries(QChart& chart, const QString& name, const QColor& colour = QColor())
 {
     auto* points = new QLineSeries;
     points->setName(name);
     AddToAxes(chart, points);
-    const QColor colour = points->color();
+    if (colour.isValid())
+        points->setColor(colour);
+    const QColor ring = points->color();
     QPen pen = points->pen();
     pen.setStyle(Qt::NoPen);
     points->setPen(pen);
@@ -74,15 +77,15 @@ QLineSeries* newPointSeries(QChart& chart, const QString& name)
     QPainter p(&marker);
     p.setRenderHint(QPainter::Antialiasing);
     // Rings, so that the response line shows through the targets it passes.
-    p.setPen(QPen(colour.darker(130), 1.6));
+    p.setPen(QPen(ring.darker(130), 1.6));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
     p.end();
     points->setLightMarker(marker);
     for (QLegendMarker* legend : chart.legend()->markers(points)) {
         legend->setShape(QLegend::MarkerShapeCircle);
-        legend->setBrush(colour);
-        legend->setPen(QPen(colour.darker(150)));
+        legend->setBrush(ring);
+        legend->setPen(QPen(ring.darker(150)));
     }
     return points;
 }
@@ -235,9 +238,13 @@ QWidget* TGrapherForm::createLagsTab()
     splitter->addWidget(LChart);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({129, 561});
+    FitLabel = new QLabel(tab);
+    FitLabel->setObjectName(QStringLiteral("FitLabel"));
+    FitLabel->setToolTip(QStringLiteral("R, the correlation of outputs and targets: 1 is a perfect fit"));
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(FitLabel);
     connectList(LOutList, false);
     return tab;
 }
@@ -318,6 +325,9 @@ void TGrapherForm::SetNetwork(TNeuroNet* net)
     LOutList->setCurrentRow(0);
     AddToAxes(*LChart->chart(), new QLineSeries);
     newPointSeries(*LChart->chart(), QString());
+    newPointSeries(*LChart->chart(), QStringLiteral("Validation"), QColor(0, 128, 0));
+    newPointSeries(*LChart->chart(), QStringLiteral("Test"), QColor(192, 0, 0));
+    FitLabel->clear();
 
     fchart.legend()->setVisible(fchart.series().size() > 2);
     echart.legend()->setVisible(echart.series().size() > 1);
@@ -370,7 +380,15 @@ PlotRequest TGrapherForm::request() const
     request.GraphOutputs = checkMarks(*OutList);
     request.ErrorOutputs = checkMarks(*EOutList);
     request.LagOutput = LOutList->currentRow() + 1;
+    request.Parts = PatternParts(Data.PatternCount(), validationPercent_, testPercent_, splitSeed_);
     return request;
+}
+
+void TGrapherForm::SetSplit(double validationPercent, double testPercent, std::uint32_t seed)
+{
+    validationPercent_ = validationPercent;
+    testPercent_ = testPercent;
+    splitSeed_ = seed;
 }
 
 void TGrapherForm::Plot()
@@ -415,6 +433,13 @@ void TGrapherForm::apply(const PlotResult& result)
         MeanEdit->setText(QString::fromStdString(*result.MeanText));
     if (result.RMSText)
         RMSEdit->setText(QString::fromStdString(*result.RMSText));
+    if (result.FitText) {
+        FitLabel->setText(QString::fromStdString(*result.FitText));
+        const bool parted = !request().Parts.empty();
+        LChart->chart()->legend()->setVisible(parted);
+        if (parted)
+            LChart->chart()->legend()->markers(LChart->chart()->series().value(0)).value(0)->setVisible(false);
+    }
 
     for (PlotChart c : {PlotChart::Graphs, PlotChart::Errors, PlotChart::Lags}) {
         if (!touched[int(c)])

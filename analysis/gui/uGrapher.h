@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include <QDialog>
@@ -17,6 +18,7 @@ class QLineEdit;
 class QListWidget;
 class QStatusBar;
 class QTabWidget;
+class QLabel;
 class QToolBar;
 class QWidget;
 class PairSource;
@@ -49,11 +51,16 @@ public:
     QChartView* EChart;
     QListWidget* LOutList;
     QChartView* LChart;
+    QLabel* FitLabel;  // R of the lag chart: over all patterns, and per part after a run with parts
     QListWidget* InList;
     QListWidget* OutList;
     QChartView* FChart;
 
     void SetNetwork(TNeuroNet* net);
+    // The held-back parts of the last run, so outputs against targets can
+    // mark its training, validation and test patterns apart; percents of 0
+    // make the patterns one set again.
+    void SetSplit(double validationPercent, double testPercent, std::uint32_t seed);
     // Replaces the loaded data; false when there is nothing to plot with.
     bool LoadData(const QString& fileName, bool fromEditor);
     bool HasData() const;
@@ -73,6 +80,8 @@ private:
     QChart& chartOf(PlotChart chart) const;
     void connectList(QListWidget* list, bool checks);
 
+    double validationPercent_ = 0, testPercent_ = 0;
+    std::uint32_t splitSeed_ = 1;
     // What each series shows, for scaling the axes to the visible ones.
     std::array<std::vector<PlotBounds>, 3> seriesBounds_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/GraphPlot.h"
+#include "training/DataSplit.h"
 #include "analysis/PlotData.h"
 #include "analysis/RelativeError.h"
 
@@ -21,7 +22,7 @@ const SeriesFill* findFill(const PlotResult& result, PlotChart chart, int series
 // Input 1 and lag output 1 selected, every output checked.
 PlotRequest allChecked(int outputs)
 {
-    return {1, std::vector<bool>(outputs, true), std::vector<bool>(outputs, true), 1};
+    return {1, std::vector<bool>(outputs, true), std::vector<bool>(outputs, true), 1, {}};
 }
 
 TEST(GraphPlot, SweepRunsWhileMaxPlusStepExceedsX)
@@ -192,6 +193,35 @@ TEST(GraphPlot, LagsDrawTheDiagonalOverTheTargetsAndOutputAgainstTarget)
     plot = ComputePlot(net, rows, request);
     EXPECT_FALSE(findFill(plot, PlotChart::Lags, 0));
     EXPECT_TRUE(plot.MeanText) << "the other charts are drawn without a lag output";
+}
+
+// After a run with held-back parts, outputs against targets marks each
+// part apart and gives R for all and for each.
+TEST(GraphPlot, LagsMarkTheRunsPartsApartWithTheirCorrelations)
+{
+    TNeuroNet net = LinearNet({{1}, {0}}, {0, 0.5});
+    TDatasetRows rows = MakeRows(1, 2, {{2, 4, 0.5}, {1, 0, 0.5}, {3, 1, 0.5}, {5, 8, 0.5}});
+    PlotRequest request = allChecked(2);
+    PlotResult plot = ComputePlot(net, rows, request);
+    ASSERT_TRUE(plot.FitText);
+    EXPECT_EQ(*plot.FitText, "R = 0.82819") << "one set: every pattern";
+    EXPECT_FALSE(findFill(plot, PlotChart::Lags, 2)->Visible);
+
+    request.Parts = {kTrainingPart, kValidationPart, kTestPart, kTrainingPart};
+    plot = ComputePlot(net, rows, request);
+    EXPECT_EQ(findFill(plot, PlotChart::Lags, 1)->Points, (PlotPoints{{4, 2}, {8, 5}}));
+    EXPECT_EQ(findFill(plot, PlotChart::Lags, 2)->Points, (PlotPoints{{0, 1}}));
+    EXPECT_EQ(findFill(plot, PlotChart::Lags, 3)->Points, (PlotPoints{{1, 3}}));
+    EXPECT_EQ(findFill(plot, PlotChart::Lags, 3)->Title, "Test");
+    EXPECT_EQ(*plot.FitText, "R = 0.82819   Training 1.00000   Validation -   Test -");
+
+    // The parts are the run's own draw.
+    const std::vector<std::uint8_t> parts = PatternParts(20, 15, 15, 7);
+    ASSERT_EQ(parts.size(), 20u);
+    const TSplitIndices split = SplitIndices(20, 15, 15, 7);
+    for (int p : split.Test)
+        EXPECT_EQ(parts[p], kTestPart);
+    EXPECT_TRUE(PatternParts(20, 0, 0, 7).empty());
 }
 
 TEST(GraphPlot, AnOverflowEndsThePlotWhereItStands)

@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "data/NumberText.h"
+#include "analysis/gui/uGrapher.h"
 #include "data/gui/uData.h"
 #include "engine/Extended.h"
 #include "files/NetFile.h"
@@ -156,6 +157,9 @@ void TForm1::RunTraining()
     double epochMaxError = 0;
     QString outcome;
     if (loaded) {
+        // The graphs window marks the parts the run drew from this dataset.
+        GrapherForm->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
+                              testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
         SetRunSpeed(*Net, TrainAlgorithm, speed, momentum);
         const TRunParts parts = PrepareRunParts(*Net, TrainData, settings, std::move(validationFile), std::move(testFile));
         TTrainingRun run(*Net, parts.Training, TrainErrors, settings, &parts.Validation, &parts.Test);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <QLabel>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
@@ -174,6 +175,32 @@ TEST_F(Grapher, DataWithAValueThatIsNotANumberAreRefusedByName)
         EXPECT_FALSE(g.HasData());
     });
     EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 2, output 1 is not a finite number"});
+}
+
+TEST_F(Grapher, OutputsAgainstTargetsMarkTheLastRunsPartsAndGiveTheirCorrelations)
+{
+    lineNetwork();
+    std::vector<std::vector<double>> in, out;
+    for (int p = 0; p < 20; ++p) {
+        in.push_back({double(p)});
+        out.push_back({2.0 * p + 0.5 + (p % 3) * 0.1});
+    }
+    fillMatrix(form->DataForm->InputMatrix(), in);
+    fillMatrix(form->DataForm->OutputMatrix(), out);
+    showGrapher([&](TGrapherForm& g) {
+        g.actLearning->trigger();
+        EXPECT_TRUE(g.FitLabel->text().startsWith("R = 0.99")) << g.FitLabel->text().toStdString();
+        EXPECT_FALSE(g.FitLabel->text().contains("Validation"));
+        g.SetSplit(20, 15, 3);
+        g.actLearning->trigger();
+        EXPECT_TRUE(g.FitLabel->text().contains("Training 0.99")) << g.FitLabel->text().toStdString();
+        EXPECT_TRUE(g.FitLabel->text().contains("Validation 0.99"));
+        EXPECT_TRUE(g.FitLabel->text().contains("Test ")) << g.FitLabel->text().toStdString();
+        EXPECT_EQ(series(g.LChart, 2)->count(), 4) << "a fifth of 20 patterns validate";
+        EXPECT_EQ(series(g.LChart, 3)->count(), 3);
+        EXPECT_EQ(series(g.LChart, 1)->count(), 13);
+        EXPECT_TRUE(g.LChart->chart()->legend()->isVisible());
+    });
 }
 
 TEST_F(Grapher, DataStayForTheNextShowingAndAClickRedrawsWithThem)
