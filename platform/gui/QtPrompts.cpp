@@ -96,6 +96,7 @@ bool QtPrompts::inputQuery(const QString& caption, const QString& prompt, QStrin
 QString QtPrompts::openFileName(const QString& filter, const QString& folder)
 {
     QFileDialog dialog(ownerWindow(), QStringLiteral("Open"));
+    bringForward(dialog);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -110,6 +111,7 @@ QString QtPrompts::saveFileName(const QString& fileName, const QString& filter, 
                                 bool confirmOverwrite)
 {
     QFileDialog dialog(ownerWindow(), QStringLiteral("Save As"));
+    bringForward(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);

@@ -185,6 +185,11 @@ TForm7::TForm7(QWidget* parent)
     Button1->setAutoDefault(false);
     Button1->setMinimumWidth(80);
     connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
+    SaveRecord = new QPushButton(QStringLiteral("Save run record ..."), this);
+    SaveRecord->setObjectName(QStringLiteral("SaveRecord"));
+    SaveRecord->setAutoDefault(false);
+    SaveRecord->setEnabled(false);
+    SaveRecord->setToolTip(QStringLiteral("Save what decided this run and what came of it, to replay it with corvalith-cli"));
     OutcomeLabel = new QLabel(this);
     OutcomeLabel->setObjectName(QStringLiteral("OutcomeLabel"));
     OutcomeLabel->setWordWrap(true);
@@ -201,7 +206,10 @@ TForm7::TForm7(QWidget* parent)
     layout->setContentsMargins(4, 4, 8, 4);
     layout->addWidget(GraphPanel, 1);
     layout->addLayout(bottom);
-    layout->addWidget(OutcomeLabel);
+    auto* outcomeRow = new QHBoxLayout;
+    outcomeRow->addWidget(OutcomeLabel, 1);
+    outcomeRow->addWidget(SaveRecord, 0, Qt::AlignTop);
+    layout->addLayout(outcomeRow);
 
     setMinimumSize(640, 480);
     resize(708, 499);

@@ -50,6 +50,7 @@ public:
     QLineEdit* MeanEdit;  // "Average Error (%)"
     QLineEdit* RMSEdit;   // "Standard Deviation (%)"
     QPushButton* Button1;
+    QPushButton* SaveRecord;  // "Save run record ...": enabled once a run has ended
     QLabel* OutcomeLabel;  // why the last run ended
 
     QValueAxis* EpochAxis;

@@ -131,6 +131,21 @@ void TForm1::OpenFiles(const QStringList& fileNames)
         runCommand([this] { LearningData1Click(); });
 }
 
+void TForm1::SaveRunRecordClick()
+{
+    const QString name = prompts().saveFileName(inLastFolder(QStringLiteral("run.json")),
+                                                QStringLiteral("Run records (*.json);;All Files (*)"),
+                                                QStringLiteral("json"), true);
+    if (name.isEmpty())
+        return;
+    RememberFolder(name);
+    const std::string text = RunRecordJson(LastRunRecord);
+    std::string error;
+    if (!WriteFileAtomically(localPath(name), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                             error))
+        prompts().error(QString::fromStdString(error));
+}
+
 void TForm1::SaveNetAs1Click()
 {
     if (Training)

@@ -17,6 +17,10 @@
 #include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
 #include "training/gui/ProgressWindow.h"
+#include "files/DatasetFile.h"
+#include "files/NetFile.h"
+#include "files/Sha256.h"
+#include "training/RecordedRun.h"
 #include "training/RunSetup.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
@@ -134,6 +138,36 @@ TDatasetRows partFile(const QLineEdit& edit, const TNeuroNet& net)
     return rows;
 }
 
+// A file that cannot be read is the run's to report (or, for the training
+// set, not to): its record just holds no hash for it.
+std::string fileHash(const QString& name)
+{
+    std::string hex, error;
+    if (name.isEmpty() || !FileSha256Hex(name.toStdString(), hex, error))
+        return {};
+    return hex;
+}
+
+// What identifies the run's inputs: the network as it is before the run and
+// the dataset's bytes, the editor's as the dataset file it would save.
+TRunRecord recordOf(const TOKBottomDlg4& dialog, TDataForm& editor, const TNeuroNet& net)
+{
+    TRunRecord record;
+    record.Version = CORVALITH_VERSION;
+    record.NetworkSha256 = Sha256Hex(EncodeNetFile(net));
+    if (dialog.DataSrc->isChecked()) {
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+        if (EncodeDataset(editor.InputMatrix(), editor.OutputMatrix(), bytes, reason))
+            record.DataSha256 = Sha256Hex(bytes);
+    } else {
+        record.DataSha256 = fileHash(dialog.Edit3->text());
+    }
+    record.ValidationFileSha256 = fileHash(dialog.ValidationFileEdit->text());
+    record.TestFileSha256 = fileHash(dialog.TestFileEdit->text());
+    return record;
+}
+
 }  // namespace
 
 void TForm1::RunTraining()
@@ -147,7 +181,13 @@ void TForm1::RunTraining()
     const double momentum = TrainAlgorithm == kFastBackPropagation ? parseDouble(*dialog.Edit4) : 0;
     ToolBar1->setEnabled(false);
 
+    TRunRecord started = recordOf(dialog, *DataForm, *Net);
+    started.Settings = settings;
+    started.Speed = speed;
+    started.Momentum = momentum;
+
     // A dataset that is refused leaves the network as it was.
+    Form7->SaveRecord->setEnabled(false);
     TDatasetRows validationFile = partFile(*dialog.ValidationFileEdit, *Net);
     TDatasetRows testFile = partFile(*dialog.TestFileEdit, *Net);
     const bool loaded = dialog.DataSrc->isChecked()
@@ -160,25 +200,28 @@ void TForm1::RunTraining()
         // The graphs window marks the parts the run drew from this dataset.
         GrapherForm->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
                               testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
-        SetRunSpeed(*Net, TrainAlgorithm, speed, momentum);
-        const TRunParts parts = PrepareRunParts(*Net, TrainData, settings, std::move(validationFile), std::move(testFile));
-        TTrainingRun run(*Net, parts.Training, TrainErrors, settings, &parts.Validation, &parts.Test);
+        TRunRecord& record = LastRunRecord;
+        record = std::move(started);
         Form7->SetOutputs(Net->OutputCount());
         TTrainingView view(*Form7, StatusPanel0, StatusPanel1);
+        bool overflowed = false;
         try {
-            run.Run(Form7->StopState, [&view] { view.Pump(); },
-                    [&view](const TWindowSummary& summary) { view.Display(summary); });
+            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, Form7->StopState, std::move(validationFile),
+                                      std::move(testFile), [&view](const TTrainingRun&) { view.Pump(); },
+                                      [&view](const TWindowSummary& summary) { view.Display(summary); });
         } catch (...) {
             view.Flush();
+            LastRunRecord = TRunRecord{};
             throw;
         }
         view.Flush();
-        outcome = QString::fromStdString(RunOutcomeText(run, Form7->StopState));
-        if (run.Overflowed())
+        outcome = QString::fromStdString(record.Outcome);
+        if (overflowed)
             prompts().warning(QStringLiteral("Overflow while evaluating the outputs!"));
         FreeTrainingSet(*Net, TrainData);
-        iterations = run.Iterations();
-        epochMaxError = run.EpochMaxError();
+        iterations = record.Epochs;
+        epochMaxError = record.EpochErrors.empty() ? 0 : record.EpochErrors.back();
+        Form7->SaveRecord->setEnabled(true);
     }
     if (!loaded)
         outcome = QString::fromStdString(OutcomeText(Form7->StopState));

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QAction>
+#include <QPushButton>
 #include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     OKBottomDlg3 = new TOKBottomDlg3(this);
     OKBottomDlg4 = new TOKBottomDlg4(this);
     Form7 = new TForm7(this);
+    connect(Form7->SaveRecord, &QPushButton::clicked, this, [this] { runCommand([this] { SaveRunRecordClick(); }); });
     AboutBox = new TAboutBox(this);
     GrapherForm = new TGrapherForm(this);
     OKBottomDlg7 = new TOKBottomDlg7(this);

@@ -9,6 +9,7 @@
 #include "data/xMatrix.h"
 #include "engine/Neuran.h"
 #include "files/DatasetFile.h"
+#include "training/RunRecord.h"
 #include "platform/gui/Prompts.h"
 
 class NetworkDiagram;
@@ -50,6 +51,8 @@ public:
     // dataset, held only while the run lasts.
     TMatrix TrainErrors;
     TDatasetRows TrainData;
+    // What decided the last run and what came of it, for "Save run record ...".
+    TRunRecord LastRunRecord;
 
     // Menu "&File".
     QAction* NewNet1;
@@ -120,6 +123,7 @@ public:
     void Exit1Click();
     void AddLayer1Click();
     void UndoTraining1Click();
+    void SaveRunRecordClick();
     void N3Click();
     void InputVector1Click();
     void Tool1Click();

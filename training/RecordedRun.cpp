@@ -1,0 +1,50 @@
+#include "training/RecordedRun.h"
+
+#include "files/NetFile.h"
+#include "files/Sha256.h"
+#include "training/FitMeasures.h"
+
+namespace {
+
+// The errors of each part measured on a copy, so the network the run left
+// stays as it is, inputs and all.
+double partMse(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    if (rows.PatternCount() == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    std::unique_ptr<TNeuroNet> probe = net.Clone();
+    return MeanSquaredError(*probe, rows);
+}
+
+}  // namespace
+
+bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRunRecord& record, int& stopState,
+                  TDatasetRows validationFile, TDatasetRows testFile, const std::function<void(const TTrainingRun&)>& pump,
+                  const TTrainingRun::Display& display)
+{
+    const TTrainingSettings& settings = record.Settings;
+    SetRunSpeed(net, settings.Algorithm, record.Speed, record.Momentum);
+    const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
+    TTrainingRun run(net, parts.Training, errors, settings, &parts.Validation, &parts.Test);
+    record.EpochErrors.clear();
+    run.Run(
+        stopState,
+        [&] {
+            record.EpochErrors.push_back(run.EpochMaxError());
+            if (pump)
+                pump(run);
+        },
+        display ? display : [](const TWindowSummary&) {});
+    // An epoch that overflowed ends the run before its pump.
+    if (int(record.EpochErrors.size()) < run.Iterations())
+        record.EpochErrors.push_back(run.EpochMaxError());
+    record.Epochs = run.Iterations();
+    record.StopState = stopState;
+    record.Outcome = RunOutcomeText(run, stopState);
+    record.BestEpoch = run.HasValidation() ? run.BestEpoch() : -1;
+    record.TrainingMse = partMse(net, parts.Training);
+    record.ValidationMse = partMse(net, parts.Validation);
+    record.TestMse = partMse(net, parts.Test);
+    record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
+    return run.Overflowed();
+}

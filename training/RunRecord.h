@@ -1,0 +1,45 @@
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "training/TrainingRun.h"
+
+// Everything that decides a run and what came out of it, so the run can be
+// shown to be the one that made a network and can be made again bit for bit.
+struct TRunRecord {
+    std::string Version;  // of the program that ran it
+
+    TTrainingSettings Settings;
+    double Speed = 0.01;     // the learning rate of codes 1 and 2
+    double Momentum = 0.01;  // of code 2
+
+    // The dataset's bytes (a dataset file, or text with DataOutputs target
+    // columns at its end; -1 for a dataset file) and the network file's
+    // before the run. Separate validation and test files, when the run had
+    // them, by their bytes too.
+    std::string DataSha256;
+    int DataOutputs = -1;
+    std::string ValidationFileSha256;
+    std::string TestFileSha256;
+    std::string NetworkSha256;
+
+    int Epochs = 0;
+    int StopState = 0;
+    std::string Outcome;
+    int BestEpoch = -1;  // the epoch whose network was kept; -1 without a validation part
+    // Mean squared error of each part with the network the run left, in the
+    // user's units; NaN for a part the run did not have.
+    double TrainingMse = std::numeric_limits<double>::quiet_NaN();
+    double ValidationMse = std::numeric_limits<double>::quiet_NaN();
+    double TestMse = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> EpochErrors;  // each epoch's largest relative error, in order
+    std::string ResultSha256;         // the network file the run left
+};
+
+// The record as JSON; every number is written so that it reads back exactly.
+std::string RunRecordJson(const TRunRecord& record);
+
+// Reads a record; false with the reason when the text is not one.
+bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& reason);
