@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/TrainCommand.h"
 
 namespace {
 
@@ -22,6 +23,62 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     command->add_option("--out", options.Out, "Write to this file instead of the standard output");
 }
 
+void addTrain(CLI::App& app, TTrainOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "train", "Train a network as the setup dialog's Start does, with the same settings giving the same network bit for bit");
+    c->add_option("network", o.Network, "Network file to start from (.crv)")->required();
+    c->add_option("data", o.Data, "Training dataset: a dataset file (.nld) or CSV text (see --outputs)")->required();
+    c->add_option("--out", o.Out, "Where to write the trained network (.crv)")->required();
+    c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text (default: the network's outputs)");
+    TTrainingSettings& s = o.Run.Settings;
+    c->add_option("--algorithm", s.Algorithm,
+                  "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt")
+        ->check(CLI::Range(1, 4))
+        ->capture_default_str();
+    c->add_option("--speed", o.Run.Speed, "Training speed of algorithms 1 and 2")->capture_default_str();
+    c->add_option("--momentum", o.Run.Momentum, "Momentum of algorithm 2")->capture_default_str();
+    c->add_option("--iterations", s.MaxIterations, "Most epochs")->capture_default_str();
+    c->add_option("--acceptable-error", s.AcceptableError, "Stop when every relative error is at most this (%)")
+        ->capture_default_str();
+    c->add_option("--buffer", s.Buffer, "Epochs per display window, as in the progress window")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    c->add_option("--validation", s.ValidationPercent, "Patterns held back to decide the stop (%)")->capture_default_str();
+    c->add_option("--test", s.TestPercent, "Patterns held back and only measured (%)")->capture_default_str();
+    c->add_option("--seed", s.SplitSeed, "Seed of the split into parts")->capture_default_str();
+    c->add_option("--validation-failures", s.MaxValidationFailures,
+                  "Stop after this many epochs in a row without a new best validation error (0: the algorithm's default)")
+        ->capture_default_str();
+    c->add_option("--validation-file", o.ValidationFile, "A dataset file of its own for validation");
+    c->add_option("--test-file", o.TestFile, "A dataset file of its own for testing");
+    c->add_option("--rprop-increase", s.Rprop.IncreaseFactor, "Resilient steps: growth factor")->capture_default_str();
+    c->add_option("--rprop-decrease", s.Rprop.DecreaseFactor, "Resilient steps: shrink factor")->capture_default_str();
+    c->add_option("--rprop-initial-step", s.Rprop.InitialStep, "Resilient steps: the first step")->capture_default_str();
+    c->add_option("--rprop-min-step", s.Rprop.MinStep, "Resilient steps: the smallest step")->capture_default_str();
+    c->add_option("--rprop-max-step", s.Rprop.MaxStep, "Resilient steps: the largest step")->capture_default_str();
+    c->add_option("--damping", s.Levenberg.InitialDamping, "Levenberg-Marquardt: the first damping")->capture_default_str();
+    c->add_option("--damping-increase", s.Levenberg.DampingIncrease, "Levenberg-Marquardt: damping growth")
+        ->capture_default_str();
+    c->add_option("--damping-decrease", s.Levenberg.DampingDecrease, "Levenberg-Marquardt: damping shrink")
+        ->capture_default_str();
+    c->add_option("--log", o.Log, "Write every epoch's largest relative error as CSV");
+    c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run");
+    c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
+}
+
+void addReplay(CLI::App& app, TReplayOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "replay", "Run a recorded run again and say whether it gives the same network bit for bit");
+    c->add_option("record", o.Record, "Run record (JSON)")->required();
+    c->add_option("network", o.Network, "The network file the run started from")->required();
+    c->add_option("data", o.Data, "The dataset the run trained on")->required();
+    c->add_option("--validation-file", o.ValidationFile, "The run's own validation file, when it had one");
+    c->add_option("--test-file", o.TestFile, "The run's own test file, when it had one");
+    c->add_flag("--quiet", o.Quiet, "No progress line");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -30,6 +87,10 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     app.set_version_flag("--version", "corvalith-cli 1.6");
 
+    TTrainOptions train;
+    addTrain(app, train);
+    TReplayOptions replay;
+    addReplay(app, replay);
     TEvaluateOptions evaluate;
     addEvaluate(app, evaluate);
 
@@ -53,6 +114,10 @@ int main(int argc, char** argv)
     }
 
     try {
+        if (app.got_subcommand("train"))
+            return RunTrain(train);
+        if (app.got_subcommand("replay"))
+            return RunReplay(replay);
         if (app.got_subcommand("evaluate"))
             return RunEvaluate(evaluate);
         if (app.got_subcommand("export-c"))

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,55 @@ TEST(Cli, ConvertsTextToADatasetFileAndBackAndExportsC)
 
     ASSERT_EQ(cli("export-c " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("xor.h"))).status, 0);
     EXPECT_EQ(readAll(dir.file("xor.h")), readAll(kExamples + "xor.h"));
+}
+
+// A run on the command line writes its record; the replay of the record on
+// the same files gives the same network, and refuses a dataset with one
+// byte changed by its hash.
+TEST(Cli, ARecordedRunReplaysBitForBitAndRefusesChangedData)
+{
+    TempDir dir;
+    std::filesystem::copy_file(kExamples + "xor.nld", dir.file("xor.nld"));
+    const std::string net = quoted(kExamples + "xor.crv"), data = quoted(dir.file("xor.nld"));
+    Result r = cli("train " + net + " " + data + " --algorithm 3 --iterations 150 --acceptable-error 0 --validation 25"
+                   " --seed 3 --quiet --out " + quoted(dir.file("out.crv")) + " --record " + quoted(dir.file("run.json"))
+                   + " --log " + quoted(dir.file("log.csv")));
+    ASSERT_EQ(r.status, 0);
+    const std::string record = readAll(dir.file("run.json"));
+    EXPECT_NE(record.find("\"algorithmName\": \"Resilient Back Propagation\""), std::string::npos);
+    EXPECT_NE(record.find("\"splitSeed\": 3"), std::string::npos);
+    const std::string log = readAll(dir.file("log.csv"));
+    // The example already answers XOR: no epoch beats the network it started
+    // with on the held-back quarter, so the validation stop keeps that one.
+    EXPECT_NE(record.find("Validation stop: the network of epoch 0 is kept"), std::string::npos);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 51) << "a header and one line per epoch";
+
+    r = cli("replay " + quoted(dir.file("run.json")) + " " + net + " " + data + " --quiet");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Reproduced: the same network, bit for bit\n");
+
+    std::string bytes = readAll(dir.file("xor.nld"));
+    bytes[bytes.size() - 1] ^= 1;
+    std::ofstream(dir.file("xor.nld"), std::ios::binary | std::ios::trunc) << bytes;
+    r = cli("replay " + quoted(dir.file("run.json")) + " " + net + " " + data + " --quiet 2>&1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("SHA-256"), std::string::npos) << r.out;
+}
+
+TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
+{
+    TempDir dir;
+    const std::string common = " --algorithm 2 --speed 0.1 --momentum 0.5 --iterations 300 --quiet";
+    ASSERT_EQ(cli("train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.csv") + common + " --out "
+                  + quoted(dir.file("a.crv")))
+                  .status,
+              0);
+    ASSERT_EQ(cli("train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld") + common + " --out "
+                  + quoted(dir.file("b.crv")))
+                  .status,
+              0);
+    EXPECT_EQ(readAll(dir.file("a.crv")), readAll(dir.file("b.crv")));
+    EXPECT_NE(readAll(dir.file("a.crv")), readAll(kExamples + "xor.crv"));
 }
 
 }  // namespace

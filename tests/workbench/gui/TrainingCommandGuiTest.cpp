@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cmath>
 
 #include <QCheckBox>
@@ -326,6 +329,47 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     EXPECT_EQ(progress().OutcomeLabel->text().toStdString(), RunOutcomeText(run, stopState));
     EXPECT_LT(MeanSquaredError(twin, parts.Test), 400) << "a useful network: the targets spread over about 100..300";
     EXPECT_GT(lastTestMse, 0);
+}
+
+// The window's Start and corvalith-cli train give the same network file,
+// byte for byte, and the record the progress window saves replays.
+TEST_F(TrainingCommand, TheWindowAndTheCommandLineTrainTheSameNetworkAndItsRecordReplays)
+{
+    xorNetwork();
+    ASSERT_TRUE(form->WriteNetFile(path("start.crv")));
+    const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
+    Setup s;
+    s.file = file;
+    s.iterations = "400";
+    s.acceptable = "0";
+    s.before = [](TOKBottomDlg4& dlg) {
+        dlg.PageControl1->setCurrentWidget(dlg.TabSheet4);
+        dlg.ValidationEdit->setText("25");
+        dlg.SeedEdit->setText("11");
+        dlg.FailuresEdit->setValue(20);
+    };
+    train(s);
+    ASSERT_TRUE(script.messages.empty());
+    ASSERT_TRUE(form->WriteNetFile(path("window.crv")));
+    ASSERT_TRUE(progress().SaveRecord->isEnabled());
+    script.answerFile(path("run.json"));
+    progress().SaveRecord->click();
+
+    auto run = [](const QString& arguments) {
+        const int status = std::system((QStringLiteral("'%1' ").arg(CORVALITH_CLI) + arguments + " > /dev/null").toLocal8Bit());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto q = [](const QString& name) { return "'" + name + "'"; };
+    ASSERT_EQ(run("train " + q(path("start.crv")) + " " + q(file) + " --algorithm 4 --iterations 400 --acceptable-error 0"
+                  " --validation 25 --seed 11 --validation-failures 20 --quiet --out " + q(path("cli.crv"))),
+              0);
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_FALSE(bytes(path("cli.crv")).isEmpty());
+    EXPECT_EQ(bytes(path("cli.crv")), bytes(path("window.crv")));
+    EXPECT_EQ(run("replay " + q(path("run.json")) + " " + q(path("start.crv")) + " " + q(file) + " --quiet"), 0);
 }
 
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)

@@ -1,0 +1,241 @@
+#include "cli/TrainCommand.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "cli/CliInput.h"
+#include "cli/CliOutput.h"
+#include "cli/ExitCode.h"
+#include "data/NumberText.h"
+#include "files/NetFile.h"
+#include "files/Sha256.h"
+#include "training/RecordedRun.h"
+
+namespace {
+
+std::string fileHash(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    std::string hex, error;
+    if (!FileSha256Hex(name, hex, error))
+        throw CliError(kExitBadInput, error);
+    return hex;
+}
+
+// The training set as the workbench reads it: a dataset file as Start reads
+// one, text as the editor imports it.
+TDatasetRows loadTrainingSet(const std::string& data, int outputs, TNeuroNet& net)
+{
+    TDatasetRows rows;
+    try {
+        bool loaded = false;
+        if (IsDatasetFileName(data)) {
+            loaded = LoadTrainingSet(data, net, rows);
+        } else {
+            TMatrix inputs, targets;
+            ReadMatricesArgument(data, outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
+            loaded = LoadTrainingSet(inputs, targets, net, rows);
+        }
+        if (!loaded)
+            throw CliError(kExitBadInput, data + ": holds no pattern");
+    } catch (const CliError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw CliError(kExitBadInput, e.what());
+    }
+    return rows;
+}
+
+TDatasetRows loadPart(const std::string& fileName, const TNeuroNet& net)
+{
+    TDatasetRows rows;
+    if (fileName.empty())
+        return rows;
+    try {
+        LoadValidationOrTestSet(fileName, net, rows);
+    } catch (const std::exception& e) {
+        throw CliError(kExitBadInput, e.what());
+    }
+    return rows;
+}
+
+// One line on standard error, rewritten in place, about four times a second.
+class ProgressLine {
+public:
+    ProgressLine(bool shown, int limit) : shown_(shown), limit_(limit), start_(Clock::now()), last_(start_) {}
+    ~ProgressLine()
+    {
+        if (written_)
+            std::fputc('\n', stderr);
+    }
+
+    void Update(int epoch, double epochMaxError)
+    {
+        if (!shown_)
+            return;
+        const auto now = Clock::now();
+        if (now - last_ < std::chrono::milliseconds(250))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = epoch / seconds;
+        std::string line = "epoch " + std::to_string(epoch) + "  largest error " + FormatGeneral(100.0L * epochMaxError)
+                           + " %  " + std::to_string(long(rate)) + " epochs/s";
+        if (limit_ > epoch && rate > 0)
+            line += "  time left " + std::to_string(long((limit_ - epoch) / rate)) + " s";
+        std::fprintf(stderr, "\r%-100s", line.c_str());
+        written_ = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool shown_;
+    int limit_;
+    Clock::time_point start_, last_;
+    bool written_ = false;
+};
+
+struct Trained {
+    std::unique_ptr<TNeuroNet> Net;
+    TRunRecord Record;
+    bool Overflowed = false;
+};
+
+// The run as the setup dialog's Start makes it, from the files on the command
+// line. compare, when given, sees every epoch's error and may stop the run.
+Trained train(const std::string& network, const std::string& data, int outputs, const std::string& validationFile,
+              const std::string& testFile, const TRunRecord& settings, bool quiet,
+              const std::function<bool(int, double)>& compare = {})
+{
+    Trained t{ReadNetworkArgument(network), settings, false};
+    t.Record.Version = CORVALITH_VERSION;
+    t.Record.NetworkSha256 = fileHash(network);
+    t.Record.DataSha256 = fileHash(data);
+    t.Record.DataOutputs = IsDatasetFileName(data) ? -1 : (outputs < 0 ? t.Net->OutputCount() : outputs);
+    t.Record.ValidationFileSha256 = fileHash(validationFile);
+    t.Record.TestFileSha256 = fileHash(testFile);
+    TDatasetRows validation = loadPart(validationFile, *t.Net);
+    TDatasetRows test = loadPart(testFile, *t.Net);
+    TDatasetRows rows = loadTrainingSet(data, t.Record.DataOutputs, *t.Net);
+    ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
+    TMatrix errors;
+    int stopState = kRunning;
+    try {
+        t.Overflowed = RunAndRecord(
+            *t.Net, rows, errors, t.Record, stopState, std::move(validation), std::move(test),
+            [&](const TTrainingRun& run) {
+                progress.Update(run.Iterations(), run.EpochMaxError());
+                if (compare && !compare(run.Iterations(), run.EpochMaxError()))
+                    stopState = kStoppedByUser;
+            },
+            {});
+    } catch (const std::exception& e) {
+        FreeTrainingSet(*t.Net, rows);
+        throw CliError(t.Record.EpochErrors.empty() ? kExitBadInput : kExitUnstable, e.what());
+    }
+    FreeTrainingSet(*t.Net, rows);
+    return t;
+}
+
+void writeText(const std::string& fileName, const std::string& text)
+{
+    if (!fileName.empty())
+        WriteResult(fileName, text);
+}
+
+std::string epochLog(const TRunRecord& record)
+{
+    std::string text = "epoch,largest_relative_error\n";
+    for (std::size_t e = 0; e < record.EpochErrors.size(); ++e)
+        text += std::to_string(e + 1) + "," + ShortestText(record.EpochErrors[e]) + "\n";
+    return text;
+}
+
+std::string summary(const TRunRecord& r)
+{
+    std::string text = r.Outcome + " after " + std::to_string(r.Epochs) + " epochs.";
+    const std::pair<const char*, double> parts[] = {
+        {"training", r.TrainingMse}, {"validation", r.ValidationMse}, {"test", r.TestMse}};
+    for (const auto& [name, mse] : parts)
+        if (!std::isnan(mse))
+            text += std::string(" Mean squared error, ") + name + ": " + FormatGeneral(mse) + ".";
+    return text + "\n";
+}
+
+std::string readRecordFile(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        throw CliError(kExitBadInput, "Cannot open file \"" + fileName + "\"");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int RunTrain(const TTrainOptions& options)
+{
+    Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
+                      options.Run, options.Quiet);
+    std::string error;
+    if (!WriteNetFile(*t.Net, options.Out, error))
+        throw CliError(kExitFailure, error);
+    writeText(options.Record, RunRecordJson(t.Record));
+    writeText(options.Log, epochLog(t.Record));
+    if (!options.Quiet)
+        std::fputs(summary(t.Record).c_str(), stdout);
+    if (t.Overflowed)
+        std::fputs("Overflow while evaluating the outputs!\n", stderr);
+    return t.Record.StopState == kUnstable ? kExitUnstable : kExitOk;
+}
+
+int RunReplay(const TReplayOptions& options)
+{
+    TRunRecord recorded;
+    std::string reason;
+    if (!ParseRunRecord(readRecordFile(options.Record), recorded, reason))
+        throw CliError(kExitBadInput, options.Record + ": " + reason);
+    const std::pair<std::string, std::string> inputs[] = {
+        {options.Network, recorded.NetworkSha256}, {options.Data, recorded.DataSha256},
+        {options.ValidationFile, recorded.ValidationFileSha256}, {options.TestFile, recorded.TestFileSha256}};
+    for (const auto& [file, hash] : inputs)
+        if (fileHash(file) != hash)
+            throw CliError(kExitBadInput, (file.empty() ? std::string("A file the run used") : file)
+                                              + " is not the one the run used: its SHA-256 differs from the record's");
+
+    int firstDifference = 0;
+    double replayed = 0;
+    Trained t = train(options.Network, options.Data, recorded.DataOutputs, options.ValidationFile, options.TestFile,
+                      recorded, options.Quiet, [&](int epoch, double error) {
+                          const std::size_t e = std::size_t(epoch) - 1;
+                          const bool same = e < recorded.EpochErrors.size()
+                                            && (recorded.EpochErrors[e] == error
+                                                || (std::isnan(recorded.EpochErrors[e]) && std::isnan(error)));
+                          if (!same && firstDifference == 0) {
+                              firstDifference = epoch;
+                              replayed = error;
+                          }
+                          return same;
+                      });
+    if (firstDifference != 0) {
+        const std::size_t e = std::size_t(firstDifference) - 1;
+        std::printf("Not reproduced: epoch %d differs, its largest relative error was %s and is now %s\n",
+                    firstDifference,
+                    e < recorded.EpochErrors.size() ? ShortestText(recorded.EpochErrors[e]).c_str() : "(no such epoch)",
+                    ShortestText(replayed).c_str());
+        return kExitNotReproduced;
+    }
+    if (t.Record.Epochs != recorded.Epochs || t.Record.ResultSha256 != recorded.ResultSha256) {
+        std::printf("Not reproduced: every epoch's error agrees, but the run ended with another network\n");
+        return kExitNotReproduced;
+    }
+    std::printf("Reproduced: the same network, bit for bit\n");
+    return kExitOk;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "training/RunRecord.h"
+
+// What train and replay read from the command line.
+struct TTrainOptions {
+    std::string Network, Data, Out, Log, Record, ValidationFile, TestFile;
+    int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
+    bool Quiet = false;
+    TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults
+};
+
+int RunTrain(const TTrainOptions& options);
+
+struct TReplayOptions {
+    std::string Record, Network, Data, ValidationFile, TestFile;
+    bool Quiet = false;
+};
+
+int RunReplay(const TReplayOptions& options);
