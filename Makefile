@@ -25,6 +25,7 @@ run: build
 bench: build
 	@$(BUILD)/bench/corvalith_bench
 	@$(BUILD)/bench/corvalith_train_bench
+	@$(BUILD)/bench/corvalith_cli_bench
 	@$(BUILD)/bench/corvalith_gui_bench
 	@$(BUILD)/bench/corvalith_editor_bench
 
