@@ -68,6 +68,18 @@ TNeuroNet wideNet()
     return net;
 }
 
+// Untrained networks shaped for the sine and adder datasets, small random
+// weights, to train as they are: 1-8-1 and 4-8-3.
+TNeuroNet untrainedNet(int inputs, int hidden, int outputs, unsigned seed)
+{
+    platform::SetSeedClock([seed] { return seed; });
+    TNeuroNet net(inputs);
+    net.AddLayer(hidden, randomParams(kTanh, -0.5, 0.5));
+    net.AddLayer(outputs, randomParams(kLinear, -0.5, 0.5));
+    platform::SetSeedClock({});
+    return net;
+}
+
 bool write(const TNeuroNet& net, const std::string& name)
 {
     std::string error;
@@ -166,6 +178,8 @@ int main(int argc, char** argv)
     std::string folder = argv[1];
     bool ok = write(xorNet(), folder + "/xor.crv");
     ok = write(wideNet(), folder + "/wide-4-8-6-3.crv") && ok;
+    ok = write(untrainedNet(1, 8, 1, 0x51e), folder + "/sine.crv") && ok;
+    ok = write(untrainedNet(4, 8, 3, 0xadd), folder + "/adder-2bit.crv") && ok;
     ok = write(xorData(), folder + "/xor.nld") && ok;
     ok = write(sineData(), folder + "/sine.nld") && ok;
     ok = write(adderData(), folder + "/adder-2bit.nld") && ok;
