@@ -13,10 +13,11 @@ constexpr Wide kTop = std::numeric_limits<double>::max();
 
 Wide clampToDouble(Wide value) { return std::clamp(value, -kTop, kTop); }
 
-// About five intervals across width, rounded to 1, 2 or 5 times a power of ten.
-Wide niceInterval(Wide width)
+// About `intervals` intervals across width, rounded to 1, 2 or 5 times a
+// power of ten.
+Wide niceInterval(Wide width, int intervals)
 {
-    const Wide rough = width / 5;
+    const Wide rough = width / std::clamp(intervals, 2, 5);
     const Wide power = std::pow(10.0L, std::floor(std::log10(rough)));
     const Wide fraction = rough / power;
     const int nice = fraction < 1.5 ? 1 : fraction < 3.5 ? 2 : fraction < 7.5 ? 5 : 10;
@@ -53,12 +54,12 @@ std::pair<Wide, Wide> usableRange(Wide lo, Wide hi, AxisFit fit)
 
 }  // namespace
 
-AxisScale ScaleAxis(double low, double high, AxisFit fit, double minStep)
+AxisScale ScaleAxis(double low, double high, AxisFit fit, double minStep, int intervals)
 {
     if (!std::isfinite(low) || !std::isfinite(high))
         return {};
     auto [lo, hi] = usableRange(std::min(low, high), std::max(low, high), fit);
-    Wide interval = std::max<Wide>({niceInterval(hi - lo), minStep, kFinestAxisInterval});
+    Wide interval = std::max<Wide>({niceInterval(hi - lo, intervals), minStep, kFinestAxisInterval});
     // A minimum step coarser than the data needs can only lower the count;
     // this keeps any rounding of the width within the limit too.
     while ((hi - lo) / interval > kMostAxisIntervals - 2)

@@ -29,7 +29,9 @@ constexpr int kMostAxisIntervals = 12;
 // where those are finite, the interval is at least minStep and
 // kFinestAxisInterval, and Min..Max spans at most kMostAxisIntervals
 // intervals. Non-finite ends give the default 0..1.
-AxisScale ScaleAxis(double lo, double hi, AxisFit fit, double minStep = 0);
+// intervals is about how many a chart has room for (2 to 5), for a short chart
+// whose labels would otherwise crowd each other out.
+AxisScale ScaleAxis(double lo, double hi, AxisFit fit, double minStep = 0, int intervals = 5);
 
 // A logarithmic axis (base 10) over whole decades around lo..hi, for values
 // above zero; at most kMostLogDecades decades, the top ones kept when the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QChart>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -24,11 +26,27 @@ QString general(double value)
     return QStringLiteral(" ") + QString::fromStdString(FormatGeneral(value));
 }
 
+// As many intervals as the chart has room for: a short chart's labels would
+// crowd each other out and all be shown as "...".
+int roomForIntervals(const QValueAxis& axis)
+{
+    QChart* chart = nullptr;
+    for (QObject* up = axis.parent(); up && !chart; up = up->parent())
+        chart = qobject_cast<QChart*>(up);
+    if (!chart)
+        for (QAbstractSeries* series : axis.findChildren<QAbstractSeries*>())
+            chart = series->chart();
+    if (axis.orientation() != Qt::Vertical || !chart)
+        return 5;
+    const double label = QFontMetrics(axis.labelsFont()).height() * 2.5;
+    return std::clamp(int(chart->plotArea().height() / label), 2, 5);
+}
+
 // Every change of an axis redraws each series on it, so the range changes
 // only when its rounded ends do.
 void setAxisRange(QValueAxis* axis, double low, double high, double minStep = 0)
 {
-    ApplyAxisScale(*axis, ScaleAxis(low, high, AxisFit::Round, minStep));
+    ApplyAxisScale(*axis, ScaleAxis(low, high, AxisFit::Round, minStep, roomForIntervals(*axis)));
 }
 
 // The legend draws names as rich text, which would run the blanks that line
