@@ -34,6 +34,8 @@ QLineSeries* newSeries(const char* objectName, const QString& title, const QColo
     QPen pen(colour);
     pen.setWidth(2);
     series->setPen(pen);
+    // A run of a single display window still shows where it ended.
+    series->setPointsVisible(true);
     return series;
 }
 
@@ -236,6 +238,9 @@ void TForm7::BeginRun(const QString& caption)
     setWindowTitle(caption);
     for (QLineSeries* series : {Series1, Series2, Series3, TrainingMseSeries, ValidationMseSeries, TestMseSeries})
         series->clear();
+    TrainingMseSeries->setName(QStringLiteral("Training"));
+    ValidationMseSeries->setName(QStringLiteral("Validation"));
+    TestMseSeries->setName(QStringLiteral("Test"));
     MseAxis->setRange(0.1, 1);
     // Nothing of the last run stays beside this one's outcome.
     for (QLineEdit* edit : {Edit1, Edit2, MeanEdit, RMSEdit})

@@ -155,8 +155,16 @@ void TTrainingView::Flush()
     appendAll(window_.TrainingMseSeries, trainingMse_);
     appendAll(window_.ValidationMseSeries, validationMse_);
     appendAll(window_.TestMseSeries, testMse_);
-    for (QLineSeries* series : {window_.TrainingMseSeries, window_.ValidationMseSeries, window_.TestMseSeries})
+    // The legend reads each part's latest error, so a person reads the test
+    // error without hovering over the line.
+    const std::pair<QLineSeries*, const char*> parts[] = {{window_.TrainingMseSeries, "Training"},
+                                                          {window_.ValidationMseSeries, "Validation"},
+                                                          {window_.TestMseSeries, "Test"}};
+    for (const auto& [series, name] : parts) {
         series->setVisible(series->count() > 0);
+        if (series->count() > 0)
+            series->setName(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(series->points().back().y(), 0, 'g', 4));
+    }
     setAxisRange(window_.MseEpochAxis, 0, last_.Iterations, 1);
     const LogAxisScale decades = ScaleLogAxis(mseLow_, mseHigh_);
     window_.MseAxis->setRange(decades.Min, decades.Max);

@@ -336,6 +336,7 @@ TEST(TrainingView, TheMeanSquaredErrorsOfEachPartGoOnALogarithmicAxis)
     EXPECT_FALSE(w.ValidationMseSeries->isVisible()) << "a run without a validation part shows no such line";
     EXPECT_DOUBLE_EQ(w.MseAxis->min(), 0.01);
     EXPECT_DOUBLE_EQ(w.MseAxis->max(), 10000);
+    EXPECT_EQ(w.TestMseSeries->name(), "Test 12") << "the legend reads the latest test error";
 
     w.BeginRun(" Training - Resilient Back Propagation");
     EXPECT_EQ(w.TrainingMseSeries->count(), 0) << "each run starts empty";
