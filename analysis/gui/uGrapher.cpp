@@ -324,7 +324,7 @@ void TGrapherForm::SetNetwork(TNeuroNet* net)
     }
     LOutList->setCurrentRow(0);
     AddToAxes(*LChart->chart(), new QLineSeries);
-    newPointSeries(*LChart->chart(), QString());
+    newPointSeries(*LChart->chart(), QString(), QColor(32, 64, 192));
     newPointSeries(*LChart->chart(), QStringLiteral("Validation"), QColor(0, 128, 0));
     newPointSeries(*LChart->chart(), QStringLiteral("Test"), QColor(192, 0, 0));
     FitLabel->clear();

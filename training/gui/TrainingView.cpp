@@ -36,10 +36,12 @@ int roomForIntervals(const QValueAxis& axis)
     if (!chart)
         for (QAbstractSeries* series : axis.findChildren<QAbstractSeries*>())
             chart = series->chart();
-    if (axis.orientation() != Qt::Vertical || !chart)
+    if (!chart)
         return 5;
-    const double label = QFontMetrics(axis.labelsFont()).height() * 2.5;
-    return std::clamp(int(chart->plotArea().height() / label), 2, 5);
+    const QFontMetrics metrics(axis.labelsFont());
+    if (axis.orientation() == Qt::Horizontal)
+        return std::clamp(int(chart->plotArea().width() / (metrics.horizontalAdvance(QStringLiteral("000000")) * 1.5)), 2, 5);
+    return std::clamp(int(chart->plotArea().height() / (metrics.height() * 2.5)), 2, 5);
 }
 
 // Every change of an axis redraws each series on it, so the range changes
@@ -163,7 +165,7 @@ void TTrainingView::Flush()
     for (const auto& [series, name] : parts) {
         series->setVisible(series->count() > 0);
         if (series->count() > 0)
-            series->setName(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(series->points().back().y(), 0, 'g', 4));
+            series->setName(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(series->points().back().y(), 0, 'g', 3));
     }
     setAxisRange(window_.MseEpochAxis, 0, last_.Iterations, 1);
     const LogAxisScale decades = ScaleLogAxis(mseLow_, mseHigh_);
