@@ -85,11 +85,11 @@ private:
 };
 
 // A layer with at least this many weights is computed by all the engine's
-// threads, each taking a share of its neurons. Measured with
-// corvalith_bench's Layer/threads benchmarks on 2 cores: a 48 x 48 layer
-// (2304 weights) is about 1.1 times faster on two threads, a 32 x 32 layer
-// is slower.
-inline constexpr long kSpreadLayerWeights = 2304;
+// threads, each taking a share of its neurons. Measured with corvalith_bench's
+// Threads/Layer benchmarks on 2 cores: a 64 x 64 layer (4096 weights) takes
+// longer on two threads than on one, a 96 x 96 layer (9216) 0.8 times as long,
+// a 128 x 128 layer 0.6 times.
+inline constexpr long kSpreadLayerWeights = 8192;
 
 // The arithmetic of Compute and BackPropagate on buffers the caller owns, so
 // that patterns or neurons can be spread over threads with exactly the

@@ -30,10 +30,10 @@ struct Shape {
 
 // Odd widths, so that the neurons do not split evenly over the threads.
 const Shape kWideShapes[] = {
-    {{64, 97, 61, 5}, {2, 1, 0}},
-    {{48, 48, 48}, {3, 2}},
-    {{100, 73, 3}, {4, 5}},
-    {{30, 129, 77, 9}, {6, 1, 2}},
+    {{96, 97, 85, 5}, {2, 1, 0}},
+    {{100, 100, 100}, {3, 2}},
+    {{100, 83, 3}, {4, 5}},
+    {{70, 129, 77, 9}, {6, 1, 2}},
 };
 
 TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
@@ -96,6 +96,7 @@ TEST(EngineThreads, WideLayersGiveTheOneThreadOutputs)
     std::uniform_real_distribution<double> value(-2, 2);
     for (const Shape& shape : kWideShapes) {
         TNeuroNet net = randomNet(shape, generator);
+        ASSERT_GE(long(net.Layer(1).Weights.size()), kSpreadLayerWeights) << "the layer would not be spread";
         net.ResetRanges(net.InputCount(), net.OutputCount());
         net.OutputRanges[0] = {-3, 5};
         for (int pattern = 0; pattern < 3; ++pattern) {
@@ -126,7 +127,8 @@ TEST(EngineThreads, AWideLayerStopsAtTheSameNeuronWithTheSameOutcome)
         {2, 1, -2e4, "Floating point overflow"},
         {3, 1, 0.5, "true"},
     };
-    constexpr int kInputs = 64, kNeurons = 101, kOdd = 83;
+    constexpr int kInputs = 96, kNeurons = 101, kOdd = 83;
+    static_assert(long(kInputs) * kNeurons >= kSpreadLayerWeights);
     std::mt19937_64 generator(9);
     for (const Case& c : cases) {
         Shape shape{{kInputs, kNeurons}, {c.code}};
