@@ -18,10 +18,11 @@ long connections(const TNeuroNet& net)
     return total;
 }
 
-// An epoch below this many weights times patterns takes well under a
-// millisecond on one thread, too little to hand out in phases. Measured with
-// corvalith_bench's EpochThreshold benchmarks on 2 cores.
-constexpr double kSpreadEpochWork = 4e5;
+// An epoch below this many weights times patterns is not spread. Measured
+// with corvalith_bench's Threads/ForcedEpoch benchmarks (1000 patterns) on 2
+// cores: 4-16-2 is slower on two threads, 8-32-4 no faster, 16-48-4 (about a
+// million) 1.17 times and 32-64-4 1.24 times faster.
+constexpr double kSpreadEpochWork = 1e6;
 
 // Weights times patterns per block: a few milliseconds of work on one thread
 // against the handful of microseconds each of its three hand-outs costs.

@@ -32,9 +32,9 @@ struct Shape {
 
 // Large enough to be spread; activation mixes that exercise every derivative.
 const Shape kShapes[] = {
-    {{8, 24, 16, 3}, {2, 1, 0}, 701},
-    {{5, 64, 2}, {3, 4}, 800},
-    {{12, 30, 30, 4}, {6, 5, 2}, 389},
+    {{8, 48, 24, 3}, {2, 1, 0}, 701},
+    {{5, 128, 2}, {3, 4}, 1001},
+    {{12, 30, 30, 4}, {6, 5, 2}, 733},
 };
 
 constexpr int kBlock = 64;  // none of the pattern counts is a multiple of it
