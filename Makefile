@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz sanitize install package clean
+.PHONY: all deps configure build test run bench fuzz sanitize tsan install package clean
 
 all: build
 
@@ -46,6 +46,14 @@ sanitize: deps
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The tests of the thread pool and of everything spread over it, under
+# ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALITH_GUI=OFF -DCORVALITH_BENCH=OFF \
+		-DCORVALITH_SANITIZE=thread > /dev/null
+	@cmake --build build-tsan -j $(JOBS) --target corvalith_core_tests
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(ThreadPool|EngineThreads|ThreadedEpoch)\.'
+
 # libFuzzer targets for the two file readers and the file-level code; built
 # with clang, and archived with the ar that g++ brings, whatever other
 # toolchains the machine has.
@@ -56,4 +64,4 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target NetFileFuzz DatasetFileFuzz FileReadFuzz TextDatasetFuzz corvalith_fuzz_seeds
 
 clean:
-	@rm -rf $(BUILD) build-asan build-fuzz
+	@rm -rf $(BUILD) build-asan build-tsan build-fuzz

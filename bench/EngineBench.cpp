@@ -1,31 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/ProfilerRun.h"
+#include "bench/OurNet.h"
 #include "bench/Shapes.h"
 #include "engine/Neuran.h"
+#include "engine/ThreadPool.h"
 #include "platform/Platform.h"
 
 namespace {
 
-TNeuroNet buildNet(const BenchShape& shape, int hiddenCode, int outputCode)
-{
-    platform::SetSeedClock([] { return 7u; });
-    TNeuroNet net(shape.sizes.front());
-    for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
-        TLayerParams p;
-        p.WeightFrom = p.BiasFrom = -0.5;
-        p.WeightTo = p.BiasTo = 0.5;
-        p.Activation = k + 1 == shape.sizes.size() ? outputCode : hiddenCode;
-        net.AddLayer(shape.sizes[k], p);
-    }
-    platform::SetSeedClock({});
-    return net;
-}
-
 // One evaluation with the cache cleared, as the profiler times it.
 void evaluate(benchmark::State& state, const BenchShape& shape, int hiddenCode)
 {
-    TNeuroNet net = buildNet(shape, hiddenCode, 0);
+    SetThreadCount(1);  // our one-thread figure; ThreadsBench has the others
+    TNeuroNet net = buildOurNet(shape, hiddenCode, 0);
     BenchData data = benchData(shape);
     net.SetInputs(net.InputCount(), data.inputs[0].data());
     for (auto _ : state) {
@@ -40,7 +28,8 @@ void evaluate(benchmark::State& state, const BenchShape& shape, int hiddenCode)
 // nanoseconds, beside the benchmark's time for the loop around them.
 void profiler(benchmark::State& state, const BenchShape& shape)
 {
-    TNeuroNet net = buildNet(shape, 2, 0);
+    SetThreadCount(1);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
     BenchData data = benchData(shape);
     net.SetInputs(net.InputCount(), data.inputs[0].data());
     const int tests = 20;
@@ -53,7 +42,8 @@ void profiler(benchmark::State& state, const BenchShape& shape)
 // One batch epoch as the training run does it.
 void epoch(benchmark::State& state, const BenchShape& shape)
 {
-    TNeuroNet net = buildNet(shape, 2, 0);
+    SetThreadCount(1);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
     BenchData data = benchData(shape);
     net.LearningRate = 1e-5;
     net.BeginTraining();

@@ -150,6 +150,47 @@ void printProfilerComparison(const CollectingReporter& reporter)
     }
 }
 
+// Our epoch and evaluation on every thread count beside our one thread and
+// the peer, all in wall time, measured side by side in this run.
+void printThreads(const CollectingReporter& reporter)
+{
+    // Benchmarks timed by the wall clock carry the suffix /real_time.
+    auto wall = [&](const std::string& name) {
+        auto it = reporter.wallNanoseconds.find(name);
+        if (it == reporter.wallNanoseconds.end())
+            it = reporter.wallNanoseconds.find(name + "/real_time");
+        return it == reporter.wallNanoseconds.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-9s %-16s %8s %14s %12s %12s\n", "threads", "network", "threads", "wall", "x one thread", "x FANN");
+    for (const char* kind : {"Epoch", "Evaluate"})
+        for (const BenchShape& shape : benchShapes()) {
+            const std::string base = std::string("Threads/") + kind + "/" + shape.name() + "/";
+            const double one = wall(base + "1"), peer = wall(std::string(kind) + "/fann/" + shape.name());
+            const bool epoch = std::string(kind) == "Epoch";
+            for (int threads = 1; wall(base + std::to_string(threads)) > 0; ++threads) {
+                const double t = wall(base + std::to_string(threads));
+                std::printf("%-9s %-16s %8d %11.3f %s %11.2fx %11.2fx\n", kind, shape.name().c_str(), threads,
+                            epoch ? t / 1e6 : t / 1e3, epoch ? "ms" : "us", one / t, peer > 0 ? peer / t : 0.0);
+            }
+        }
+    for (const char* kind : {"ForcedEpoch", "Layer"}) {
+        bool header = false;
+        for (const auto& [fullName, ns] : reporter.wallNanoseconds) {
+            const std::string prefix = std::string("Threads/") + kind + "/";
+            const std::string name = fullName.substr(0, fullName.rfind("/real_time"));
+            if (name.rfind(prefix, 0) != 0 || name.substr(name.size() - 2) != "/2")
+                continue;
+            const std::string what = name.substr(prefix.size(), name.size() - prefix.size() - 2);
+            const double one = wall(prefix + what + "/1");
+            if (!header) {
+                std::printf("\n%-12s %-14s %14s %14s %12s\n", kind, "size", "1 thread", "2 threads", "speed-up");
+                header = true;
+            }
+            std::printf("%-12s %-14s %11.1f us %11.1f us %11.2fx\n", kind, what.c_str(), one / 1e3, ns / 1e3, one / ns);
+        }
+    }
+}
+
 void printImportComparison(const std::map<std::string, double>& ns)
 {
     auto csv = ns.find("Import/csv/100000x10"), nld = ns.find("Import/nld/100000x10");
@@ -173,6 +214,7 @@ int main(int argc, char** argv)
     printTraining(reporter);
     printImportComparison(reporter.nanoseconds);
     printProfilerComparison(reporter);
+    printThreads(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "engine/Neuran.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 
 #include "engine/Errors.h"
 #include "engine/FastExp.h"
 #include "engine/Random.h"
+#include "engine/ThreadPool.h"
 
 const std::array<std::string_view, kActivationCount> ActivationNames = {
     " Linear",
@@ -72,13 +74,20 @@ bool withinGuard(Extended v)
 // only when set, since clearing costs far more than testing.
 constexpr int kTrappedFlags = FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID;
 
-void clearTrappedFlags()
+}  // namespace
+
+void ClearRaisedErrors()
 {
     if (std::fetestexcept(kTrappedFlags))
         std::feclearexcept(kTrappedFlags);
 }
 
-void throwOnTrappedFlags()
+bool ErrorsRaised()
+{
+    return std::fetestexcept(kTrappedFlags) != 0;
+}
+
+void ThrowRaisedErrors()
 {
     int raised = std::fetestexcept(kTrappedFlags);
     if (!raised)
@@ -90,6 +99,8 @@ void throwOnTrappedFlags()
         throw FloatingPointError::divisionByZero();
     throw FloatingPointError::overflow();
 }
+
+namespace {
 
 int clampNetworkInputs(int n)
 {
@@ -111,6 +122,7 @@ void TLayer::Resize(int neuronCount, int inputCount)
     Weights.assign(std::size_t(neuronCount_) * inputCount_, 0.0);
     Bias.assign(neuronCount_, 0.0);
     Outputs.assign(neuronCount_, 0.0);
+    spreadOutputs_.assign(neuronCount_, 0.0);
     Initialize();
 }
 
@@ -135,8 +147,13 @@ Extended TLayer::Activate(Extended x) const
 
 Extended TLayer::Derivative(int i) const
 {
-    Extended y = Outputs[i - 1];
-    switch (Params.Activation) {
+    return ActivationDerivative(Params.Activation, Outputs[i - 1]);
+}
+
+Extended ActivationDerivative(int activation, double output)
+{
+    const Extended y = output;
+    switch (activation) {
     case 1:
         return (1.0L - y) * y;
     case 2:
@@ -276,12 +293,14 @@ bool computeLayer(const double* weights, const double* bias, double* outputs, in
 
 }  // namespace
 
-bool TLayer::Compute(const double* source)
+bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, int first, int last)
 {
+    const std::size_t inputs = layer.InputCount();
     auto compute = [&](auto kernel) {
-        return kernel(Weights.data(), Bias.data(), Outputs.data(), neuronCount_, inputCount_, source);
+        return kernel(layer.Weights.data() + first * inputs, layer.Bias.data() + first, outputs + first, last - first,
+                      int(inputs), source);
     };
-    switch (Params.Activation) {
+    switch (layer.Params.Activation) {
     case 1: return compute(computeLayer<1>);
     case 2: return compute(computeLayer<2>);
     case 3: return compute(computeLayer<3>);
@@ -290,6 +309,40 @@ bool TLayer::Compute(const double* source)
     case 6: return compute(computeLayer<6>);
     default: return compute(computeLayer<0>);
     }
+}
+
+bool TLayer::Compute(const double* source)
+{
+    if (long(neuronCount_) * inputCount_ >= kSpreadLayerWeights && EnginePool().Threads() > 1)
+        return computeSpread(source);
+    return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
+}
+
+// Each thread computes a share of the neurons aside; only when all have
+// succeeded do the outputs change. A guard that trips or an error raised
+// anywhere sends the layer through the one-thread code, which then leaves
+// exactly the outputs, and raises exactly the error, that it always does.
+bool TLayer::computeSpread(const double* source)
+{
+    TThreadPool& pool = EnginePool();
+    // Shares of whole groups of four neurons, which the kernels sum side by side.
+    const int groups = (neuronCount_ + 3) / 4;
+    const int tasks = std::min(pool.Threads(), groups);
+    std::atomic<bool> tripped{false};
+    pool.Run(tasks, [&](int t) {
+        const int first = std::min(neuronCount_, 4 * (groups * t / tasks));
+        const int last = std::min(neuronCount_, 4 * (groups * (t + 1) / tasks));
+        try {
+            if (!ComputeNeurons(*this, source, spreadOutputs_.data(), first, last))
+                tripped.store(true, std::memory_order_relaxed);
+        } catch (...) {
+            tripped.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (tripped.load(std::memory_order_relaxed))
+        return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
+    std::copy(spreadOutputs_.begin(), spreadOutputs_.end(), Outputs.begin());
+    return true;
 }
 
 bool TLayer::HasTrainingBuffers() const
@@ -386,16 +439,26 @@ void TNeuroNet::SetInput(int index, double value)
 {
     if (index < 1 || index > InputCount())
         throw AssertionError("Neuran", 434);
-    double stored = value;
-    if (InputRanges.size() == Inputs.size()) {
-        const TRange& range = InputRanges[index - 1];
-        if (range.active()) {
-            Extended scaled = ((static_cast<Extended>(value) - range.Min) * 2) / (static_cast<Extended>(range.Max) - range.Min) + (-1.0L);
-            stored = NarrowToDouble(scaled);
-        }
-    }
-    Inputs[index - 1] = stored;
+    Inputs[index - 1] = ScaledInput(index, value);
     Evaluated = false;
+}
+
+double TNeuroNet::ScaledInput(int index, double value) const
+{
+    if (InputRanges.size() != Inputs.size() || !InputRanges[index - 1].active())
+        return value;
+    const TRange& range = InputRanges[index - 1];
+    Extended scaled = ((static_cast<Extended>(value) - range.Min) * 2) / (static_cast<Extended>(range.Max) - range.Min) + (-1.0L);
+    return NarrowToDouble(scaled);
+}
+
+double TNeuroNet::ScaledOutput(int index, double y) const
+{
+    if (OutputRanges.size() != Outputs.size() || !OutputRanges[index - 1].active())
+        return y;
+    const TRange& range = OutputRanges[index - 1];
+    Extended mapped = ((static_cast<Extended>(range.Max) - range.Min) * (y - (-0.9L))) / 1.8L + range.Min;
+    return NarrowToDouble(mapped);
 }
 
 double TNeuroNet::InputValue(int index) const
@@ -437,18 +500,9 @@ bool TNeuroNet::Evaluate()
             return false;
         source = layer->Outputs.data();
     }
-    const bool scaled = OutputRanges.size() == Outputs.size();
     const std::vector<double>& last = Layers.back()->Outputs;
-    for (std::size_t j = 0; j < Outputs.size(); ++j) {
-        double y = last[j];
-        if (scaled && OutputRanges[j].active()) {
-            const TRange& range = OutputRanges[j];
-            Extended mapped = ((static_cast<Extended>(range.Max) - range.Min) * (y - (-0.9L))) / 1.8L + range.Min;
-            Outputs[j] = NarrowToDouble(mapped);
-        } else {
-            Outputs[j] = y;
-        }
-    }
+    for (int j = 0; j < OutputCount(); ++j)
+        Outputs[j] = ScaledOutput(j + 1, last[j]);
     Evaluated = true;
     return true;
 }
@@ -484,13 +538,13 @@ namespace {
 // after every addition as the step defines it. The block's sums are
 // independent, so they advance together along each contiguous weight row.
 template <int Block>
-void deltaSums(const TLayer& next, int j0, double* d)
+void deltaSums(const TLayer& next, const double* nextDeltas, int j0, double* d)
 {
     for (int q = 0; q < Block; ++q)
         d[q] = 0;
     const std::size_t stride = next.InputCount();
     for (int i = 0; i < next.NeuronCount(); ++i) {
-        const Extended delta = next.Deltas[i];
+        const Extended delta = nextDeltas[i];
         const double* w = next.Weights.data() + i * stride + j0;
         for (int q = 0; q < Block; ++q)
             d[q] = static_cast<double>(d[q] + delta * static_cast<Extended>(w[q]));
@@ -499,20 +553,48 @@ void deltaSums(const TLayer& next, int j0, double* d)
 
 }  // namespace
 
-void TNeuroNet::HiddenDeltas(TLayer& layer, const TLayer& next)
+void OutputDeltas(const TLayer& layer, const double* outputs, double* deltas)
+{
+    const int activation = layer.Params.Activation;
+    for (int i = 0; i < layer.NeuronCount(); ++i)
+        deltas[i] = static_cast<double>(ActivationDerivative(activation, outputs[i]) * static_cast<Extended>(deltas[i]));
+}
+
+void HiddenDeltas(const TLayer& layer, const double* outputs, double* deltas, const TLayer& next, const double* nextDeltas)
 {
     constexpr int kBlock = 8;
     double d[kBlock];
     const int n = layer.NeuronCount();
+    const int activation = layer.Params.Activation;
     int j = 0;
     for (; j + kBlock <= n; j += kBlock) {
-        deltaSums<kBlock>(next, j, d);
+        deltaSums<kBlock>(next, nextDeltas, j, d);
         for (int q = 0; q < kBlock; ++q)
-            layer.Deltas[j + q] = static_cast<double>(layer.Derivative(j + q + 1) * static_cast<Extended>(d[q]));
+            deltas[j + q] = static_cast<double>(ActivationDerivative(activation, outputs[j + q]) * static_cast<Extended>(d[q]));
     }
     for (; j < n; ++j) {
-        deltaSums<1>(next, j, d);
-        layer.Deltas[j] = static_cast<double>(layer.Derivative(j + 1) * static_cast<Extended>(d[0]));
+        deltaSums<1>(next, nextDeltas, j, d);
+        deltas[j] = static_cast<double>(ActivationDerivative(activation, outputs[j]) * static_cast<Extended>(d[0]));
+    }
+}
+
+void AddCorrections(TLayer& layer, int first, int last, Extended rate, const double* deltas, const double* a,
+                    const double* previousDeltas, Extended momentum)
+{
+    const int inputs = layer.InputCount();
+    for (int i = first; i < last; ++i) {
+        const Extended step = rate * static_cast<Extended>(deltas[i]);
+        layer.BiasCorrections[i] = static_cast<double>(step + static_cast<Extended>(layer.BiasCorrections[i]));
+        double* corrections = layer.WeightCorrections.data() + std::size_t(i) * inputs;
+        if (!previousDeltas) {
+            for (int j = 0; j < inputs; ++j)
+                corrections[j] = static_cast<double>(step * static_cast<Extended>(a[j]) + static_cast<Extended>(corrections[j]));
+        } else {
+            for (int j = 0; j < inputs; ++j) {
+                Extended input = momentum * static_cast<Extended>(previousDeltas[j]) + static_cast<Extended>(a[j]);
+                corrections[j] = static_cast<double>(step * input + static_cast<Extended>(corrections[j]));
+            }
+        }
     }
 }
 
@@ -520,48 +602,33 @@ void TNeuroNet::BackPropagate(int algorithm)
 {
     if ((algorithm != 1 && algorithm != 2) || Layers.empty() || !HasTrainingBuffers())
         return;
-    clearTrappedFlags();
+    ClearRaisedErrors();
     const int L = LayerCount();
 
     TLayer& out = Layer(L);
-    for (int i = 0; i < out.NeuronCount(); ++i)
-        out.Deltas[i] = static_cast<double>(out.Derivative(i + 1) * static_cast<Extended>(out.Deltas[i]));
-
-    for (int k = L - 1; k >= 1; --k)
-        HiddenDeltas(Layer(k), Layer(k + 1));
+    OutputDeltas(out, out.Outputs.data(), out.Deltas.data());
+    for (int k = L - 1; k >= 1; --k) {
+        TLayer& layer = Layer(k);
+        HiddenDeltas(layer, layer.Outputs.data(), layer.Deltas.data(), Layer(k + 1), Layer(k + 1).Deltas.data());
+    }
 
     const Extended rate = LearningRate;
-    const Extended momentum = algorithm == 2 ? static_cast<Extended>(Momentum) : 0.0L;
+    const Extended momentum = Momentum;
     for (int k = L; k >= 1; --k) {
         TLayer& layer = Layer(k);
         const TLayer* previous = k > 1 ? &Layer(k - 1) : nullptr;
-        const int inputs = layer.InputCount();
-        for (int i = 0; i < layer.NeuronCount(); ++i) {
-            const Extended step = rate * static_cast<Extended>(layer.Deltas[i]);
-            layer.BiasCorrections[i] = static_cast<double>(step + static_cast<Extended>(layer.BiasCorrections[i]));
-            double* corrections = layer.WeightCorrections.data() + std::size_t(i) * inputs;
-            if (!previous) {
-                for (int j = 0; j < inputs; ++j)
-                    corrections[j] = static_cast<double>(step * static_cast<Extended>(Inputs[j]) + static_cast<Extended>(corrections[j]));
-            } else if (algorithm == 1) {
-                for (int j = 0; j < inputs; ++j)
-                    corrections[j] = static_cast<double>(step * static_cast<Extended>(previous->Outputs[j]) + static_cast<Extended>(corrections[j]));
-            } else {
-                for (int j = 0; j < inputs; ++j) {
-                    Extended a = momentum * static_cast<Extended>(previous->Deltas[j]) + static_cast<Extended>(previous->Outputs[j]);
-                    corrections[j] = static_cast<double>(step * a + static_cast<Extended>(corrections[j]));
-                }
-            }
-        }
+        const double* a = previous ? previous->Outputs.data() : Inputs.data();
+        const double* previousDeltas = previous && algorithm == 2 ? previous->Deltas.data() : nullptr;
+        AddCorrections(layer, 0, layer.NeuronCount(), rate, layer.Deltas.data(), a, previousDeltas, momentum);
     }
-    throwOnTrappedFlags();
+    ThrowRaisedErrors();
 }
 
 void TNeuroNet::ApplyCorrections()
 {
     if (!HasTrainingBuffers())
         return;
-    clearTrappedFlags();
+    ClearRaisedErrors();
     for (auto& layer : Layers) {
         for (int i = 0; i < layer->NeuronCount(); ++i) {
             layer->Bias[i] = static_cast<double>(static_cast<Extended>(layer->Bias[i]) + layer->BiasCorrections[i]);
@@ -572,5 +639,5 @@ void TNeuroNet::ApplyCorrections()
             layer->WeightCorrections[n] = 0;
         }
     }
-    throwOnTrappedFlags();
+    ThrowRaisedErrors();
 }

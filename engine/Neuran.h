@@ -77,9 +77,51 @@ public:
     TLayerParams Params;
 
 private:
+    bool computeSpread(const double* source);
+
     int neuronCount_ = 0;
     int inputCount_ = 0;
+    std::vector<double> spreadOutputs_;  // where threads put a wide layer's outputs until all have succeeded
 };
+
+// A layer with at least this many weights is computed by all the engine's
+// threads, each taking a share of its neurons. Measured with corvalith_bench's
+// Threads/Layer benchmarks on 2 cores: a 64 x 64 layer (4096 weights) takes
+// longer on two threads than on one, a 96 x 96 layer (9216) 0.8 times as long,
+// a 128 x 128 layer 0.6 times.
+inline constexpr long kSpreadLayerWeights = 8192;
+
+// The arithmetic of Compute and BackPropagate on buffers the caller owns, so
+// that patterns or neurons can be spread over threads with exactly the
+// operations, in exactly the order, of the one-thread code.
+
+// Outputs of neurons first .. last-1 (0-based) of layer from source into
+// outputs[first .. last-1]; false when the guard trips, with the neurons
+// from the failing one on left as they were.
+bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, int first, int last);
+
+// The derivative of the activation at a neuron whose output is y.
+Extended ActivationDerivative(int activation, double y);
+
+// The output layer's deltas from the errors written into deltas, in place.
+void OutputDeltas(const TLayer& layer, const double* outputs, double* deltas);
+
+// The deltas of a hidden layer whose outputs are given, from the next layer's.
+void HiddenDeltas(const TLayer& layer, const double* outputs, double* deltas, const TLayer& next, const double* nextDeltas);
+
+// Adds one pattern's corrections to neurons first .. last-1 of layer, whose
+// deltas are given; a holds the layer's inputs for that pattern. With
+// previousDeltas (code 2, layers 2 and up) each input becomes momentum times
+// the previous layer's delta plus a.
+void AddCorrections(TLayer& layer, int first, int last, Extended rate, const double* deltas, const double* a,
+                    const double* previousDeltas, Extended momentum);
+
+// The floating-point errors that back-propagation raises, read from this
+// thread's status flags: ClearRaisedErrors before the arithmetic,
+// ThrowRaisedErrors after it.
+void ClearRaisedErrors();
+void ThrowRaisedErrors();
+bool ErrorsRaised();
 
 // The multilayer perceptron: network inputs feeding a chain of up to 32 layers.
 class TNeuroNet {
@@ -105,6 +147,10 @@ public:
     void ResetRanges(int inputPairs, int outputPairs);
 
     void SetInput(int index, double value);  // index is 1-based
+    // What SetInput stores for value at input index (1-based), unchecked.
+    double ScaledInput(int index, double value) const;
+    // What Evaluate makes of output j (1-based) of the last layer.
+    double ScaledOutput(int index, double y) const;
     // Input index (1-based) in the user's units: Inputs holds it scaled when
     // the network has an active range for it.
     double InputValue(int index) const;
@@ -125,7 +171,5 @@ public:
     std::vector<TRange> InputRanges;
     std::vector<TRange> OutputRanges;
 
-private:
     bool HasTrainingBuffers() const;
-    static void HiddenDeltas(TLayer& layer, const TLayer& next);
 };

@@ -8,6 +8,7 @@
 
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
 
 namespace {
@@ -28,6 +29,12 @@ void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const st
 {
     if (inputs != net.InputCount() || outputs != net.OutputCount())
         throw std::runtime_error(source + std::string(kIncompatibleDatasetSizes));
+}
+
+int applyThreadCount(int threads)
+{
+    SetThreadCount(threads);
+    return ThreadCount();
 }
 
 // Sets LearningRate to 1 for the life of the object: codes 3 and 4 read the
@@ -173,19 +180,23 @@ namespace {
 // errors go into the last layer's deltas and afterPattern then uses them.
 // squaredError gets the sum of their squares. False when an evaluation
 // overflowed.
+int patternsPerPumpCall(const TNeuroNet& net, const TPatternPump& patternPump, int patternsPerPump)
+{
+    return !patternPump ? 0 : patternsPerPump > 0 ? patternsPerPump : PatternsBetweenPumps(net);
+}
+
+// The same from pattern first on, adding to the statistics gathered before it.
 template <class AfterPattern>
-bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
+bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatrix& errors, double& epochMaxError,
                       Extended& squaredError, const TPatternPump& patternPump, int patternsPerPump,
                       AfterPattern&& afterPattern)
 {
-    epochMaxError = 0;
-    squaredError = 0;
     const int patterns = rows.PatternCount();
     const int outputs = rows.Header.OutputCount;
-    const int pumpEvery = !patternPump ? 0 : patternsPerPump > 0 ? patternsPerPump : PatternsBetweenPumps(net);
+    const int pumpEvery = patternsPerPumpCall(net, patternPump, patternsPerPump);
     int untilPump = pumpEvery;
     std::vector<double>& deltas = net.LastLayer().Deltas;
-    for (int p = 0; p < patterns; ++p) {
+    for (int p = first; p < patterns; ++p) {
         net.SetInputs(net.InputCount(), rows.Inputs(p).data());
         if (!net.Evaluate())
             return false;
@@ -230,6 +241,42 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
     return state;
 }
 
+namespace {
+
+// The threaded slots for this epoch, made when it is worth spreading and the
+// ones at hand were made for another network, dataset or thread count.
+TThreadedEpoch* threadedEpoch(const TNeuroNet& net, const TDatasetRows& rows, TEpochState& state)
+{
+    const int patterns = rows.PatternCount();
+    const int threads = ThreadCount();
+    // Where one thread would raise the assertion on the ranges, or find no
+    // training buffers, it alone says what happens.
+    if (!WorthSpreading(net, patterns, threads) || net.OutputRanges.size() != std::size_t(net.OutputCount())
+        || !net.HasTrainingBuffers())
+        return nullptr;
+    if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads))
+        state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads);
+    return state.Threaded.get();
+}
+
+// An epoch of back-propagation with code 1 or 2: spread over threads as far
+// as that goes, the rest on this thread.
+bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+                         double& epochMaxError, Extended& squaredError, const TPatternPump& patternPump,
+                         int patternsPerPump)
+{
+    epochMaxError = 0;
+    squaredError = 0;
+    int done = 0;
+    if (TThreadedEpoch* threaded = threadedEpoch(net, rows, state))
+        done = threaded->Run(net, rows, algorithm, errors, epochMaxError, squaredError, [&] { patternPump(); },
+                             patternsPerPumpCall(net, patternPump, patternsPerPump));
+    return passOverPatterns(net, rows, done, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+                            [&] { net.BackPropagate(algorithm); });
+}
+
+}  // namespace
+
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
 {
@@ -239,20 +286,21 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochS
             throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
         const TUnitLearningRate unitRate(net);
         if (algorithm == kResilientBackPropagation) {
-            if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
-                                  [&] { net.BackPropagate(kErrorBackPropagation); }))
+            if (!backPropagationPass(net, rows, kErrorBackPropagation, state, errors, epochMaxError, squaredError,
+                                     patternPump, patternsPerPump))
                 return false;
             state.Rprop->Update(net, squaredError);
         } else {
             state.Levenberg->BeginEpoch();
-            if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+            epochMaxError = 0;
+            if (!passOverPatterns(net, rows, 0, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
                                   [&] { state.Levenberg->AddPattern(net); }))
                 return false;
             state.Levenberg->Step(net, rows, squaredError);
         }
     } else {
-        if (!passOverPatterns(net, rows, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
-                              [&] { net.BackPropagate(algorithm); }))
+        if (!backPropagationPass(net, rows, algorithm, state, errors, epochMaxError, squaredError, patternPump,
+                                 patternsPerPump))
             return false;
         net.ApplyCorrections();
     }
@@ -311,6 +359,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       rows_(rows),
       errors_(errors),
       settings_(settings),
+      threads_(applyThreadCount(settings.Threads)),
       validation_(validation && validation->PatternCount() > 0 ? validation : nullptr),
       test_(test && test->PatternCount() > 0 ? test : nullptr),
       state_(MakeEpochState(net, rows, settings)),

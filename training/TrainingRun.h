@@ -12,6 +12,7 @@
 #include "files/DatasetFile.h"
 #include "training/Levenberg.h"
 #include "training/Rprop.h"
+#include "training/ThreadedEpoch.h"
 
 // One training run of a network on a dataset: the algorithm's epochs, the
 // stop tests and the error statistics of each display window. Nothing here
@@ -77,11 +78,12 @@ int PatternsBetweenPumps(const TNeuroNet& net);
 
 struct TTrainingSettings;
 
-// What codes 3 and 4 carry from one epoch to the next; made once per run,
-// after BeginTraining. Codes 1 and 2 need none.
+// What codes 3 and 4 carry from one epoch to the next, and the slots of
+// epochs spread over threads; made once per run, after BeginTraining.
 struct TEpochState {
     std::unique_ptr<TRpropState> Rprop;
     std::unique_ptr<TLevenbergState> Levenberg;
+    std::unique_ptr<TThreadedEpoch> Threaded;  // made by TrainEpoch when it first spreads an epoch
 };
 
 // The state of settings.Algorithm for net and rows; raises an error with the
@@ -102,10 +104,15 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
 // overflowed: the epoch's update is then dropped. The pattern pump runs
 // every patternsPerPump patterns (0: as many as PatternsBetweenPumps says),
 // never after the last.
+// Codes 1 to 3 spread the epoch over the engine's threads (ThreadCount) when
+// the network and dataset are large enough (WorthSpreading); every weight,
+// statistic, outcome and error is then exactly the one-thread one. The
+// pattern pump then runs between blocks of patterns.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
-// Codes 1 and 2 only, which keep no state; other codes raise an error.
+// Codes 1 and 2 only, which keep no state; other codes raise an error. An
+// epoch spread over threads makes its slots anew each time.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
                 const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
@@ -161,6 +168,9 @@ struct TTrainingSettings {
     // An epoch whose validation error is not below the best so far is a
     // failure; this many in a row stop the run. 0: DefaultValidationFailures.
     int MaxValidationFailures = 0;
+    // The engine's threads for the run (SetThreadCount): 0 for one per core
+    // of the machine, 1 for the calling thread alone.
+    int Threads = 0;
 };
 
 // The loop of a run. The network must hold the data's ranges and its training
@@ -170,6 +180,7 @@ public:
     using Pump = std::function<void()>;
     using Display = std::function<void(const TWindowSummary&)>;
 
+    // The run sets the engine's thread count from settings.Threads.
     // rows is what the run trains on (the training part); validation, when
     // it holds patterns, decides the stop and which network is kept; test is
     // only measured. All three must outlive the run. Raises an error when the
@@ -188,6 +199,7 @@ public:
     void Run(int& stopState, const Pump& pump, const Display& display);
 
     int Iterations() const { return iterations_; }
+    int Threads() const { return threads_; }
     double EpochMaxError() const { return epochMaxError_; }
     // The last epoch's evaluation overflowed (stopState is then 4).
     bool Overflowed() const { return overflowed_; }
@@ -209,6 +221,7 @@ private:
     const TDatasetRows& rows_;
     TMatrix& errors_;
     TTrainingSettings settings_;
+    int threads_;
     const TDatasetRows* validation_ = nullptr;
     const TDatasetRows* test_ = nullptr;
     TEpochState state_;

@@ -1,0 +1,137 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "bench/OurNet.h"
+#include "bench/Shapes.h"
+#include "engine/Neuran.h"
+#include "engine/ThreadPool.h"
+#include "training/ThreadedEpoch.h"
+#include "training/TrainingRun.h"
+
+// Our epoch and evaluation on one thread and on more, in wall time: the
+// threads' CPU times add up, the wall time is what the person waits.
+namespace {
+
+int machineThreads()
+{
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+TDatasetRows benchRows(const BenchShape& shape)
+{
+    const BenchData data = benchData(shape);
+    TDatasetRows rows;
+    rows.Header.PatternCount = kBenchPatterns;
+    rows.Header.InputCount = shape.sizes.front();
+    rows.Header.OutputCount = shape.sizes.back();
+    for (int p = 0; p < kBenchPatterns; ++p) {
+        rows.Values.insert(rows.Values.end(), data.inputs[p].begin(), data.inputs[p].end());
+        rows.Values.insert(rows.Values.end(), data.targets[p].begin(), data.targets[p].end());
+    }
+    return rows;
+}
+
+// One batch epoch of code 1 through TrainEpoch, as the training run does it.
+void epoch(benchmark::State& state, const BenchShape& shape, int threads)
+{
+    SetThreadCount(threads);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
+    const TDatasetRows rows = benchRows(shape);
+    net.LearningRate = 1e-5;
+    net.BeginTraining();
+    TMatrix errors(net.OutputCount(), kBenchPatterns);
+    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kErrorBackPropagation));
+    double epochMax = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TrainEpoch(net, rows, kErrorBackPropagation, epochState, errors, epochMax));
+    state.counters["threads"] = ThreadCount();
+    state.counters["spread"] = epochState.Threaded ? 1 : 0;
+    state.counters["block"] = epochState.Threaded ? epochState.Threaded->BlockPatterns() : 0;
+    SetThreadCount(0);
+}
+
+// The same epoch spread whatever its size, to find where spreading starts to pay.
+void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads)
+{
+    SetThreadCount(threads);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
+    const TDatasetRows rows = benchRows(shape);
+    net.LearningRate = 1e-5;
+    net.BeginTraining();
+    TMatrix errors(net.OutputCount(), kBenchPatterns);
+    TThreadedEpoch threaded(net, kBenchPatterns, threads);
+    for (auto _ : state) {
+        double epochMax = 0;
+        Extended squared = 0;
+        benchmark::DoNotOptimize(threaded.Run(net, rows, 1, errors, epochMax, squared, [] {}, 0));
+        net.ApplyCorrections();
+    }
+    SetThreadCount(0);
+}
+
+void evaluate(benchmark::State& state, const BenchShape& shape, int threads)
+{
+    SetThreadCount(threads);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
+    const BenchData data = benchData(shape);
+    net.SetInputs(net.InputCount(), data.inputs[0].data());
+    for (auto _ : state) {
+        net.Evaluated = false;
+        benchmark::DoNotOptimize(net.Evaluate());
+    }
+    SetThreadCount(0);
+}
+
+// One n x n hyperbolic tangent layer split by neurons as Compute splits a
+// wide one, whatever its size, to find where splitting starts to pay.
+void layer(benchmark::State& state, int n, int threads)
+{
+    SetThreadCount(threads);
+    const BenchShape shape{{n, n}};
+    TNeuroNet net = buildOurNet(shape, 2, 2);
+    const TLayer& l = net.Layer(1);
+    const BenchData data = benchData(shape);
+    std::vector<double> aside(std::size_t(n), 0.0), outputs(std::size_t(n), 0.0);
+    TThreadPool& pool = EnginePool();
+    const int groups = (n + 3) / 4;
+    const int tasks = std::min(threads, groups);
+    for (auto _ : state) {
+        std::atomic<bool> tripped{false};
+        pool.Run(tasks, [&](int t) {
+            const int first = std::min(n, 4 * (groups * t / tasks)), last = std::min(n, 4 * (groups * (t + 1) / tasks));
+            if (!ComputeNeurons(l, data.inputs[0].data(), aside.data(), first, last))
+                tripped = true;
+        });
+        std::copy(aside.begin(), aside.end(), outputs.begin());
+        benchmark::DoNotOptimize(outputs.data());
+    }
+    SetThreadCount(0);
+}
+
+const bool registered = [] {
+    const int most = machineThreads();
+    for (const BenchShape& shape : benchShapes())
+        for (int threads = 1; threads <= most; ++threads) {
+            const std::string suffix = shape.name() + "/" + std::to_string(threads);
+            benchmark::RegisterBenchmark(("Threads/Epoch/" + suffix).c_str(), epoch, shape, threads)
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
+            benchmark::RegisterBenchmark(("Threads/Evaluate/" + suffix).c_str(), evaluate, shape, threads)->UseRealTime();
+        }
+    for (const BenchShape& shape : std::vector<BenchShape>{{{2, 8, 1}}, {{4, 16, 2}}, {{8, 32, 4}}, {{16, 48, 4}}, {{32, 64, 4}}})
+        for (int threads = 1; threads <= std::min(most, 2); ++threads)
+            benchmark::RegisterBenchmark(("Threads/ForcedEpoch/" + shape.name() + "/" + std::to_string(threads)).c_str(),
+                                         threads == 1 ? epoch : forcedEpoch, shape, threads)
+                ->Unit(benchmark::kMicrosecond)->UseRealTime();
+    for (int n : {16, 24, 32, 40, 48, 64, 96, 128})
+        for (int threads = 1; threads <= std::min(most, 2); ++threads)
+            benchmark::RegisterBenchmark(("Threads/Layer/" + std::to_string(n) + "x" + std::to_string(n) + "/" + std::to_string(threads)).c_str(),
+                                         layer, n, threads)
+                ->UseRealTime();
+    return true;
+}();
+
+}  // namespace

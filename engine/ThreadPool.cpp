@@ -1,0 +1,201 @@
+#include "engine/ThreadPool.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <utility>
+
+#include <immintrin.h>
+
+namespace {
+
+constexpr int kIndexBits = 20;
+constexpr std::uint64_t kIndexMask = (std::uint64_t(1) << kIndexBits) - 1;
+constexpr int kMaxTasks = int(kIndexMask);
+constexpr std::uint32_t kGenerationMask = (std::uint32_t(1) << (64 - 2 * kIndexBits)) - 1;
+
+// Set on the pool's own threads and on a thread while it runs a call, so
+// that a call from inside a task runs in place instead of waiting for itself.
+thread_local bool insidePool = false;
+
+class TInsidePool {
+public:
+    TInsidePool() { insidePool = true; }
+    ~TInsidePool() { insidePool = false; }
+    TInsidePool(const TInsidePool&) = delete;
+    TInsidePool& operator=(const TInsidePool&) = delete;
+};
+
+std::uint64_t packState(std::uint32_t generation, int count, int next)
+{
+    return std::uint64_t(generation) << (2 * kIndexBits) | std::uint64_t(count) << kIndexBits | std::uint64_t(next);
+}
+
+std::uint32_t generationOf(std::uint64_t state) { return std::uint32_t(state >> (2 * kIndexBits)); }
+int countOf(std::uint64_t state) { return int(state >> kIndexBits & kIndexMask); }
+int nextOf(std::uint64_t state) { return int(state & kIndexMask); }
+
+// About twenty microseconds of polling before a thread sleeps: a training
+// epoch hands out its next phase well within that, and waking a sleeping
+// thread costs about as much again.
+constexpr int kSpins = 4000;
+
+template <class Ready>
+bool spinUntil(Ready&& ready)
+{
+    for (int i = 0; i < kSpins; ++i) {
+        if (ready())
+            return true;
+        _mm_pause();
+    }
+    return ready();
+}
+
+}  // namespace
+
+TThreadPool::TThreadPool(int threads)
+{
+    const int workers = std::max(threads, 1) - 1;
+    workers_.reserve(std::size_t(workers));
+    for (int i = 0; i < workers; ++i)
+        workers_.emplace_back([this] { workerLoop(); });
+}
+
+TThreadPool::~TThreadPool()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_.store(true, std::memory_order_release);
+    }
+    wake_.notify_all();
+    workers_.clear();
+}
+
+void TThreadPool::run(int count, Call call, void* context)
+{
+    if (count <= 0)
+        return;
+    std::unique_lock busy(busy_, std::defer_lock);
+    if (insidePool || !busy.try_lock() || workers_.empty() || count == 1 || count > kMaxTasks) {
+        for (int i = 0; i < count; ++i)
+            call(context, i);
+        return;
+    }
+    const TInsidePool inside;
+    call_ = call;
+    context_ = context;
+    errorIndex_ = INT_MAX;
+    error_ = nullptr;
+    unfinished_.store(count, std::memory_order_relaxed);
+    const std::uint32_t generation = (generationOf(state_.load(std::memory_order_relaxed)) + 1) & kGenerationMask;
+    {
+        std::lock_guard lock(mutex_);
+        state_.store(packState(generation, count, 0), std::memory_order_release);
+    }
+    wake_.notify_all();
+    runClaimedTasks(generation);
+    if (!spinUntil([this] { return unfinished_.load(std::memory_order_acquire) == 0; })) {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return unfinished_.load(std::memory_order_acquire) == 0; });
+    }
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(mutex_);
+        error = std::exchange(error_, nullptr);
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void TThreadPool::runClaimedTasks(std::uint32_t generation)
+{
+    std::uint64_t state = state_.load(std::memory_order_acquire);
+    while (generationOf(state) == generation && nextOf(state) < countOf(state)) {
+        if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        const int index = nextOf(state);
+        std::exception_ptr error;
+        try {
+            call_(context_, index);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        finishTask(index, std::move(error));
+        state = state_.load(std::memory_order_acquire);
+    }
+}
+
+void TThreadPool::finishTask(int index, std::exception_ptr error)
+{
+    if (error) {
+        std::lock_guard lock(mutex_);
+        if (index < errorIndex_) {
+            errorIndex_ = index;
+            error_ = std::move(error);
+        }
+    }
+    if (unfinished_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::lock_guard lock(mutex_);
+        done_.notify_one();
+    }
+}
+
+void TThreadPool::workerLoop()
+{
+    insidePool = true;
+    // The generation the pool was made with; a call made before this thread
+    // got here is still for it to join.
+    std::uint32_t seen = 0;
+    while (true) {
+        auto ready = [&] {
+            return stopping_.load(std::memory_order_acquire)
+                   || generationOf(state_.load(std::memory_order_acquire)) != seen;
+        };
+        if (!spinUntil(ready)) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, ready);
+        }
+        if (stopping_.load(std::memory_order_acquire))
+            return;
+        seen = generationOf(state_.load(std::memory_order_acquire));
+        runClaimedTasks(seen);
+    }
+}
+
+namespace {
+
+std::unique_ptr<TThreadPool>& enginePool()
+{
+    static std::unique_ptr<TThreadPool> pool;
+    return pool;
+}
+
+int machineThreads()
+{
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+void SetThreadCount(int threads)
+{
+    const int wanted = threads > 0 ? threads : machineThreads();
+    std::unique_ptr<TThreadPool>& pool = enginePool();
+    if (!pool || pool->Threads() != wanted) {
+        pool.reset();
+        pool = std::make_unique<TThreadPool>(wanted);
+    }
+}
+
+int ThreadCount()
+{
+    return EnginePool().Threads();
+}
+
+TThreadPool& EnginePool()
+{
+    std::unique_ptr<TThreadPool>& pool = enginePool();
+    if (!pool)
+        SetThreadCount(0);
+    return *pool;
+}

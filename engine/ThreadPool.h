@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A fixed set of worker threads that run the tasks of one call at a time.
+// The calling thread takes part, so a pool of n threads starts n - 1.
+class TThreadPool {
+public:
+    explicit TThreadPool(int threads);
+    ~TThreadPool();
+    TThreadPool(const TThreadPool&) = delete;
+    TThreadPool& operator=(const TThreadPool&) = delete;
+
+    int Threads() const { return int(workers_.size()) + 1; }
+
+    // Calls task(i) for i = 0 .. count-1, spread over the threads, and
+    // returns when all have returned. When tasks throw, the exception of the
+    // lowest such i is rethrown. A call made while another is running (from
+    // a task, or from another thread) runs its tasks in order on its own
+    // thread.
+    template <class Task>
+    void Run(int count, Task&& task)
+    {
+        run(count, [](void* context, int i) { (*static_cast<std::remove_reference_t<Task>*>(context))(i); }, &task);
+    }
+
+private:
+    using Call = void (*)(void*, int);
+
+    void run(int count, Call call, void* context);
+    void workerLoop();
+    void runClaimedTasks(std::uint32_t generation);
+    void finishTask(int index, std::exception_ptr error);
+
+    std::vector<std::jthread> workers_;
+    // Generation, task count and next task index in one word, so that a
+    // worker can only claim a task of the call it was woken for.
+    std::atomic<std::uint64_t> state_{0};
+    std::atomic<int> unfinished_{0};
+    std::atomic<bool> stopping_{false};
+    Call call_ = nullptr;
+    void* context_ = nullptr;
+    std::mutex busy_;  // held by the call in progress
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    int errorIndex_ = 0;  // guarded by mutex_
+    std::exception_ptr error_;
+};
+
+// The pool that the engine spreads evaluations and epochs over, shared by
+// the whole program and used from one thread at a time (the GUI thread or
+// the command line's). SetThreadCount(0) gives it one thread per core of the
+// machine, which is also what it has before the first call; 1 keeps all work
+// on the calling thread. Not to be called while the pool runs tasks.
+void SetThreadCount(int threads);
+int ThreadCount();
+TThreadPool& EnginePool();

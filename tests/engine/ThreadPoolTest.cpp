@@ -1,0 +1,94 @@
+#include "engine/ThreadPool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(ThreadPool, RunsEveryTaskOnceAndReturnsWhenAllAreDone)
+{
+    for (int threads : {1, 2, 3, 7}) {
+        TThreadPool pool(threads);
+        EXPECT_EQ(pool.Threads(), threads);
+        for (int count : {0, 1, 2, 5, 100, 1000}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(count) + " tasks");
+            std::vector<std::atomic<int>> calls(std::size_t(count) + 1);
+            for (int round = 0; round < 20; ++round)
+                pool.Run(count, [&](int i) { calls[std::size_t(i)].fetch_add(1, std::memory_order_relaxed); });
+            for (int i = 0; i < count; ++i)
+                ASSERT_EQ(calls[std::size_t(i)].load(), 20) << "task " << i;
+            EXPECT_EQ(calls[std::size_t(count)].load(), 0);
+        }
+    }
+}
+
+TEST(ThreadPool, SpreadsTasksOverItsThreadsAndTheCaller)
+{
+    TThreadPool pool(3);
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    // Each task waits until three have started, so no thread can take them all.
+    std::atomic<int> started{0};
+    pool.Run(3, [&](int) {
+        started.fetch_add(1);
+        while (started.load() < 3)
+            std::this_thread::yield();
+        std::lock_guard lock(mutex);
+        seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen.count(std::this_thread::get_id()));
+}
+
+TEST(ThreadPool, RethrowsTheErrorOfTheLowestFailingTaskAfterAllHaveRun)
+{
+    for (int threads : {1, 2, 7}) {
+        TThreadPool pool(threads);
+        std::atomic<int> ran{0};
+        try {
+            pool.Run(50, [&](int i) {
+                ran.fetch_add(1);
+                if (i == 41 || i == 17 || i == 30)
+                    throw std::runtime_error("task " + std::to_string(i));
+            });
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "task 17");
+        }
+        // With one thread the tasks run in order and the first error ends them.
+        EXPECT_EQ(ran.load(), threads == 1 ? 18 : 50);
+        int after = 0;
+        pool.Run(10, [&](int) { ++after; });
+        EXPECT_GT(after, 0);
+    }
+}
+
+TEST(ThreadPool, ACallFromInsideATaskRunsInPlace)
+{
+    TThreadPool pool(3);
+    std::vector<std::atomic<int>> inner(6 * 8);
+    pool.Run(6, [&](int i) { pool.Run(8, [&](int j) { inner[std::size_t(8 * i + j)].fetch_add(1); }); });
+    for (const auto& n : inner)
+        EXPECT_EQ(n.load(), 1);
+}
+
+TEST(ThreadPool, TheEnginePoolFollowsTheThreadCount)
+{
+    SetThreadCount(3);
+    EXPECT_EQ(ThreadCount(), 3);
+    EXPECT_EQ(EnginePool().Threads(), 3);
+    SetThreadCount(1);
+    EXPECT_EQ(ThreadCount(), 1);
+    SetThreadCount(0);
+    EXPECT_EQ(ThreadCount(), int(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+}  // namespace

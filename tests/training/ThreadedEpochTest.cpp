@@ -1,0 +1,280 @@
+#include "training/ThreadedEpoch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/ThreadPool.h"
+#include "training/TrainingRun.h"
+
+// Epochs spread over threads give the one-thread run bit for bit: weights,
+// biases, every buffer of the network, the errors matrix and the epoch's
+// largest error, and the same outcome where an epoch fails.
+namespace {
+
+class WithThreads {
+public:
+    explicit WithThreads(int threads) { SetThreadCount(threads); }
+    ~WithThreads() { SetThreadCount(0); }
+    WithThreads(const WithThreads&) = delete;
+    WithThreads& operator=(const WithThreads&) = delete;
+};
+
+struct Shape {
+    std::vector<int> sizes;  // inputs, then the neurons of each layer
+    std::vector<int> codes;  // activation of each layer
+    int patterns;
+};
+
+// Large enough to be spread; activation mixes that exercise every derivative.
+const Shape kShapes[] = {
+    {{8, 48, 24, 3}, {2, 1, 0}, 701},
+    {{5, 128, 2}, {3, 4}, 1001},
+    {{12, 30, 30, 4}, {6, 5, 2}, 733},
+};
+
+constexpr int kBlock = 64;  // none of the pattern counts is a multiple of it
+
+TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
+{
+    std::uniform_real_distribution<double> weight(-0.5, 0.5);
+    TNeuroNet net(shape.sizes.front());
+    for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
+        TLayerParams p;
+        p.WeightInit = p.BiasInit = 1;
+        p.Activation = shape.codes[k - 1];
+        net.AddLayer(shape.sizes[k], p);
+        for (double& w : net.Layer(int(k)).Weights)
+            w = weight(generator);
+        for (double& b : net.Layer(int(k)).Bias)
+            b = weight(generator);
+    }
+    return net;
+}
+
+TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
+{
+    std::uniform_real_distribution<double> value(-3, 3);
+    TDatasetRows rows;
+    rows.Header.PatternCount = patterns;
+    rows.Header.InputCount = net.InputCount();
+    rows.Header.OutputCount = net.OutputCount();
+    rows.Values.resize(std::size_t(patterns) * std::size_t(net.InputCount() + net.OutputCount()));
+    for (double& v : rows.Values)
+        v = value(generator);
+    return rows;
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// Everything an epoch leaves behind.
+struct Result {
+    std::unique_ptr<TNeuroNet> net;
+    TMatrix errors;
+    double epochMaxError = 0;
+    std::string outcome;
+};
+
+void expectSame(const Result& one, const Result& many)
+{
+    EXPECT_EQ(one.outcome, many.outcome);
+    EXPECT_EQ(std::memcmp(&one.epochMaxError, &many.epochMaxError, sizeof(double)), 0)
+        << one.epochMaxError << " against " << many.epochMaxError;
+    ASSERT_EQ(one.errors.Rows(), many.errors.Rows());
+    ASSERT_EQ(one.errors.Cols(), many.errors.Cols());
+    for (int j = 0; j < one.errors.Rows(); ++j)
+        for (int p = 0; p < one.errors.Cols(); ++p) {
+            const Extended a = one.errors.GetItem(j, p), b = many.errors.GetItem(j, p);
+            ASSERT_TRUE(a == b || (a != a && b != b)) << "errors (" << j << ", " << p << ")";
+        }
+    const TNeuroNet& a = *one.net;
+    const TNeuroNet& b = *many.net;
+    EXPECT_TRUE(sameBits(a.Inputs, b.Inputs));
+    EXPECT_TRUE(sameBits(a.Outputs, b.Outputs));
+    for (int k = 1; k <= a.LayerCount(); ++k) {
+        SCOPED_TRACE("layer " + std::to_string(k));
+        EXPECT_TRUE(sameBits(a.Layer(k).Weights, b.Layer(k).Weights));
+        EXPECT_TRUE(sameBits(a.Layer(k).Bias, b.Layer(k).Bias));
+        EXPECT_TRUE(sameBits(a.Layer(k).Outputs, b.Layer(k).Outputs));
+        EXPECT_TRUE(sameBits(a.Layer(k).Deltas, b.Layer(k).Deltas));
+        EXPECT_TRUE(sameBits(a.Layer(k).WeightCorrections, b.Layer(k).WeightCorrections));
+        EXPECT_TRUE(sameBits(a.Layer(k).BiasCorrections, b.Layer(k).BiasCorrections));
+    }
+}
+
+struct EpochSetup {
+    const TNeuroNet* net;
+    const TDatasetRows* rows;
+    TTrainingSettings settings;
+    int epochs;
+    bool ranges;  // the ranges from the data, or none
+    double learningRate = 0.01;
+};
+
+// Epochs of a copy of the network on the given threads, blocks of kBlock patterns.
+Result train(const EpochSetup& setup, int threads)
+{
+    WithThreads with(threads);
+    Result result;
+    result.net = setup.net->Clone();
+    TNeuroNet& net = *result.net;
+    net.LearningRate = setup.learningRate;
+    net.Momentum = 0.7;
+    net.BeginTraining();
+    if (setup.ranges)
+        SetRangesFromData(net, *setup.rows);
+    const int patterns = setup.rows->PatternCount();
+    result.errors.SetSize(net.OutputCount(), patterns);
+    TEpochState state = MakeEpochState(net, *setup.rows, setup.settings);
+    if (threads > 1 && setup.settings.Algorithm != kLevenbergMarquardt) {
+        EXPECT_TRUE(WorthSpreading(net, patterns, threads)) << "the epoch would run on one thread";
+        state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, kBlock);
+    }
+    try {
+        bool ok = true;
+        for (int e = 0; e < setup.epochs && ok; ++e)
+            ok = TrainEpoch(net, *setup.rows, setup.settings.Algorithm, state, result.errors, result.epochMaxError);
+        result.outcome = ok ? "true" : "false";
+    } catch (const std::exception& e) {
+        result.outcome = e.what();
+    }
+    return result;
+}
+
+void expectSameOnEveryThreadCount(const EpochSetup& setup)
+{
+    const Result one = train(setup, 1);
+    for (int threads : {2, 3, 7}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        expectSame(one, train(setup, threads));
+    }
+}
+
+TEST(ThreadedEpoch, EveryAlgorithmGivesTheOneThreadResult)
+{
+    std::mt19937_64 generator(17);
+    for (const Shape& shape : kShapes) {
+        const TNeuroNet net = randomNet(shape, generator);
+        const TDatasetRows rows = randomRows(net, shape.patterns, generator);
+        ASSERT_NE(rows.PatternCount() % kBlock, 0);
+        for (int algorithm : {kErrorBackPropagation, kFastBackPropagation, kResilientBackPropagation}) {
+            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", " + std::to_string(shape.sizes[1]) + " hidden");
+            expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(algorithm), 3, true});
+        }
+    }
+}
+
+TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
+{
+    std::mt19937_64 generator(19);
+    const Shape shape{{6, 12, 2}, {2, 0}, 150};
+    const TNeuroNet net = randomNet(shape, generator);
+    const TDatasetRows rows = randomRows(net, shape.patterns, generator);
+    expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(kLevenbergMarquardt), 3, true});
+}
+
+TEST(ThreadedEpoch, AFailureLateInTheEpochEndsItAsOnOneThread)
+{
+    // Without ranges, raw values reach the network: one pattern in a late
+    // block overflows the evaluation, or has a target too close to zero, or
+    // two patterns' huge errors overflow a correction.
+    struct Case {
+        const char* what;
+        int pattern;
+        int column;  // in the pattern's record: inputs, then targets
+        double value;
+        const char* outcome;
+        double learningRate;
+    };
+    const Case cases[] = {
+        {"evaluation overflow", 600, 0, 1e60, "false", 0.01},
+        {"target near zero", 600, 8, 1e-320, "Pattern 601, output 1: the relative error overflows", 0.01},
+        {"correction overflow", 600, 8, 1.5e308, "Floating point overflow", 1},
+    };
+    std::mt19937_64 generator(23);
+    const Shape& shape = kShapes[0];
+    const TNeuroNet net = randomNet(shape, generator);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDatasetRows rows = randomRows(net, shape.patterns, generator);
+        const std::size_t record = std::size_t(net.InputCount() + net.OutputCount());
+        rows.Values[std::size_t(c.pattern) * record + std::size_t(c.column)] = c.value;
+        if (std::string(c.what) == "correction overflow")
+            rows.Values[std::size_t(c.pattern + 1) * record + std::size_t(c.column)] = c.value;
+        for (int algorithm : {kErrorBackPropagation, kFastBackPropagation}) {
+            EpochSetup setup{&net, &rows, TTrainingSettings(algorithm), 1, false, c.learningRate};
+            const Result one = train(setup, 1);
+            EXPECT_EQ(one.outcome.substr(0, std::strlen(c.outcome)), c.outcome);
+            for (int threads : {2, 3, 7}) {
+                SCOPED_TRACE(std::to_string(threads) + " threads");
+                expectSame(one, train(setup, threads));
+            }
+        }
+    }
+}
+
+// A run stopped from its pump after its third epoch, with the thread count
+// from its settings and the blocks the run chooses.
+struct StoppedRun {
+    std::unique_ptr<TNeuroNet> net;
+    TMatrix errors;
+    int iterations = 0;
+    int threads = 0;
+    double epochMaxError = 0;
+};
+
+StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, int algorithm, int threads)
+{
+    StoppedRun result;
+    result.net = start.Clone();
+    result.net->LearningRate = 0.02;
+    result.net->Momentum = 0.5;
+    result.net->BeginTraining();
+    SetRangesFromData(*result.net, rows);
+    TTrainingSettings settings(algorithm, 1000000, 0, 2);
+    settings.Threads = threads;
+    TTrainingRun run(*result.net, rows, result.errors, settings);
+    int stopState = kRunning;
+    run.Run(stopState, [&] { if (run.Iterations() >= 3) stopState = kStoppedByUser; }, {});
+    EXPECT_EQ(stopState, kStoppedByUser);
+    result.iterations = run.Iterations();
+    result.threads = run.Threads();
+    result.epochMaxError = run.EpochMaxError();
+    SetThreadCount(0);
+    return result;
+}
+
+TEST(ThreadedEpoch, ARunStoppedMidwayIsTheOneThreadRun)
+{
+    std::mt19937_64 generator(29);
+    const Shape& shape = kShapes[2];
+    const TNeuroNet net = randomNet(shape, generator);
+    const TDatasetRows rows = randomRows(net, shape.patterns, generator);
+    for (int algorithm : {kErrorBackPropagation, kFastBackPropagation, kResilientBackPropagation}) {
+        const StoppedRun one = stoppedRun(net, rows, algorithm, 1);
+        EXPECT_EQ(one.iterations, 3);
+        for (int threads : {2, 3, 7}) {
+            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", " + std::to_string(threads) + " threads");
+            const StoppedRun many = stoppedRun(net, rows, algorithm, threads);
+            EXPECT_EQ(many.threads, threads);
+            EXPECT_EQ(many.iterations, 3);
+            EXPECT_EQ(one.epochMaxError, many.epochMaxError);
+            for (int k = 1; k <= net.LayerCount(); ++k) {
+                EXPECT_TRUE(sameBits(one.net->Layer(k).Weights, many.net->Layer(k).Weights)) << "layer " << k;
+                EXPECT_TRUE(sameBits(one.net->Layer(k).Bias, many.net->Layer(k).Bias)) << "layer " << k;
+            }
+            for (int j = 0; j < one.errors.Rows(); ++j)
+                for (int p = 0; p < one.errors.Cols(); ++p)
+                    ASSERT_EQ(one.errors.GetItem(j, p), many.errors.GetItem(j, p)) << j << ", " << p;
+        }
+    }
+}
+
+}  // namespace

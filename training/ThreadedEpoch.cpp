@@ -1,0 +1,262 @@
+#include "training/ThreadedEpoch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include "engine/ThreadPool.h"
+#include "training/FitMeasures.h"
+
+namespace {
+
+long connections(const TNeuroNet& net)
+{
+    long total = 0;
+    for (const auto& layer : net.Layers)
+        total += long(layer->NeuronCount()) * (layer->InputCount() + 1);
+    return total;
+}
+
+// An epoch below this many weights times patterns is not spread. Measured
+// with corvalith_bench's Threads/ForcedEpoch benchmarks (1000 patterns) on 2
+// cores: 4-16-2 is slower on two threads, 8-32-4 no faster, 16-48-4 (about a
+// million) 1.17 times and 32-64-4 1.24 times faster.
+constexpr double kSpreadEpochWork = 1e6;
+
+// Weights times patterns per block: a few milliseconds of work on one thread
+// against the handful of microseconds each of its three hand-outs costs.
+constexpr double kBlockWork = 4e6;
+
+// Slots of a block cost this many bytes at most, so that they stay in cache
+// between the block's phases.
+constexpr double kBlockBytes = 4e6;
+
+// Each thread gets at least this many patterns of a block, to keep shares even.
+constexpr int kPatternsPerThread = 4;
+
+// The share first .. last of count items that task t of tasks takes.
+struct TShare {
+    int first, last;
+};
+
+TShare shareOf(int count, int t, int tasks)
+{
+    return {int(long(count) * t / tasks), int(long(count) * (t + 1) / tasks)};
+}
+
+}  // namespace
+
+bool WorthSpreading(const TNeuroNet& net, int patterns, int threads)
+{
+    return threads > 1 && net.LayerCount() > 0 && patterns >= 2 * kPatternsPerThread
+           && double(connections(net)) * patterns >= kSpreadEpochWork;
+}
+
+TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns)
+    : threads_(std::max(threads, 1))
+{
+    offsets_.push_back(0);
+    std::size_t offset = std::size_t(net.InputCount());
+    std::size_t parameters = 0;
+    for (const auto& layer : net.Layers) {
+        offsets_.push_back(offset);
+        offset += std::size_t(layer->NeuronCount());
+        parameters += layer->Weights.size() + layer->Bias.size();
+        sizes_.push_back(layer->NeuronCount());
+    }
+    slotValues_ = offset;
+    slotDeltas_ = offset - offsets_[1];
+    const std::size_t outputs = std::size_t(net.OutputCount());
+    const double slotBytes = double(8 * (slotValues_ + slotDeltas_ + 3 * outputs) + sizeof(Extended) * outputs);
+    const double byWork = std::ceil(kBlockWork / double(connections(net)));
+    const double byMemory = std::floor(kBlockBytes / slotBytes);
+    block_ = blockPatterns > 0 ? blockPatterns : int(std::max(double(kPatternsPerThread * threads_), std::min(byWork, byMemory)));
+    block_ = std::max(1, std::min(block_, patterns));
+    patterns_ = patterns;
+    inputs_ = net.InputCount();
+
+    values_.resize(std::size_t(block_) * slotValues_);
+    deltas_.resize(std::size_t(block_) * slotDeltas_);
+    netOutputs_.resize(std::size_t(block_) * outputs);
+    relative_.resize(netOutputs_.size());
+    outputErrors_.resize(netOutputs_.size());
+    savedCorrections_.resize(parameters);
+}
+
+bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads) const
+{
+    if (threads != threads_ || patterns != patterns_ || net.InputCount() != inputs_ || net.LayerCount() != int(sizes_.size()))
+        return false;
+    for (int k = 1; k <= net.LayerCount(); ++k)
+        if (net.Layer(k).NeuronCount() != sizes_[std::size_t(k - 1)])
+            return false;
+    return true;
+}
+
+bool TThreadedEpoch::runBlock(TNeuroNet& net, const TDatasetRows& rows, int algorithm, int first, int count)
+{
+    return forward(net, rows, first, count) && outputErrors(net, rows, first, count) && backward(net, count)
+           && addCorrections(net, algorithm, count);
+}
+
+// Runs body(slot) for every slot of the block, a contiguous share per thread,
+// each share stopping at its first failure; false when any slot failed.
+template <class Body>
+bool TThreadedEpoch::forEachSlot(int count, Body&& body)
+{
+    std::atomic<bool> failed{false};
+    const int tasks = std::min(threads_, count);
+    EnginePool().Run(tasks, [&](int t) {
+        const TShare share = shareOf(count, t, tasks);
+        try {
+            for (int slot = share.first; slot < share.last && !failed.load(std::memory_order_relaxed); ++slot)
+                if (!body(slot))
+                    failed.store(true, std::memory_order_relaxed);
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    return !failed.load(std::memory_order_relaxed);
+}
+
+bool TThreadedEpoch::forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int count)
+{
+    const int L = net.LayerCount();
+    const int outputs = net.OutputCount();
+    return forEachSlot(count, [&](int slot) {
+        const std::span<const double> x = rows.Inputs(first + slot);
+        double* inputs = values(slot, 0);
+        for (int i = 0; i < inputs_; ++i)
+            inputs[i] = net.ScaledInput(i + 1, x[std::size_t(i)]);
+        for (int k = 1; k <= L; ++k)
+            if (!ComputeNeurons(net.Layer(k), values(slot, k - 1), values(slot, k), 0, net.Layer(k).NeuronCount()))
+                return false;
+        const double* last = values(slot, L);
+        double* out = netOutputs_.data() + std::size_t(slot) * std::size_t(outputs);
+        for (int j = 0; j < outputs; ++j)
+            out[j] = net.ScaledOutput(j + 1, last[j]);
+        return true;
+    });
+}
+
+bool TThreadedEpoch::outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int count)
+{
+    const int L = net.LayerCount();
+    const std::size_t outputs = std::size_t(net.OutputCount());
+    try {
+        for (int slot = 0; slot < count; ++slot) {
+            const std::span<const double> targets = rows.Targets(first + slot);
+            const std::size_t at = std::size_t(slot) * outputs;
+            double* errors = deltas(slot, L);
+            for (std::size_t j = 0; j < outputs; ++j) {
+                const Extended t = targets[j];
+                const Extended o = netOutputs_[at + j];
+                const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
+                if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
+                    return false;
+                relative_[at + j] = double(relative);
+                const Extended e = OutputError(t, o, net.OutputRanges[j]);
+                outputErrors_[at + j] = e;
+                errors[j] = NarrowToDouble(e);
+            }
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool TThreadedEpoch::backward(const TNeuroNet& net, int count)
+{
+    const int L = net.LayerCount();
+    return forEachSlot(count, [&](int slot) {
+        ClearRaisedErrors();
+        OutputDeltas(net.Layer(L), values(slot, L), deltas(slot, L));
+        for (int k = L - 1; k >= 1; --k)
+            HiddenDeltas(net.Layer(k), values(slot, k), deltas(slot, k), net.Layer(k + 1), deltas(slot, k + 1));
+        return !ErrorsRaised();
+    });
+}
+
+// Each thread owns a share of every layer's neurons, and so of their weight
+// rows and biases, and adds the block's patterns to it in order.
+bool TThreadedEpoch::addCorrections(TNeuroNet& net, int algorithm, int count)
+{
+    const int L = net.LayerCount();
+    const Extended rate = net.LearningRate;
+    const Extended momentum = net.Momentum;
+    std::atomic<bool> failed{false};
+    EnginePool().Run(threads_, [&](int t) {
+        save(net, t, threads_, true);
+        ClearRaisedErrors();
+        for (int slot = 0; slot < count; ++slot) {
+            for (int k = L; k >= 1; --k) {
+                TLayer& layer = net.Layer(k);
+                const TShare share = shareOf(layer.NeuronCount(), t, threads_);
+                const double* previousDeltas = k > 1 && algorithm == 2 ? deltas(slot, k - 1) : nullptr;
+                AddCorrections(layer, share.first, share.last, rate, deltas(slot, k), values(slot, k - 1),
+                               previousDeltas, momentum);
+            }
+        }
+        if (ErrorsRaised())
+            failed.store(true, std::memory_order_relaxed);
+    });
+    if (!failed.load(std::memory_order_relaxed))
+        return true;
+    for (int t = 0; t < threads_; ++t)
+        save(net, t, threads_, false);
+    return false;
+}
+
+// Copies share t of every layer's corrections into the saved ones, or back.
+void TThreadedEpoch::save(TNeuroNet& net, int t, int tasks, bool out)
+{
+    std::size_t base = 0;
+    for (auto& layer : net.Layers) {
+        const TShare share = shareOf(layer->NeuronCount(), t, tasks);
+        const std::size_t inputs = std::size_t(layer->InputCount());
+        const std::size_t wFirst = std::size_t(share.first) * inputs, wLast = std::size_t(share.last) * inputs;
+        double* weights = savedCorrections_.data() + base;
+        double* bias = weights + layer->WeightCorrections.size();
+        if (out) {
+            std::copy(layer->WeightCorrections.begin() + std::ptrdiff_t(wFirst), layer->WeightCorrections.begin() + std::ptrdiff_t(wLast), weights + wFirst);
+            std::copy(layer->BiasCorrections.begin() + share.first, layer->BiasCorrections.begin() + share.last, bias + share.first);
+        } else {
+            std::copy(weights + wFirst, weights + wLast, layer->WeightCorrections.begin() + std::ptrdiff_t(wFirst));
+            std::copy(bias + share.first, bias + share.last, layer->BiasCorrections.begin() + share.first);
+        }
+        base += layer->WeightCorrections.size() + layer->BiasCorrections.size();
+    }
+}
+
+void TThreadedEpoch::commitStatistics(TMatrix& errors, double& epochMaxError, Extended& squaredError, int first, int count) const
+{
+    const int outputs = errors.Rows();
+    for (int slot = 0; slot < count; ++slot) {
+        const int p = first + slot;
+        const std::size_t at = std::size_t(slot) * std::size_t(outputs);
+        for (int j = 0; j < outputs; ++j) {
+            const double r = relative_[at + std::size_t(j)];
+            errors.SetItem(j, p, errors.GetItem(j, p) + r);
+            // An output that is not a number makes the epoch's error one too,
+            // so the run ends as unstable rather than as achieved.
+            if (!std::isnan(epochMaxError) && !(std::fabs(r) <= epochMaxError))
+                epochMaxError = std::fabs(r);
+            const Extended e = outputErrors_[at + std::size_t(j)];
+            squaredError += e * e;
+        }
+    }
+}
+
+void TThreadedEpoch::leaveLastPattern(TNeuroNet& net, int slot)
+{
+    std::copy_n(values(slot, 0), inputs_, net.Inputs.begin());
+    for (int k = 1; k <= net.LayerCount(); ++k) {
+        TLayer& layer = net.Layer(k);
+        std::copy_n(values(slot, k), layer.NeuronCount(), layer.Outputs.begin());
+        std::copy_n(deltas(slot, k), layer.NeuronCount(), layer.Deltas.begin());
+    }
+    std::copy_n(netOutputs_.data() + std::size_t(slot) * std::size_t(net.OutputCount()), net.OutputCount(), net.Outputs.begin());
+    net.Evaluated = true;
+}
