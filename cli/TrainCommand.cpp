@@ -210,6 +210,8 @@ int RunReplay(const TReplayOptions& options)
             throw CliError(kExitBadInput, (file.empty() ? std::string("A file the run used") : file)
                                               + " is not the one the run used: its SHA-256 differs from the record's");
 
+    if (options.Threads >= 0)
+        recorded.Settings.Threads = options.Threads;
     int firstDifference = 0;
     double replayed = 0;
     Trained t = train(options.Network, options.Data, recorded.DataOutputs, options.ValidationFile, options.TestFile,

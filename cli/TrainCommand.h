@@ -17,6 +17,7 @@ int RunTrain(const TTrainOptions& options);
 struct TReplayOptions {
     std::string Record, Network, Data, ValidationFile, TestFile;
     bool Quiet = false;
+    int Threads = -1;  // -1: as many as the record's run used
 };
 
 int RunReplay(const TReplayOptions& options);

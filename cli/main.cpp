@@ -62,6 +62,9 @@ void addTrain(CLI::App& app, TTrainOptions& o)
         ->capture_default_str();
     c->add_option("--damping-decrease", s.Levenberg.DampingDecrease, "Levenberg-Marquardt: damping shrink")
         ->capture_default_str();
+    c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
+        ->check(CLI::Range(0, 256))
+        ->capture_default_str();
     c->add_option("--log", o.Log, "Write every epoch's largest relative error as CSV");
     c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run");
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
@@ -76,6 +79,8 @@ void addReplay(CLI::App& app, TReplayOptions& o)
     c->add_option("data", o.Data, "The dataset the run trained on")->required();
     c->add_option("--validation-file", o.ValidationFile, "The run's own validation file, when it had one");
     c->add_option("--test-file", o.TestFile, "The run's own test file, when it had one");
+    c->add_option("--threads", o.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
+        ->check(CLI::Range(0, 256));
     c->add_flag("--quiet", o.Quiet, "No progress line");
 }
 

@@ -42,6 +42,7 @@ json settingsJson(const TRunRecord& r)
         {"testPercent", s.TestPercent},
         {"splitSeed", s.SplitSeed},
         {"maxValidationFailures", s.MaxValidationFailures},
+        {"threads", s.Threads},
     };
 }
 
@@ -69,6 +70,8 @@ void readSettings(const json& j, TRunRecord& r)
     s.TestPercent = j.at("testPercent").get<double>();
     s.SplitSeed = j.at("splitSeed").get<std::uint32_t>();
     s.MaxValidationFailures = j.at("maxValidationFailures").get<int>();
+    // Any count of threads gives the same network; the record says which ran.
+    s.Threads = j.value("threads", 0);
 }
 
 }  // namespace

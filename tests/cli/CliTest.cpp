@@ -169,4 +169,20 @@ TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
     EXPECT_NE(readAll(dir.file("a.crv")), readAll(kExamples + "xor.crv"));
 }
 
+// Any number of threads trains the same network, and a run recorded on one
+// count replays on another.
+TEST(Cli, EveryThreadCountTrainsTheSameNetwork)
+{
+    TempDir dir;
+    const std::string net = quoted(kExamples + "adder-2bit.crv"), data = quoted(kExamples + "adder-2bit.nld");
+    for (const char* threads : {"1", "3"})
+        ASSERT_EQ(cli("train " + net + " " + data + " --algorithm 3 --iterations 60 --acceptable-error 0 --quiet"
+                      " --threads " + threads + " --out " + quoted(dir.file(std::string("t") + threads + ".crv"))
+                      + " --record " + quoted(dir.file("run.json")))
+                      .status,
+                  0);
+    EXPECT_EQ(readAll(dir.file("t1.crv")), readAll(dir.file("t3.crv")));
+    EXPECT_EQ(cli("replay " + quoted(dir.file("run.json")) + " " + net + " " + data + " --threads 2 --quiet").status, 0);
+}
+
 }  // namespace

@@ -154,6 +154,12 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     BufEdit->setValue(250);
     if (auto* text = BufEdit->findChild<QLineEdit*>())
         text->setReadOnly(true);
+    ThreadsEdit = new QSpinBox(this);
+    ThreadsEdit->setObjectName(QStringLiteral("ThreadsEdit"));
+    ThreadsEdit->setRange(0, 256);
+    ThreadsEdit->setValue(0);
+    ThreadsEdit->setSpecialValueText(QStringLiteral("All"));
+    ThreadsEdit->setToolTip(QStringLiteral("How many cores an epoch uses; every count gives the same network, bit for bit"));
     Label2 = new QLabel(QStringLiteral("Buffer"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setBuddy(BufEdit);
@@ -207,6 +213,8 @@ TOKBottomDlg4::TOKBottomDlg4(QWidget* parent) : QDialog(parent)
     numbers->addWidget(Edit6, 1, 1);
     numbers->addWidget(Label2, 0, 2);
     numbers->addWidget(BufEdit, 1, 2);
+    numbers->addWidget(new QLabel(QStringLiteral("Threads"), this), 0, 3);
+    numbers->addWidget(ThreadsEdit, 1, 3);
     auto* held = new QGridLayout;
     held->addWidget(new QLabel(QStringLiteral("Validation (%)"), this), 0, 0);
     held->addWidget(ValidationEdit, 1, 0);

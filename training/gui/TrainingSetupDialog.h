@@ -55,6 +55,7 @@ public:
     QLineEdit* Edit6;
     QLabel* Label2;
     QSpinBox* BufEdit;
+    QSpinBox* ThreadsEdit;  // cores an epoch uses; 0: all of the machine's
     // Patterns held back: validation decides the stop and the network kept,
     // test is only measured. A file named for a part replaces its percent.
     QLineEdit* ValidationEdit;  // "Validation (%)"

@@ -127,6 +127,7 @@ TTrainingSettings settingsOf(const TOKBottomDlg4& dialog)
         settings.TestPercent = parseDouble(*dialog.TestEdit);
     settings.SplitSeed = std::uint32_t(ParseInteger(dialog.SeedEdit->text().toStdString()));
     settings.MaxValidationFailures = dialog.FailuresEdit->value();
+    settings.Threads = dialog.ThreadsEdit->value();
     return settings;
 }
 

@@ -64,7 +64,8 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
     EXPECT_EQ(dlg.DampingEdit->parentWidget(), dlg.TabSheet4);
     EXPECT_EQ(dlg.FailuresEdit->value(), 0);
     EXPECT_EQ(dlg.FailuresEdit->text(), "Default");
-    for (QWidget* w : std::initializer_list<QWidget*>{dlg.FailuresEdit, dlg.ValidationFileEdit, dlg.TestFileEdit,
+    EXPECT_EQ(dlg.ThreadsEdit->text(), "All");
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.ThreadsEdit, dlg.FailuresEdit, dlg.ValidationFileEdit, dlg.TestFileEdit,
                                                       dlg.ValidationFileButton, dlg.TestFileButton})
         EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
     for (int page = 0; page < 4; ++page) {
