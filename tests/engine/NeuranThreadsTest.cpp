@@ -10,6 +10,7 @@
 
 #include "engine/Errors.h"
 #include "engine/ThreadPool.h"
+#include "engine/RandomNet.h"
 
 // Layers wide enough to be spread over threads give the one-thread results
 // bit for bit, and stop at the same neuron with the same outcome.
@@ -38,24 +39,7 @@ const Shape kWideShapes[] = {
 
 TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
 {
-    std::uniform_real_distribution<double> weight(-0.4, 0.4);
-    TNeuroNet net(shape.sizes.front());
-    for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
-        TLayerParams p;
-        p.WeightInit = p.BiasInit = 1;
-        p.Activation = shape.codes[k - 1];
-        net.AddLayer(shape.sizes[k], p);
-        for (double& w : net.Layer(int(k)).Weights)
-            w = weight(generator);
-        for (double& b : net.Layer(int(k)).Bias)
-            b = weight(generator);
-    }
-    return net;
-}
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+    return RandomNet(shape.sizes, shape.codes, 0.4, generator);
 }
 
 // Evaluates a copy of net on x with the given threads; the outcome and every layer's outputs.
@@ -86,8 +70,8 @@ void expectSame(const Outcome& one, const Outcome& many)
 {
     EXPECT_EQ(one.result, many.result);
     for (std::size_t k = 0; k < one.layers.size(); ++k)
-        EXPECT_TRUE(sameBits(one.layers[k], many.layers[k])) << "layer " << k + 1;
-    EXPECT_TRUE(sameBits(one.outputs, many.outputs));
+        EXPECT_TRUE(SameBits(one.layers[k], many.layers[k])) << "layer " << k + 1;
+    EXPECT_TRUE(SameBits(one.outputs, many.outputs));
 }
 
 TEST(EngineThreads, WideLayersGiveTheOneThreadOutputs)

@@ -10,6 +10,7 @@
 
 #include "engine/ThreadPool.h"
 #include "training/TrainingRun.h"
+#include "engine/RandomNet.h"
 
 // Epochs spread over threads give the one-thread run bit for bit: weights,
 // biases, every buffer of the network, the errors matrix and the epoch's
@@ -41,19 +42,7 @@ constexpr int kBlock = 64;  // none of the pattern counts is a multiple of it
 
 TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
 {
-    std::uniform_real_distribution<double> weight(-0.5, 0.5);
-    TNeuroNet net(shape.sizes.front());
-    for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
-        TLayerParams p;
-        p.WeightInit = p.BiasInit = 1;
-        p.Activation = shape.codes[k - 1];
-        net.AddLayer(shape.sizes[k], p);
-        for (double& w : net.Layer(int(k)).Weights)
-            w = weight(generator);
-        for (double& b : net.Layer(int(k)).Bias)
-            b = weight(generator);
-    }
-    return net;
+    return RandomNet(shape.sizes, shape.codes, 0.5, generator);
 }
 
 TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
@@ -67,11 +56,6 @@ TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& gen
     for (double& v : rows.Values)
         v = value(generator);
     return rows;
-}
-
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 // Everything an epoch leaves behind.
@@ -96,16 +80,16 @@ void expectSame(const Result& one, const Result& many)
         }
     const TNeuroNet& a = *one.net;
     const TNeuroNet& b = *many.net;
-    EXPECT_TRUE(sameBits(a.Inputs, b.Inputs));
-    EXPECT_TRUE(sameBits(a.Outputs, b.Outputs));
+    EXPECT_TRUE(SameBits(a.Inputs, b.Inputs));
+    EXPECT_TRUE(SameBits(a.Outputs, b.Outputs));
     for (int k = 1; k <= a.LayerCount(); ++k) {
         SCOPED_TRACE("layer " + std::to_string(k));
-        EXPECT_TRUE(sameBits(a.Layer(k).Weights, b.Layer(k).Weights));
-        EXPECT_TRUE(sameBits(a.Layer(k).Bias, b.Layer(k).Bias));
-        EXPECT_TRUE(sameBits(a.Layer(k).Outputs, b.Layer(k).Outputs));
-        EXPECT_TRUE(sameBits(a.Layer(k).Deltas, b.Layer(k).Deltas));
-        EXPECT_TRUE(sameBits(a.Layer(k).WeightCorrections, b.Layer(k).WeightCorrections));
-        EXPECT_TRUE(sameBits(a.Layer(k).BiasCorrections, b.Layer(k).BiasCorrections));
+        EXPECT_TRUE(SameBits(a.Layer(k).Weights, b.Layer(k).Weights));
+        EXPECT_TRUE(SameBits(a.Layer(k).Bias, b.Layer(k).Bias));
+        EXPECT_TRUE(SameBits(a.Layer(k).Outputs, b.Layer(k).Outputs));
+        EXPECT_TRUE(SameBits(a.Layer(k).Deltas, b.Layer(k).Deltas));
+        EXPECT_TRUE(SameBits(a.Layer(k).WeightCorrections, b.Layer(k).WeightCorrections));
+        EXPECT_TRUE(SameBits(a.Layer(k).BiasCorrections, b.Layer(k).BiasCorrections));
     }
 }
 
@@ -267,8 +251,8 @@ TEST(ThreadedEpoch, ARunStoppedMidwayIsTheOneThreadRun)
             EXPECT_EQ(many.iterations, 3);
             EXPECT_EQ(one.epochMaxError, many.epochMaxError);
             for (int k = 1; k <= net.LayerCount(); ++k) {
-                EXPECT_TRUE(sameBits(one.net->Layer(k).Weights, many.net->Layer(k).Weights)) << "layer " << k;
-                EXPECT_TRUE(sameBits(one.net->Layer(k).Bias, many.net->Layer(k).Bias)) << "layer " << k;
+                EXPECT_TRUE(SameBits(one.net->Layer(k).Weights, many.net->Layer(k).Weights)) << "layer " << k;
+                EXPECT_TRUE(SameBits(one.net->Layer(k).Bias, many.net->Layer(k).Bias)) << "layer " << k;
             }
             for (int j = 0; j < one.errors.Rows(); ++j)
                 for (int p = 0; p < one.errors.Cols(); ++p)

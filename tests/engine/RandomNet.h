@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/Neuran.h"
+
+// A network of the given sizes (inputs, then each layer's neurons) and
+// activation codes, its weights and biases drawn from -spread..spread.
+inline TNeuroNet RandomNet(const std::vector<int>& sizes, const std::vector<int>& codes, double spread,
+                           std::mt19937_64& generator)
+{
+    std::uniform_real_distribution<double> weight(-spread, spread);
+    TNeuroNet net(sizes.front());
+    for (std::size_t k = 1; k < sizes.size(); ++k) {
+        TLayerParams p;
+        p.WeightInit = p.BiasInit = 1;
+        p.Activation = codes[k - 1];
+        net.AddLayer(sizes[k], p);
+        for (double& w : net.Layer(int(k)).Weights)
+            w = weight(generator);
+        for (double& b : net.Layer(int(k)).Bias)
+            b = weight(generator);
+    }
+    return net;
+}
+
+// The same doubles, bit for bit: NaNs of the same payload count as equal.
+inline bool SameBits(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
