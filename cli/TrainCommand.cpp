@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "cli/CliOutput.h"
 #include "cli/ExitCode.h"
 #include "data/NumberText.h"
+#include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
@@ -40,6 +42,8 @@ TDatasetRows loadTrainingSet(const std::string& data, int outputs, TNeuroNet& ne
         } else {
             TMatrix inputs, targets;
             ReadMatricesArgument(data, outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
+            if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
+                throw CliError(kExitBadInput, data + " - " + std::string(kIncompatibleDatasetSizes));
             loaded = LoadTrainingSet(inputs, targets, net, rows);
         }
         if (!loaded)
@@ -178,10 +182,23 @@ std::string readRecordFile(const std::string& fileName)
     return text.str();
 }
 
+// An output whose folder is missing is found before a long run, not after it.
+void requireFolderOf(const std::string& fileName)
+{
+    if (fileName.empty() || fileName == "-")
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(folder, ignored))
+        throw CliError(kExitFailure, FileErrorMessage("create", fileName, "No such file or directory"));
+}
+
 }  // namespace
 
 int RunTrain(const TTrainOptions& options)
 {
+    for (const std::string& output : {options.Out, options.Record, options.Log})
+        requireFolderOf(output);
     Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
                       options.Run, options.Quiet);
     std::string error;

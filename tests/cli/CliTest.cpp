@@ -94,6 +94,9 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("wide.csv")), 3},
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "sine.nld"), 3},
         {"convert " + quoted(kExamples + "xor.csv") + " " + quoted(dir.file("x.csv")), 2},
+        {"train " + quoted(kExamples + "sine.crv") + " " + quoted(kExamples + "xor.csv") + " --out " + quoted(dir.file("t.crv")), 3},
+        {"train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld") + " --out "
+             + quoted(dir.file("no/such/folder/t.crv")), 1},
         {"--help", 0},
         {"evaluate --help", 0},
     };
