@@ -65,9 +65,10 @@ TEST(ThreadPool, RethrowsTheErrorOfTheLowestFailingTaskAfterAllHaveRun)
         }
         // With one thread the tasks run in order and the first error ends them.
         EXPECT_EQ(ran.load(), threads == 1 ? 18 : 50);
-        int after = 0;
-        pool.Run(10, [&](int) { ++after; });
-        EXPECT_GT(after, 0);
+        // The pool still runs work after an error.
+        std::atomic<int> after{0};
+        pool.Run(10, [&](int) { after.fetch_add(1); });
+        EXPECT_EQ(after.load(), 10);
     }
 }
 
