@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "analysis/GraphPlot.h"
 #include "cli/ExitCode.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
@@ -18,22 +19,6 @@ void requireReadable(const std::string& fileName)
     std::string reason;
     if (!file.Open(fileName, reason))
         badInput(FileErrorMessage("open", fileName, reason));
-}
-
-TDatasetRows rowsOf(const TMatrix& inputs, const TMatrix& targets)
-{
-    TDatasetRows rows;
-    rows.Header.PatternCount = inputs.Rows();
-    rows.Header.InputCount = inputs.Cols();
-    rows.Header.OutputCount = targets.Cols();
-    rows.Values.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + targets.Cols()));
-    for (int p = 0; p < inputs.Rows(); ++p) {
-        for (int i = 0; i < inputs.Cols(); ++i)
-            rows.Values.push_back(double(inputs.GetItem(p, i)));
-        for (int j = 0; j < targets.Cols(); ++j)
-            rows.Values.push_back(double(targets.GetItem(p, j)));
-    }
-    return rows;
 }
 
 }  // namespace
@@ -89,7 +74,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
             for (int p = 0; p < table.RowCount; ++p)
                 for (int i = 0; i < table.ColumnCount; ++i)
                     inputs.SetItem(p, i, table.Values[std::size_t(p) * table.ColumnCount + i]);
-            patterns.Rows = rowsOf(inputs, none);
+            patterns.Rows = RowsFromMatrices(inputs, none);
         } else {
             const int targets = outputs < 0 ? net.OutputCount() : outputs;
             if (targets < 1 || targets >= table.ColumnCount)
@@ -98,7 +83,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
             TMatrix inputs, values;
             if (!SplitTextTable(table, targets, inputs, values))
                 badInput("Not enough memory for the dataset");
-            patterns.Rows = rowsOf(inputs, values);
+            patterns.Rows = RowsFromMatrices(inputs, values);
         }
     }
     const TDatasetHeader& h = patterns.Rows.Header;

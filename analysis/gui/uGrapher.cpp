@@ -395,8 +395,9 @@ void TGrapherForm::Plot()
 {
     if (!HasData())
         return;
-    PlotResult result = ComputePlot(*Net, Data, request());
-    apply(result);
+    const PlotRequest plotted = request();
+    PlotResult result = ComputePlot(*Net, Data, plotted);
+    apply(result, !plotted.Parts.empty());
     if (result.Error)
         std::rethrow_exception(result.Error);
 }
@@ -410,7 +411,7 @@ QChart& TGrapherForm::chartOf(PlotChart chart) const
     }
 }
 
-void TGrapherForm::apply(const PlotResult& result)
+void TGrapherForm::apply(const PlotResult& result, bool parted)
 {
     std::array<bool, 3> touched{};
     for (const SeriesFill& fill : result.Fills) {
@@ -435,7 +436,6 @@ void TGrapherForm::apply(const PlotResult& result)
         RMSEdit->setText(QString::fromStdString(*result.RMSText));
     if (result.FitText) {
         FitLabel->setText(QString::fromStdString(*result.FitText));
-        const bool parted = !request().Parts.empty();
         LChart->chart()->legend()->setVisible(parted);
         if (parted)
             LChart->chart()->legend()->markers(LChart->chart()->series().value(0)).value(0)->setVisible(false);

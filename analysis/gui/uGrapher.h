@@ -76,7 +76,8 @@ private:
     QWidget* createLagsTab();
     QWidget* createGraphsTab();
     PlotRequest request() const;
-    void apply(const PlotResult& result);
+    // parted: the patterns were drawn in the last run's parts.
+    void apply(const PlotResult& result, bool parted);
     QChart& chartOf(PlotChart chart) const;
     void connectList(QListWidget* list, bool checks);
 

@@ -10,19 +10,11 @@
 
 #include "engine/Errors.h"
 #include "engine/ThreadPool.h"
-#include "engine/RandomNet.h"
+#include "engine/ThreadTestParts.h"
 
 // Layers wide enough to be spread over threads give the one-thread results
 // bit for bit, and stop at the same neuron with the same outcome.
 namespace {
-
-class WithThreads {
-public:
-    explicit WithThreads(int threads) { SetThreadCount(threads); }
-    ~WithThreads() { SetThreadCount(0); }
-    WithThreads(const WithThreads&) = delete;
-    WithThreads& operator=(const WithThreads&) = delete;
-};
 
 struct Shape {
     std::vector<int> sizes;    // inputs, then the neurons of each layer

@@ -10,20 +10,12 @@
 
 #include "engine/ThreadPool.h"
 #include "training/TrainingRun.h"
-#include "engine/RandomNet.h"
+#include "engine/ThreadTestParts.h"
 
 // Epochs spread over threads give the one-thread run bit for bit: weights,
 // biases, every buffer of the network, the errors matrix and the epoch's
 // largest error, and the same outcome where an epoch fails.
 namespace {
-
-class WithThreads {
-public:
-    explicit WithThreads(int threads) { SetThreadCount(threads); }
-    ~WithThreads() { SetThreadCount(0); }
-    WithThreads(const WithThreads&) = delete;
-    WithThreads& operator=(const WithThreads&) = delete;
-};
 
 struct Shape {
     std::vector<int> sizes;  // inputs, then the neurons of each layer

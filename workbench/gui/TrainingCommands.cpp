@@ -81,9 +81,7 @@ void TForm1::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
 // Any change of the network after a run ends its undo for good.
 void TForm1::updateUndo()
 {
-    if (beforeRun_ && !Training && EncodeNetFile(*Net) == afterRun_)
-        return;
-    if (Training)
+    if (!beforeRun_ || Training || EncodeNetFile(*Net) == afterRun_)
         return;
     beforeRun_.reset();
     afterRun_.clear();

@@ -5,6 +5,16 @@
 #include <vector>
 
 #include "engine/Neuran.h"
+#include "engine/ThreadPool.h"
+
+// Sets the engine's thread count for a test and puts back all cores after it.
+class WithThreads {
+public:
+    explicit WithThreads(int threads) { SetThreadCount(threads); }
+    ~WithThreads() { SetThreadCount(0); }
+    WithThreads(const WithThreads&) = delete;
+    WithThreads& operator=(const WithThreads&) = delete;
+};
 
 // A network of the given sizes (inputs, then each layer's neurons) and
 // activation codes, its weights and biases drawn from -spread..spread.
