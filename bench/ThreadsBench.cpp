@@ -21,14 +21,14 @@ int machineThreads()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-TDatasetRows benchRows(const BenchShape& shape)
+TDatasetRows benchRows(const BenchShape& shape, int patterns = kBenchPatterns)
 {
     const BenchData data = benchData(shape);
     TDatasetRows rows;
-    rows.Header.PatternCount = kBenchPatterns;
+    rows.Header.PatternCount = patterns;
     rows.Header.InputCount = shape.sizes.front();
     rows.Header.OutputCount = shape.sizes.back();
-    for (int p = 0; p < kBenchPatterns; ++p) {
+    for (int p = 0; p < patterns; ++p) {
         rows.Values.insert(rows.Values.end(), data.inputs[p].begin(), data.inputs[p].end());
         rows.Values.insert(rows.Values.end(), data.targets[p].begin(), data.targets[p].end());
     }
@@ -51,6 +51,23 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads)
     state.counters["threads"] = ThreadCount();
     state.counters["spread"] = epochState.Threaded ? 1 : 0;
     state.counters["block"] = epochState.Threaded ? epochState.Threaded->BlockPatterns() : 0;
+    SetThreadCount(0);
+}
+
+// Epochs of Levenberg-Marquardt, the same sequence of steps on every thread
+// count: the Jacobian pass spread, the solve on one thread.
+void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, int threads)
+{
+    SetThreadCount(threads);
+    TNeuroNet net = buildOurNet(shape, 2, 0);
+    const TDatasetRows rows = benchRows(shape, patterns);
+    net.BeginTraining();
+    SetRangesFromData(net, rows);
+    TMatrix errors(net.OutputCount(), patterns);
+    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kLevenbergMarquardt));
+    double epochMax = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TrainEpoch(net, rows, kLevenbergMarquardt, epochState, errors, epochMax));
     SetThreadCount(0);
 }
 
@@ -121,6 +138,15 @@ const bool registered = [] {
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(("Threads/Evaluate/" + suffix).c_str(), evaluate, shape, threads)->UseRealTime();
         }
+    struct LevenbergCase {
+        BenchShape shape;
+        int patterns;
+    };
+    for (const LevenbergCase& c : std::vector<LevenbergCase>{{{{2, 8, 1}}, 200}, {{{4, 10, 1}}, 1000}, {{{8, 24, 3}}, 1000}, {{{2, 20, 20, 1}}, 400}, {{{8, 30, 30, 3}}, 300}})
+        for (int threads = 1; threads <= most; ++threads)
+            benchmark::RegisterBenchmark(("Threads/Levenberg/" + c.shape.name() + "x" + std::to_string(c.patterns) + "/" + std::to_string(threads)).c_str(),
+                                         levenberg, c.shape, c.patterns, threads)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(threads == 1 ? 20 : 20);
     for (const BenchShape& shape : std::vector<BenchShape>{{{2, 8, 1}}, {{4, 16, 2}}, {{8, 32, 4}}, {{16, 48, 4}}, {{32, 64, 4}}})
         for (int threads = 1; threads <= std::min(most, 2); ++threads)
             benchmark::RegisterBenchmark(("Threads/ForcedEpoch/" + shape.name() + "/" + std::to_string(threads)).c_str(),

@@ -1,11 +1,17 @@
 #include "training/Levenberg.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <stdexcept>
 
 #include <Eigen/Dense>
 
 #include "data/NumberText.h"
+#include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
+#include "training/ThreadedEpoch.h"
 #include "training/WeightBound.h"
 
 namespace {
@@ -31,6 +37,25 @@ void forEachParameter(Net& net, Visit&& visit)
     }
 }
 
+// Jacobian columns added to the normal equations at a time.
+constexpr int kBlockColumns = 64;
+
+// A share of a block's work below this many multiply-adds stays on one
+// thread: handing it out costs a few microseconds.
+constexpr double kSpreadWork = 5e4;
+
+int tasksFor(double work)
+{
+    return std::max(1, std::min(ThreadCount(), int(work / kSpreadWork)));
+}
+
+// The first column of share t of tasks of an upper triangle of n columns,
+// column c holding c + 1 elements: shares of equal area.
+long triangleShare(long n, int t, int tasks)
+{
+    return std::lround(double(n) * std::sqrt(double(t) / tasks));
+}
+
 }  // namespace
 
 struct TLevenbergState::Equations {
@@ -40,17 +65,15 @@ struct TLevenbergState::Equations {
     explicit Equations(long parameters)
         : normal(Matrix::Zero(parameters, parameters)),
           gradient(Vector::Zero(parameters)),
-          block(Matrix::Zero(parameters, kBlockRows)),
           delta(Vector::Zero(parameters)),
           solver(parameters)
     {
     }
 
-    Matrix normal;    // J^T J, lower triangle
+    Matrix normal;    // J^T J, upper triangle
     Vector gradient;  // J^T e
-    Matrix block;     // Jacobian rows waiting to be added, one per column
     Vector delta;
-    Eigen::LDLT<Matrix> solver;
+    Eigen::LDLT<Matrix, Eigen::Upper> solver;
 };
 
 TLevenbergState::~TLevenbergState() = default;
@@ -72,7 +95,11 @@ std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
 }
 
 TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings)
-    : settings_(settings), damping_(settings.InitialDamping), parameters_(parameterCount(net))
+    : settings_(settings),
+      damping_(settings.InitialDamping),
+      parameters_(parameterCount(net)),
+      outputs_(std::max(net.OutputCount(), 1)),
+      blockPatterns_(std::max(1, kBlockColumns / outputs_))
 {
     if (const std::string refusal = LevenbergRefusal(net, patterns); !refusal.empty())
         throw std::runtime_error(refusal);
@@ -81,6 +108,9 @@ TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLeve
         throw std::runtime_error("Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1 "
                                  "and a decrease factor between 0 and 1");
     equations_ = std::make_unique<Equations>(parameters_);
+    const std::size_t columns = std::size_t(blockPatterns_) * std::size_t(outputs_);
+    jacobian_.resize(std::size_t(parameters_) * columns);
+    errors_.resize(columns);
     saved_.resize(std::size_t(parameters_));
 }
 
@@ -88,46 +118,164 @@ void TLevenbergState::BeginEpoch()
 {
     equations_->normal.setZero();
     equations_->gradient.setZero();
-    blockRows_ = 0;
+    columns_ = 0;
 }
 
-void TLevenbergState::flushBlock()
+// Adds the block's columns to the normal equations and the gradient, spread
+// over threads by columns of the upper triangle. Each element takes the sum
+// of its products over the block in column order, so the threads' shares do
+// not change a bit of it.
+void TLevenbergState::addBlock()
 {
-    if (blockRows_ == 0)
+    if (columns_ == 0)
         return;
-    equations_->normal.selfadjointView<Eigen::Lower>().rankUpdate(equations_->block.leftCols(blockRows_));
-    blockRows_ = 0;
+    const long n = parameters_;
+    const int tasks = tasksFor(0.5 * double(n) * double(n) * columns_);
+    EnginePool().Run(tasks, [&](int t) { addColumns(triangleShare(n, t, tasks), triangleShare(n, t + 1, tasks)); });
+    columns_ = 0;
+}
+
+void TLevenbergState::addColumns(long first, long last)
+{
+    const std::size_t stride = errors_.size();
+    const int columns = columns_;
+    auto row = [&](long n) { return jacobian_.data() + std::size_t(n) * stride; };
+    for (long i = first; i < last; ++i) {
+        const double* a = row(i);
+        long double* normal = &equations_->normal(0, i);
+        // Two sums side by side keep the x87 adder busy; each still adds its
+        // products in column order.
+        long j = 0;
+        for (; j + 2 <= i + 1; j += 2) {
+            const double* b0 = row(j);
+            const double* b1 = row(j + 1);
+            long double s0 = 0, s1 = 0;
+            for (int c = 0; c < columns; ++c) {
+                const long double x = a[c];
+                s0 += x * b0[c];
+                s1 += x * b1[c];
+            }
+            normal[j] += s0;
+            normal[j + 1] += s1;
+        }
+        for (; j <= i; ++j) {
+            const double* b = row(j);
+            long double s = 0;
+            for (int c = 0; c < columns; ++c)
+                s += static_cast<long double>(a[c]) * b[c];
+            normal[j] += s;
+        }
+        long double g = equations_->gradient(i);
+        for (int c = 0; c < columns; ++c)
+            g += static_cast<long double>(a[c]) * errors_[std::size_t(c)];
+        equations_->gradient(i) = g;
+    }
 }
 
 void TLevenbergState::AddPattern(TNeuroNet& net)
 {
     std::vector<double>& deltas = net.LastLayer().Deltas;
-    const int outputs = int(deltas.size());
-    // A handful of outputs: their errors fit on the stack.
-    long double errors[64];
-    for (int j0 = 0; j0 < outputs; j0 += 64) {
-        const int count = std::min(64, outputs - j0);
-        for (int q = 0; q < count; ++q)
-            errors[q] = deltas[j0 + q];
-        for (int q = 0; q < count; ++q) {
-            // The output's unit error back-propagated gives the derivatives
-            // of that output with respect to every weight and bias; the
-            // error's own derivatives are their negatives, which the step's
-            // sign takes care of.
-            std::fill(deltas.begin(), deltas.end(), 0.0);
-            deltas[j0 + q] = 1;
-            net.BackPropagate(1);
-            long row = 0;
-            const long column = blockRows_;
-            forEachParameter(net, [&](double&, double& correction) {
-                equations_->block(row++, column) = correction;
-                correction = 0;
-            });
-            equations_->gradient += equations_->block.col(column) * errors[q];
-            if (++blockRows_ == kBlockRows)
-                flushBlock();
+    const std::size_t stride = errors_.size();
+    std::vector<long double> errors(deltas.begin(), deltas.end());
+    for (std::size_t q = 0; q < errors.size(); ++q) {
+        // The output's unit error back-propagated gives the derivatives of
+        // that output with respect to every weight and bias; the error's own
+        // derivatives are their negatives, which the step's sign takes care of.
+        std::fill(deltas.begin(), deltas.end(), 0.0);
+        deltas[q] = 1;
+        net.BackPropagate(1);
+        std::size_t n = 0;
+        forEachParameter(net, [&](double&, double& correction) {
+            jacobian_[n++ * stride + std::size_t(columns_)] = correction;
+            correction = 0;
+        });
+        errors_[std::size_t(columns_++)] = errors[q];
+    }
+    if (std::size_t(columns_) == stride)
+        addBlock();
+}
+
+namespace {
+
+// The Jacobian column of one output of one pattern, as BackPropagate(1)
+// leaves it in the corrections from zero with a rate of 1: the output's unit
+// error back-propagated through the pattern's outputs into deltas, then each
+// weight's delta times its input and each bias's delta.
+void jacobianColumn(const TNeuroNet& net, const TThreadedEpoch& epoch, int slot, int output, double* deltas,
+                    double* column, std::size_t stride)
+{
+    const int L = net.LayerCount();
+    std::array<double*, kMaxLayers + 1> layerDeltas{};
+    for (int k = 1; k <= L; ++k) {
+        layerDeltas[std::size_t(k)] = deltas;
+        deltas += net.Layer(k).NeuronCount();
+    }
+    double* last = layerDeltas[std::size_t(L)];
+    std::fill_n(last, net.OutputCount(), 0.0);
+    last[output] = 1;
+    OutputDeltas(net.Layer(L), epoch.Values(slot, L), last);
+    for (int k = L - 1; k >= 1; --k)
+        HiddenDeltas(net.Layer(k), epoch.Values(slot, k), layerDeltas[std::size_t(k)], net.Layer(k + 1),
+                     layerDeltas[std::size_t(k + 1)]);
+    const Extended zero = 0;
+    for (int k = 1; k <= L; ++k) {
+        const TLayer& layer = net.Layer(k);
+        const double* a = epoch.Values(slot, k - 1);
+        const double* d = layerDeltas[std::size_t(k)];
+        const int inputs = layer.InputCount();
+        for (int i = 0; i < layer.NeuronCount(); ++i) {
+            const Extended step = 1.0L * static_cast<Extended>(d[i]);
+            for (int j = 0; j < inputs; ++j) {
+                *column = static_cast<double>(step * static_cast<Extended>(a[j]) + zero);
+                column += stride;
+            }
+        }
+        for (int i = 0; i < layer.NeuronCount(); ++i) {
+            *column = static_cast<double>(1.0L * static_cast<Extended>(d[i]) + zero);
+            column += stride;
         }
     }
+}
+
+}  // namespace
+
+bool TLevenbergState::AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch, int count)
+{
+    const std::size_t stride = errors_.size();
+    if (columns_ != 0 || std::size_t(count) * std::size_t(outputs_) > stride || net.OutputCount() != outputs_)
+        return false;
+    int neurons = 0;
+    for (const auto& layer : net.Layers)
+        neurons += layer->NeuronCount();
+    const int columns = count * outputs_;
+    // Shares of whole cache lines of each Jacobian row, which the threads write.
+    constexpr int kLine = 8;
+    const int lines = (columns + kLine - 1) / kLine;
+    const int tasks = std::min(lines, tasksFor(2.0 * double(parameters_) * columns));
+    deltas_.resize(std::size_t(tasks) * std::size_t(neurons));
+    std::atomic<bool> failed{false};
+    EnginePool().Run(tasks, [&](int t) {
+        const int first = std::min(columns, kLine * int(long(lines) * t / tasks));
+        const int last = std::min(columns, kLine * int(long(lines) * (t + 1) / tasks));
+        try {
+            ClearRaisedErrors();
+            for (int c = first; c < last; ++c)
+                jacobianColumn(net, epoch, c / outputs_, c % outputs_, deltas_.data() + std::size_t(t) * std::size_t(neurons),
+                               jacobian_.data() + c, stride);
+            if (ErrorsRaised())
+                failed.store(true, std::memory_order_relaxed);
+        } catch (...) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (failed.load(std::memory_order_relaxed))
+        return false;
+    for (int slot = 0; slot < count; ++slot)
+        for (int q = 0; q < outputs_; ++q)
+            errors_[std::size_t(slot * outputs_ + q)] = epoch.Errors(slot)[q];
+    columns_ = columns;
+    addBlock();
+    return true;
 }
 
 void TLevenbergState::setWeights(TNeuroNet& net) const
@@ -147,7 +295,7 @@ void TLevenbergState::restoreWeights(TNeuroNet& net) const
 
 bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended error)
 {
-    flushBlock();
+    addBlock();
     std::size_t n = 0;
     forEachParameter(net, [&](double& parameter, double&) { saved_[n++] = parameter; });
     Equations& e = *equations_;

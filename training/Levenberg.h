@@ -8,6 +8,8 @@
 #include "engine/Neuran.h"
 #include "files/DatasetFile.h"
 
+class TThreadedEpoch;
+
 // Levenberg-Marquardt (algorithm code 4): a damped Gauss-Newton step on the
 // squared error, from the Jacobian of every pattern's output errors.
 
@@ -49,11 +51,21 @@ public:
 
     void BeginEpoch();
 
+    // The Jacobian rows of this many patterns are added to the normal
+    // equations together: each sum over a block keeps one order, whatever
+    // the number of threads.
+    int BlockPatterns() const { return blockPatterns_; }
+
     // After a pattern's evaluation, with its errors (OutputError) in the last
-    // layer's deltas: adds the pattern's Jacobian rows to the normal
-    // equations. Uses the corrections as work space and leaves them 0; needs
-    // LearningRate 1.
+    // layer's deltas: adds the pattern's Jacobian rows. Uses the corrections
+    // as work space and leaves them 0; needs LearningRate 1.
     void AddPattern(TNeuroNet& net);
+
+    // The same for the count patterns of a block that epoch has evaluated,
+    // spread over the engine's threads, with the bits of AddPattern. False
+    // when back-propagating one of them raised a floating-point error or
+    // threw: then nothing has changed, and AddPattern fails the same way.
+    bool AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch, int count);
 
     // Solves (J^T J + mu I) d = J^T e and moves the weights by d while that
     // lowers error, the squared error at the epoch's weights; otherwise
@@ -66,15 +78,23 @@ public:
 private:
     struct Equations;
 
-    void flushBlock();
+    void addBlock();
+    void addColumns(long first, long last);
     void setWeights(TNeuroNet& net) const;
     void restoreWeights(TNeuroNet& net) const;
 
-    static constexpr int kBlockRows = 64;
     TLevenbergSettings settings_;
     double damping_;
     long parameters_;
+    int outputs_;
+    int blockPatterns_;
     std::unique_ptr<Equations> equations_;
-    int blockRows_ = 0;
+    // The block's Jacobian, parameter by parameter: row n holds the
+    // derivatives of weight or bias n for each of the block's columns, one
+    // column per pattern and output.
+    std::vector<double> jacobian_;
+    std::vector<long double> errors_;  // of each column
+    int columns_ = 0;
+    std::vector<double> deltas_;  // work space of each thread
     std::vector<double> saved_;
 };

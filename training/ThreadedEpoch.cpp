@@ -94,12 +94,6 @@ bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads) const
     return true;
 }
 
-bool TThreadedEpoch::runBlock(TNeuroNet& net, const TDatasetRows& rows, int algorithm, int first, int count)
-{
-    return forward(net, rows, first, count) && outputErrors(net, rows, first, count) && backward(net, count)
-           && addCorrections(net, algorithm, count);
-}
-
 // Runs body(slot) for every slot of the block, a contiguous share per thread,
 // each share stopping at its first failure; false when any slot failed.
 template <class Body>

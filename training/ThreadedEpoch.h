@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "data/xMatrix.h"
@@ -43,11 +44,43 @@ public:
     int Run(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
             Extended& squaredError, Pump&& pump, int pumpEvery)
     {
+        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, [&](int count) {
+            return backward(net, count) && addCorrections(net, algorithm, count);
+        });
+    }
+
+    // The same passes with another end to each block: after the block's
+    // evaluations and errors, tail(count) uses them through Values and
+    // Errors and returns false when it failed, having changed nothing. The
+    // network's deltas are left at the last pattern's errors.
+    template <class Pump, class Tail>
+    int RunWith(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
+                Extended& squaredError, Pump&& pump, int pumpEvery, Tail&& tail)
+    {
+        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, std::forward<Tail>(tail));
+    }
+
+    // Slot slot's scaled inputs (layer 0) or the outputs of layer k, and the
+    // errors of its outputs as back-propagation takes them.
+    const double* Values(int slot, int layer) const
+    {
+        return values_.data() + std::size_t(slot) * slotValues_ + offsets_[std::size_t(layer)];
+    }
+    const double* Errors(int slot) const
+    {
+        return deltas_.data() + std::size_t(slot) * slotDeltas_ + offsets_[sizes_.size()] - offsets_[1];
+    }
+
+private:
+    template <class Pump, class Tail>
+    int runBlocks(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
+                  Extended& squaredError, Pump& pump, int pumpEvery, Tail&& tail)
+    {
         const int patterns = rows.PatternCount();
         int sincePump = 0;
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);
-            if (!runBlock(net, rows, algorithm, first, count))
+            if (!(forward(net, rows, first, count) && outputErrors(net, rows, first, count) && tail(count)))
                 return first;
             commitStatistics(errors, epochMaxError, squaredError, first, count);
             sincePump += count;
@@ -59,9 +92,6 @@ public:
         leaveLastPattern(net, (patterns - 1) % block_);
         return patterns;
     }
-
-private:
-    bool runBlock(TNeuroNet& net, const TDatasetRows& rows, int algorithm, int first, int count);
     template <class Body>
     bool forEachSlot(int count, Body&& body);
     bool forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int count);

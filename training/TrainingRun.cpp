@@ -275,6 +275,31 @@ bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, int algorithm
                             [&] { net.BackPropagate(algorithm); });
 }
 
+// The Jacobian pass of Levenberg-Marquardt: always in the blocks of the
+// normal equations, whatever the number of threads, so that every count
+// gives the same sums.
+bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state, TMatrix& errors,
+                   double& epochMaxError, Extended& squaredError, const TPatternPump& patternPump, int patternsPerPump)
+{
+    TLevenbergState& levenberg = *state.Levenberg;
+    levenberg.BeginEpoch();
+    epochMaxError = 0;
+    int done = 0;
+    const int patterns = rows.PatternCount();
+    if (net.OutputRanges.size() == std::size_t(net.OutputCount()) && net.HasTrainingBuffers()) {
+        // The evaluations themselves are spread only where that pays.
+        const int threads = WorthSpreading(net, patterns, ThreadCount()) ? ThreadCount() : 1;
+        if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads))
+            state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, levenberg.BlockPatterns());
+        TThreadedEpoch& slots = *state.Threaded;
+        done = slots.RunWith(net, rows, errors, epochMaxError, squaredError, [&] { patternPump(); },
+                             patternsPerPumpCall(net, patternPump, patternsPerPump),
+                             [&](int count) { return levenberg.AddBlock(net, slots, count); });
+    }
+    return passOverPatterns(net, rows, done, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
+                            [&] { levenberg.AddPattern(net); });
+}
+
 }  // namespace
 
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
@@ -291,10 +316,7 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochS
                 return false;
             state.Rprop->Update(net, squaredError);
         } else {
-            state.Levenberg->BeginEpoch();
-            epochMaxError = 0;
-            if (!passOverPatterns(net, rows, 0, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
-                                  [&] { state.Levenberg->AddPattern(net); }))
+            if (!levenbergPass(net, rows, state, errors, epochMaxError, squaredError, patternPump, patternsPerPump))
                 return false;
             state.Levenberg->Step(net, rows, squaredError);
         }

@@ -147,13 +147,53 @@ TEST(ThreadedEpoch, EveryAlgorithmGivesTheOneThreadResult)
     }
 }
 
+// Levenberg-Marquardt adds its Jacobian in blocks of 21 patterns here (3
+// outputs); neither pattern count is a multiple of that. The first network
+// is wide enough for its Jacobian columns and normal equations to be
+// spread, the second has patterns enough for its evaluations to be too.
+const Shape kLevenbergShapes[] = {
+    {{6, 40, 3}, {2, 0}, 100},
+    {{2, 8, 1}, {1, 0}, 31001},
+};
+
 TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
 {
     std::mt19937_64 generator(19);
-    const Shape shape{{6, 12, 2}, {2, 0}, 150};
+    for (const Shape& shape : kLevenbergShapes) {
+        SCOPED_TRACE(std::to_string(shape.sizes[1]) + " hidden");
+        const TNeuroNet net = randomNet(shape, generator);
+        const TDatasetRows rows = randomRows(net, shape.patterns, generator);
+        expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(kLevenbergMarquardt), 2, true});
+    }
+}
+
+TEST(ThreadedEpoch, ALevenbergMarquardtFailureInTheLastBlockEndsTheEpochAsOnOneThread)
+{
+    struct Case {
+        const char* what;
+        int column;  // of pattern 90: inputs, then targets
+        double value;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"evaluation overflow", 0, 1e60, "false"},
+        {"target near zero", 7, 1e-320, "Pattern 91, output 2: the relative error overflows"},
+    };
+    std::mt19937_64 generator(31);
+    const Shape& shape = kLevenbergShapes[0];
     const TNeuroNet net = randomNet(shape, generator);
-    const TDatasetRows rows = randomRows(net, shape.patterns, generator);
-    expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(kLevenbergMarquardt), 3, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDatasetRows rows = randomRows(net, shape.patterns, generator);
+        rows.Values[std::size_t(90 * (net.InputCount() + net.OutputCount()) + c.column)] = c.value;
+        const EpochSetup setup{&net, &rows, TTrainingSettings(kLevenbergMarquardt), 1, false};
+        const Result one = train(setup, 1);
+        EXPECT_EQ(one.outcome.substr(0, std::strlen(c.outcome)), c.outcome);
+        for (int threads : {2, 7}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            expectSame(one, train(setup, threads));
+        }
+    }
 }
 
 TEST(ThreadedEpoch, AFailureLateInTheEpochEndsItAsOnOneThread)
