@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/Machine.h"
 #include "bench/Shapes.h"
@@ -19,10 +21,10 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime() * multiplier(run.time_unit);
+                nanoseconds[run.benchmark_name()] = median(cpuRuns_[run.benchmark_name()], run.GetAdjustedCPUTime() * multiplier(run.time_unit));
                 for (const auto& [name, counter] : run.counters)
                     counters[run.benchmark_name()][name] = counter.value;
-                wallNanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+                wallNanoseconds[run.benchmark_name()] = median(wallRuns_[run.benchmark_name()], run.GetAdjustedRealTime() * multiplier(run.time_unit));
                 auto profiled = run.counters.find("profiler_ns");
                 if (profiled != run.counters.end())
                     profilerNanoseconds[run.benchmark_name()] = profiled->second;
@@ -36,6 +38,21 @@ public:
     std::map<std::string, double> profilerNanoseconds;
 
 private:
+    // With --benchmark_repetitions (best with --benchmark_enable_random_interleaving)
+    // each figure is the median of its repetitions, which a noisy neighbour
+    // moves far less than the last one.
+    static double median(std::vector<double>& runs, double latest)
+    {
+        runs.push_back(latest);
+        std::vector<double> sorted = runs;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+
+    std::map<std::string, std::vector<double>> cpuRuns_;
+    std::map<std::string, std::vector<double>> wallRuns_;
+
     static double multiplier(benchmark::TimeUnit unit)
     {
         switch (unit) {
@@ -173,7 +190,7 @@ void printThreads(const CollectingReporter& reporter)
                             epoch ? t / 1e6 : t / 1e3, epoch ? "ms" : "us", one / t, peer > 0 ? peer / t : 0.0);
             }
         }
-    for (const char* kind : {"ForcedEpoch", "Layer"}) {
+    for (const char* kind : {"ForcedEpoch", "Layer", "Levenberg"}) {
         bool header = false;
         for (const auto& [fullName, ns] : reporter.wallNanoseconds) {
             const std::string prefix = std::string("Threads/") + kind + "/";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -54,20 +55,24 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads)
     SetThreadCount(0);
 }
 
-// Epochs of Levenberg-Marquardt, the same sequence of steps on every thread
-// count: the Jacobian pass spread, the solve on one thread.
+// The first epoch of Levenberg-Marquardt, from the same network every time:
+// the Jacobian pass spread over the threads, the solve on one.
 void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, int threads)
 {
     SetThreadCount(threads);
-    TNeuroNet net = buildOurNet(shape, 2, 0);
+    TNeuroNet start = buildOurNet(shape, 2, 0);
     const TDatasetRows rows = benchRows(shape, patterns);
-    net.BeginTraining();
-    SetRangesFromData(net, rows);
-    TMatrix errors(net.OutputCount(), patterns);
-    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kLevenbergMarquardt));
+    start.BeginTraining();
+    SetRangesFromData(start, rows);
+    TMatrix errors(start.OutputCount(), patterns);
     double epochMax = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(TrainEpoch(net, rows, kLevenbergMarquardt, epochState, errors, epochMax));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TNeuroNet> net = start.Clone();
+        TEpochState epochState = MakeEpochState(*net, rows, TTrainingSettings(kLevenbergMarquardt));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(TrainEpoch(*net, rows, kLevenbergMarquardt, epochState, errors, epochMax));
+    }
     SetThreadCount(0);
 }
 
@@ -146,7 +151,7 @@ const bool registered = [] {
         for (int threads = 1; threads <= most; ++threads)
             benchmark::RegisterBenchmark(("Threads/Levenberg/" + c.shape.name() + "x" + std::to_string(c.patterns) + "/" + std::to_string(threads)).c_str(),
                                          levenberg, c.shape, c.patterns, threads)
-                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(threads == 1 ? 20 : 20);
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const BenchShape& shape : std::vector<BenchShape>{{{2, 8, 1}}, {{4, 16, 2}}, {{8, 32, 4}}, {{16, 48, 4}}, {{32, 64, 4}}})
         for (int threads = 1; threads <= std::min(most, 2); ++threads)
             benchmark::RegisterBenchmark(("Threads/ForcedEpoch/" + shape.name() + "/" + std::to_string(threads)).c_str(),

@@ -578,14 +578,13 @@ void HiddenDeltas(const TLayer& layer, const double* outputs, double* deltas, co
     }
 }
 
-void AddCorrections(TLayer& layer, int first, int last, Extended rate, const double* deltas, const double* a,
-                    const double* previousDeltas, Extended momentum)
+void AddCorrectionRows(double* weightCorrections, double* biasCorrections, int count, int inputs, Extended rate,
+                       const double* deltas, const double* a, const double* previousDeltas, Extended momentum)
 {
-    const int inputs = layer.InputCount();
-    for (int i = first; i < last; ++i) {
+    for (int i = 0; i < count; ++i) {
         const Extended step = rate * static_cast<Extended>(deltas[i]);
-        layer.BiasCorrections[i] = static_cast<double>(step + static_cast<Extended>(layer.BiasCorrections[i]));
-        double* corrections = layer.WeightCorrections.data() + std::size_t(i) * inputs;
+        biasCorrections[i] = static_cast<double>(step + static_cast<Extended>(biasCorrections[i]));
+        double* corrections = weightCorrections + std::size_t(i) * inputs;
         if (!previousDeltas) {
             for (int j = 0; j < inputs; ++j)
                 corrections[j] = static_cast<double>(step * static_cast<Extended>(a[j]) + static_cast<Extended>(corrections[j]));
@@ -596,6 +595,14 @@ void AddCorrections(TLayer& layer, int first, int last, Extended rate, const dou
             }
         }
     }
+}
+
+void AddCorrections(TLayer& layer, int first, int last, Extended rate, const double* deltas, const double* a,
+                    const double* previousDeltas, Extended momentum)
+{
+    const std::size_t inputs = std::size_t(layer.InputCount());
+    AddCorrectionRows(layer.WeightCorrections.data() + std::size_t(first) * inputs, layer.BiasCorrections.data() + first,
+                      last - first, int(inputs), rate, deltas + first, a, previousDeltas, momentum);
 }
 
 void TNeuroNet::BackPropagate(int algorithm)

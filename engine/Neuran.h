@@ -116,6 +116,11 @@ void HiddenDeltas(const TLayer& layer, const double* outputs, double* deltas, co
 void AddCorrections(TLayer& layer, int first, int last, Extended rate, const double* deltas, const double* a,
                     const double* previousDeltas, Extended momentum);
 
+// The same on corrections the caller keeps: count rows of inputs weight
+// corrections and count bias corrections, for neurons whose deltas are given.
+void AddCorrectionRows(double* weightCorrections, double* biasCorrections, int count, int inputs, Extended rate,
+                       const double* deltas, const double* a, const double* previousDeltas, Extended momentum);
+
 // The floating-point errors that back-propagation raises, read from this
 // thread's status flags: ClearRaisedErrors before the arithmetic,
 // ThrowRaisedErrors after it.

@@ -32,6 +32,10 @@ constexpr double kBlockWork = 4e6;
 // between the block's phases.
 constexpr double kBlockBytes = 4e6;
 
+// A cache line of doubles kept free before and after each thread's own copy
+// of its corrections.
+constexpr std::size_t kPad = 8;
+
 // Each thread gets at least this many patterns of a block, to keep shares even.
 constexpr int kPatternsPerThread = 4;
 
@@ -58,11 +62,9 @@ TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, 
 {
     offsets_.push_back(0);
     std::size_t offset = std::size_t(net.InputCount());
-    std::size_t parameters = 0;
     for (const auto& layer : net.Layers) {
         offsets_.push_back(offset);
         offset += std::size_t(layer->NeuronCount());
-        parameters += layer->Weights.size() + layer->Bias.size();
         sizes_.push_back(layer->NeuronCount());
     }
     slotValues_ = offset;
@@ -81,7 +83,15 @@ TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, 
     netOutputs_.resize(std::size_t(block_) * outputs);
     relative_.resize(netOutputs_.size());
     outputErrors_.resize(netOutputs_.size());
-    savedCorrections_.resize(parameters);
+    shares_.resize(std::size_t(threads_));
+    for (int t = 0; t < threads_; ++t) {
+        std::size_t size = 2 * kPad;
+        for (const auto& layer : net.Layers) {
+            const TShare share = shareOf(layer->NeuronCount(), t, threads_);
+            size += std::size_t(share.last - share.first) * std::size_t(layer->InputCount() + 1);
+        }
+        shares_[std::size_t(t)].resize(size);
+    }
 }
 
 bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads) const
@@ -114,67 +124,69 @@ bool TThreadedEpoch::forEachSlot(int count, Body&& body)
     return !failed.load(std::memory_order_relaxed);
 }
 
-bool TThreadedEpoch::forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int count)
+// Each slot of the block is evaluated, its errors taken and, for
+// back-propagation, its deltas computed, on the thread that holds it.
+bool TThreadedEpoch::passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count, bool backPropagate)
 {
-    const int L = net.LayerCount();
-    const int outputs = net.OutputCount();
     return forEachSlot(count, [&](int slot) {
-        const std::span<const double> x = rows.Inputs(first + slot);
-        double* inputs = values(slot, 0);
-        for (int i = 0; i < inputs_; ++i)
-            inputs[i] = net.ScaledInput(i + 1, x[std::size_t(i)]);
-        for (int k = 1; k <= L; ++k)
-            if (!ComputeNeurons(net.Layer(k), values(slot, k - 1), values(slot, k), 0, net.Layer(k).NeuronCount()))
-                return false;
-        const double* last = values(slot, L);
-        double* out = netOutputs_.data() + std::size_t(slot) * std::size_t(outputs);
-        for (int j = 0; j < outputs; ++j)
-            out[j] = net.ScaledOutput(j + 1, last[j]);
-        return true;
+        return forward(net, rows, first, slot) && outputErrors(net, rows, first, slot)
+               && (!backPropagate || backward(net, slot));
     });
 }
 
-bool TThreadedEpoch::outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int count)
+bool TThreadedEpoch::forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot)
 {
     const int L = net.LayerCount();
+    const int outputs = net.OutputCount();
+    const std::span<const double> x = rows.Inputs(first + slot);
+    double* inputs = values(slot, 0);
+    for (int i = 0; i < inputs_; ++i)
+        inputs[i] = net.ScaledInput(i + 1, x[std::size_t(i)]);
+    for (int k = 1; k <= L; ++k)
+        if (!ComputeNeurons(net.Layer(k), values(slot, k - 1), values(slot, k), 0, net.Layer(k).NeuronCount()))
+            return false;
+    const double* last = values(slot, L);
+    double* out = netOutputs_.data() + std::size_t(slot) * std::size_t(outputs);
+    for (int j = 0; j < outputs; ++j)
+        out[j] = net.ScaledOutput(j + 1, last[j]);
+    return true;
+}
+
+bool TThreadedEpoch::outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot)
+{
     const std::size_t outputs = std::size_t(net.OutputCount());
-    try {
-        for (int slot = 0; slot < count; ++slot) {
-            const std::span<const double> targets = rows.Targets(first + slot);
-            const std::size_t at = std::size_t(slot) * outputs;
-            double* errors = deltas(slot, L);
-            for (std::size_t j = 0; j < outputs; ++j) {
-                const Extended t = targets[j];
-                const Extended o = netOutputs_[at + j];
-                const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
-                if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
-                    return false;
-                relative_[at + j] = double(relative);
-                const Extended e = OutputError(t, o, net.OutputRanges[j]);
-                outputErrors_[at + j] = e;
-                errors[j] = NarrowToDouble(e);
-            }
-        }
-    } catch (...) {
-        return false;
+    const std::span<const double> targets = rows.Targets(first + slot);
+    const std::size_t at = std::size_t(slot) * outputs;
+    double* errors = deltas(slot, net.LayerCount());
+    for (std::size_t j = 0; j < outputs; ++j) {
+        const Extended t = targets[j];
+        const Extended o = netOutputs_[at + j];
+        const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
+        if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
+            return false;
+        relative_[at + j] = double(relative);
+        const Extended e = OutputError(t, o, net.OutputRanges[j]);
+        outputErrors_[at + j] = e;
+        errors[j] = NarrowToDouble(e);
     }
     return true;
 }
 
-bool TThreadedEpoch::backward(const TNeuroNet& net, int count)
+bool TThreadedEpoch::backward(const TNeuroNet& net, int slot)
 {
     const int L = net.LayerCount();
-    return forEachSlot(count, [&](int slot) {
-        ClearRaisedErrors();
-        OutputDeltas(net.Layer(L), values(slot, L), deltas(slot, L));
-        for (int k = L - 1; k >= 1; --k)
-            HiddenDeltas(net.Layer(k), values(slot, k), deltas(slot, k), net.Layer(k + 1), deltas(slot, k + 1));
-        return !ErrorsRaised();
-    });
+    ClearRaisedErrors();
+    OutputDeltas(net.Layer(L), values(slot, L), deltas(slot, L));
+    for (int k = L - 1; k >= 1; --k)
+        HiddenDeltas(net.Layer(k), values(slot, k), deltas(slot, k), net.Layer(k + 1), deltas(slot, k + 1));
+    return !ErrorsRaised();
 }
 
 // Each thread owns a share of every layer's neurons, and so of their weight
-// rows and biases, and adds the block's patterns to it in order.
+// rows and biases, and adds the block's patterns to it in order. It works on
+// a copy of its share in memory of its own: the shares' edges then share no
+// cache line between threads, and a block that fails leaves the network's
+// corrections as they were.
 bool TThreadedEpoch::addCorrections(TNeuroNet& net, int algorithm, int count)
 {
     const int L = net.LayerCount();
@@ -182,45 +194,53 @@ bool TThreadedEpoch::addCorrections(TNeuroNet& net, int algorithm, int count)
     const Extended momentum = net.Momentum;
     std::atomic<bool> failed{false};
     EnginePool().Run(threads_, [&](int t) {
-        save(net, t, threads_, true);
+        copyShare(net, t, true);
         ClearRaisedErrors();
+        std::vector<double>& own = shares_[std::size_t(t)];
         for (int slot = 0; slot < count; ++slot) {
-            for (int k = L; k >= 1; --k) {
-                TLayer& layer = net.Layer(k);
+            std::size_t at = kPad;
+            for (int k = 1; k <= L; ++k) {
+                const TLayer& layer = net.Layer(k);
                 const TShare share = shareOf(layer.NeuronCount(), t, threads_);
+                const int rows = share.last - share.first;
                 const double* previousDeltas = k > 1 && algorithm == 2 ? deltas(slot, k - 1) : nullptr;
-                AddCorrections(layer, share.first, share.last, rate, deltas(slot, k), values(slot, k - 1),
-                               previousDeltas, momentum);
+                double* weights = own.data() + at;
+                double* bias = weights + std::size_t(rows) * std::size_t(layer.InputCount());
+                AddCorrectionRows(weights, bias, rows, layer.InputCount(), rate, deltas(slot, k) + share.first,
+                                  values(slot, k - 1), previousDeltas, momentum);
+                at = std::size_t(bias + rows - own.data());
             }
         }
         if (ErrorsRaised())
             failed.store(true, std::memory_order_relaxed);
     });
-    if (!failed.load(std::memory_order_relaxed))
-        return true;
-    for (int t = 0; t < threads_; ++t)
-        save(net, t, threads_, false);
-    return false;
+    if (failed.load(std::memory_order_relaxed))
+        return false;
+    EnginePool().Run(threads_, [&](int t) { copyShare(net, t, false); });
+    return true;
 }
 
-// Copies share t of every layer's corrections into the saved ones, or back.
-void TThreadedEpoch::save(TNeuroNet& net, int t, int tasks, bool out)
+// Copies thread t's share of every layer's corrections into its own memory,
+// or back into the network.
+void TThreadedEpoch::copyShare(TNeuroNet& net, int t, bool in)
 {
-    std::size_t base = 0;
+    std::vector<double>& own = shares_[std::size_t(t)];
+    std::size_t at = kPad;
     for (auto& layer : net.Layers) {
-        const TShare share = shareOf(layer->NeuronCount(), t, tasks);
+        const TShare share = shareOf(layer->NeuronCount(), t, threads_);
         const std::size_t inputs = std::size_t(layer->InputCount());
-        const std::size_t wFirst = std::size_t(share.first) * inputs, wLast = std::size_t(share.last) * inputs;
-        double* weights = savedCorrections_.data() + base;
-        double* bias = weights + layer->WeightCorrections.size();
-        if (out) {
-            std::copy(layer->WeightCorrections.begin() + std::ptrdiff_t(wFirst), layer->WeightCorrections.begin() + std::ptrdiff_t(wLast), weights + wFirst);
-            std::copy(layer->BiasCorrections.begin() + share.first, layer->BiasCorrections.begin() + share.last, bias + share.first);
+        const auto weights = layer->WeightCorrections.begin() + std::ptrdiff_t(std::size_t(share.first) * inputs);
+        const std::size_t weightCount = std::size_t(share.last - share.first) * inputs;
+        const auto bias = layer->BiasCorrections.begin() + share.first;
+        const std::size_t biasCount = std::size_t(share.last - share.first);
+        if (in) {
+            std::copy_n(weights, weightCount, own.begin() + std::ptrdiff_t(at));
+            std::copy_n(bias, biasCount, own.begin() + std::ptrdiff_t(at + weightCount));
         } else {
-            std::copy(weights + wFirst, weights + wLast, layer->WeightCorrections.begin() + std::ptrdiff_t(wFirst));
-            std::copy(bias + share.first, bias + share.last, layer->BiasCorrections.begin() + share.first);
+            std::copy_n(own.begin() + std::ptrdiff_t(at), weightCount, weights);
+            std::copy_n(own.begin() + std::ptrdiff_t(at + weightCount), biasCount, bias);
         }
-        base += layer->WeightCorrections.size() + layer->BiasCorrections.size();
+        at += weightCount + biasCount;
     }
 }
 

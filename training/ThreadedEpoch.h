@@ -44,9 +44,8 @@ public:
     int Run(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
             Extended& squaredError, Pump&& pump, int pumpEvery)
     {
-        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, [&](int count) {
-            return backward(net, count) && addCorrections(net, algorithm, count);
-        });
+        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, true,
+                         [&](int count) { return addCorrections(net, algorithm, count); });
     }
 
     // The same passes with another end to each block: after the block's
@@ -57,7 +56,7 @@ public:
     int RunWith(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
                 Extended& squaredError, Pump&& pump, int pumpEvery, Tail&& tail)
     {
-        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, std::forward<Tail>(tail));
+        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, false, std::forward<Tail>(tail));
     }
 
     // Slot slot's scaled inputs (layer 0) or the outputs of layer k, and the
@@ -74,13 +73,13 @@ public:
 private:
     template <class Pump, class Tail>
     int runBlocks(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
-                  Extended& squaredError, Pump& pump, int pumpEvery, Tail&& tail)
+                  Extended& squaredError, Pump& pump, int pumpEvery, bool backPropagate, Tail&& tail)
     {
         const int patterns = rows.PatternCount();
         int sincePump = 0;
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);
-            if (!(forward(net, rows, first, count) && outputErrors(net, rows, first, count) && tail(count)))
+            if (!(passSlots(net, rows, first, count, backPropagate) && tail(count)))
                 return first;
             commitStatistics(errors, epochMaxError, squaredError, first, count);
             sincePump += count;
@@ -94,12 +93,13 @@ private:
     }
     template <class Body>
     bool forEachSlot(int count, Body&& body);
-    bool forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int count);
-    bool outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int count);
-    bool backward(const TNeuroNet& net, int count);
+    bool passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count, bool backPropagate);
+    bool forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
+    bool outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
+    bool backward(const TNeuroNet& net, int slot);
     bool addCorrections(TNeuroNet& net, int algorithm, int count);
     void commitStatistics(TMatrix& errors, double& epochMaxError, Extended& squaredError, int first, int count) const;
-    void save(TNeuroNet& net, int t, int tasks, bool out);
+    void copyShare(TNeuroNet& net, int t, bool in);
     void leaveLastPattern(TNeuroNet& net, int slot);
 
     double* values(int slot, int layer) { return values_.data() + std::size_t(slot) * slotValues_ + offsets_[layer]; }
@@ -119,5 +119,5 @@ private:
     std::vector<double> netOutputs_;      // the network's outputs, in the user's units
     std::vector<double> relative_;        // the signed relative errors
     std::vector<Extended> outputErrors_;  // the errors handed to back-propagation
-    std::vector<double> savedCorrections_;  // each thread's share before the block, for a block that fails
+    std::vector<std::vector<double>> shares_;  // each thread's share of the corrections during a block
 };
