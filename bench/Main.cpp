@@ -190,7 +190,7 @@ void printThreads(const CollectingReporter& reporter)
                             epoch ? t / 1e6 : t / 1e3, epoch ? "ms" : "us", one / t, peer > 0 ? peer / t : 0.0);
             }
         }
-    for (const char* kind : {"ForcedEpoch", "Layer", "Levenberg"}) {
+    for (const char* kind : {"ForcedEpoch", "Layer", "Levenberg", "Cholesky"}) {
         bool header = false;
         for (const auto& [fullName, ns] : reporter.wallNanoseconds) {
             const std::string prefix = std::string("Threads/") + kind + "/";

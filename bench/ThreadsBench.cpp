@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "bench/Shapes.h"
 #include "engine/Neuran.h"
 #include "engine/ThreadPool.h"
+#include "training/Cholesky.h"
 #include "training/ThreadedEpoch.h"
 #include "training/TrainingRun.h"
 
@@ -73,6 +75,32 @@ void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, i
         state.ResumeTiming();
         benchmark::DoNotOptimize(TrainEpoch(*net, rows, kLevenbergMarquardt, epochState, errors, epochMax));
     }
+    SetThreadCount(0);
+}
+
+// The Cholesky factor of an n x n matrix like Levenberg-Marquardt's damped
+// normal equations.
+void cholesky(benchmark::State& state, long n, int threads)
+{
+    SetThreadCount(threads);
+    std::mt19937 generator(7);
+    std::normal_distribution<double> normal;
+    std::vector<long double> jacobian(std::size_t(n * 2 * n));
+    for (long double& v : jacobian)
+        v = normal(generator);
+    std::vector<long double> matrix(std::size_t(n * n)), factor;
+    for (long i = 0; i < n; ++i)
+        for (long j = 0; j <= i; ++j) {
+            long double s = i == j ? 1e-3L : 0;
+            for (long k = 0; k < 2 * n; ++k)
+                s += jacobian[std::size_t(i * 2 * n + k)] * jacobian[std::size_t(j * 2 * n + k)];
+            matrix[std::size_t(i * n + j)] = s;
+        }
+    for (auto _ : state) {
+        factor = matrix;
+        benchmark::DoNotOptimize(CholeskyFactor(factor.data(), n));
+    }
+    state.counters["GMAC/s"] = benchmark::Counter(double(n) * n * n / 6 * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
     SetThreadCount(0);
 }
 
@@ -151,6 +179,10 @@ const bool registered = [] {
         for (int threads = 1; threads <= most; ++threads)
             benchmark::RegisterBenchmark(("Threads/Levenberg/" + c.shape.name() + "x" + std::to_string(c.patterns) + "/" + std::to_string(threads)).c_str(),
                                          levenberg, c.shape, c.patterns, threads)
+                ->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (long n : {100L, 300L, 1000L})
+        for (int threads = 1; threads <= most; ++threads)
+            benchmark::RegisterBenchmark(("Threads/Cholesky/" + std::to_string(n) + "/" + std::to_string(threads)).c_str(), cholesky, n, threads)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
     for (const BenchShape& shape : std::vector<BenchShape>{{{2, 8, 1}}, {{4, 16, 2}}, {{8, 32, 4}}, {{16, 48, 4}}, {{32, 64, 4}}})
         for (int threads = 1; threads <= std::min(most, 2); ++threads)

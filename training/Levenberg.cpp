@@ -10,6 +10,7 @@
 
 #include "data/NumberText.h"
 #include "engine/ThreadPool.h"
+#include "training/Cholesky.h"
 #include "training/FitMeasures.h"
 #include "training/ThreadedEpoch.h"
 #include "training/WeightBound.h"
@@ -49,8 +50,8 @@ int tasksFor(double work)
     return std::max(1, std::min(ThreadCount(), int(work / kSpreadWork)));
 }
 
-// The first column of share t of tasks of an upper triangle of n columns,
-// column c holding c + 1 elements: shares of equal area.
+// The first row of share t of tasks of a lower triangle of n rows, row r
+// holding r + 1 elements: shares of equal area.
 long triangleShare(long n, int t, int tasks)
 {
     return std::lround(double(n) * std::sqrt(double(t) / tasks));
@@ -59,21 +60,21 @@ long triangleShare(long n, int t, int tasks)
 }  // namespace
 
 struct TLevenbergState::Equations {
-    using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+    using Matrix = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     using Vector = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
 
     explicit Equations(long parameters)
         : normal(Matrix::Zero(parameters, parameters)),
           gradient(Vector::Zero(parameters)),
-          delta(Vector::Zero(parameters)),
-          solver(parameters)
+          factor(parameters, parameters),
+          delta(Vector::Zero(parameters))
     {
     }
 
-    Matrix normal;    // J^T J, upper triangle
+    Matrix normal;    // J^T J, lower triangle
     Vector gradient;  // J^T e
+    Matrix factor;    // of the damped normal equations
     Vector delta;
-    Eigen::LDLT<Matrix, Eigen::Upper> solver;
 };
 
 TLevenbergState::~TLevenbergState() = default;
@@ -122,7 +123,7 @@ void TLevenbergState::BeginEpoch()
 }
 
 // Adds the block's columns to the normal equations and the gradient, spread
-// over threads by columns of the upper triangle. Each element takes the sum
+// over threads by rows of the lower triangle. Each element takes the sum
 // of its products over the block in column order, so the threads' shares do
 // not change a bit of it.
 void TLevenbergState::addBlock()
@@ -142,7 +143,7 @@ void TLevenbergState::addColumns(long first, long last)
     auto row = [&](long n) { return jacobian_.data() + std::size_t(n) * stride; };
     for (long i = first; i < last; ++i) {
         const double* a = row(i);
-        long double* normal = &equations_->normal(0, i);
+        long double* normal = &equations_->normal(i, 0);
         // Two sums side by side keep the x87 adder busy; each still adds its
         // products in column order.
         long j = 0;
@@ -300,9 +301,12 @@ bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended er
     forEachParameter(net, [&](double& parameter, double&) { saved_[n++] = parameter; });
     Equations& e = *equations_;
     while (true) {
-        e.solver.compute(e.normal + static_cast<long double>(damping_) * Equations::Matrix::Identity(parameters_, parameters_));
-        if (e.solver.info() == Eigen::Success) {
-            e.delta = e.solver.solve(e.gradient);
+        e.factor = e.normal;
+        e.factor.diagonal().array() += static_cast<long double>(damping_);
+        if (CholeskyFactor(e.factor.data(), parameters_)) {
+            e.delta = e.gradient;
+            e.factor.triangularView<Eigen::Lower>().solveInPlace(e.delta);
+            e.factor.triangularView<Eigen::Lower>().transpose().solveInPlace(e.delta);
             setWeights(net);
             if (InternalSquaredError(net, rows) < error) {
                 damping_ = std::max(damping_ * settings_.DampingDecrease, kMinDamping);

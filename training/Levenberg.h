@@ -27,7 +27,7 @@ inline constexpr double kMaxDamping = 1e10;
 inline constexpr double kMinDamping = 1e-20;
 
 // The normal equations take W x W extended values (16 bytes each) and their
-// solution W^3 / 3 multiply-adds per attempt; 2000 weights and biases need
+// solution W^3 / 6 multiply-adds per attempt; 2000 weights and biases need
 // 64 MB twice and seconds per epoch. Beyond that a first-order method is
 // the better tool.
 inline constexpr long kLevenbergMaxParameters = 2000;
