@@ -34,6 +34,13 @@ double threadCpuNanoseconds()
     return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
 }
 
+double processCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 std::string cpuDescription()
 {
     auto info = cpuInfo();

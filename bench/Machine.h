@@ -12,6 +12,9 @@ std::string cpuDescription();
 // counted in the measurements below.
 double threadCpuNanoseconds();
 
+// Time all threads of this process have run: the work of a spread epoch.
+double processCpuNanoseconds();
+
 // The core clock measured with a chain of dependent integer multiplications,
 // whose 3-cycle latency no current x86-64 core shortens.
 double measuredClockGHz();

@@ -1,6 +1,8 @@
 #include <doublefann.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -12,6 +14,7 @@
 
 #include "bench/Machine.h"
 #include "engine/Neuran.h"
+#include "engine/ThreadPool.h"
 #include "platform/Platform.h"
 #include "training/FitMeasures.h"
 #include "training/TrainingRun.h"
@@ -230,23 +233,26 @@ struct Result {
     std::string failure;
     int epochs = 0;
     double cpuMs = 0;
+    double wallMs = 0;
     double trainingMse = 0, testMse = 0;
 };
 
 // Runs epoch() until check() is at most target or the budget is spent;
-// measures only the epochs' CPU time.
+// measures only the epochs, in CPU time of all threads and in wall time.
 Result timeToTarget(const std::string& name, double target, int maxEpochs, double maxCpuMs,
                     const std::function<void()>& epoch, const std::function<double()>& trainingMse,
                     const std::function<double()>& testMse)
 {
     Result result;
     result.name = name;
-    double cpu = 0;
+    double cpu = 0, wall = 0;
     try {
         while (result.epochs < maxEpochs && cpu / 1e6 < maxCpuMs) {
-            const double start = threadCpuNanoseconds();
+            const double start = processCpuNanoseconds();
+            const auto wallStart = std::chrono::steady_clock::now();
             epoch();
-            cpu += threadCpuNanoseconds() - start;
+            cpu += processCpuNanoseconds() - start;
+            wall += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wallStart).count();
             ++result.epochs;
             result.trainingMse = trainingMse();
             if (result.trainingMse <= target) {
@@ -259,6 +265,7 @@ Result timeToTarget(const std::string& name, double target, int maxEpochs, doubl
         result.failure = e.what();
     }
     result.cpuMs = cpu / 1e6;
+    result.wallMs = wall / 1e6;
     return result;
 }
 
@@ -330,12 +337,12 @@ void runProblem(const Problem& problem)
         std::printf("-%d", problem.sizes[k]);
     std::printf(", %d training and %d test patterns; target: training MSE %.4g (FANN RPROP, 1000 epochs)\n",
                 training.PatternCount(), test.PatternCount(), target);
-    std::printf("%-18s %10s %12s %14s %12s %12s %12s\n", "algorithm", "epochs", "CPU ms", "CPU / FANN RPROP",
-                "train MSE", "test MSE", "test / FANN");
+    std::printf("%-18s %10s %12s %14s %10s %12s %12s %12s\n", "algorithm", "epochs", "CPU ms", "CPU / FANN RPROP",
+                "wall ms", "train MSE", "test MSE", "test / FANN");
     for (const Result& r : results) {
         if (r.reached)
-            std::printf("%-18s %10d %12.2f %14.3f %12.4g %12.4g %12.3f\n", r.name.c_str(), r.epochs, r.cpuMs,
-                        r.cpuMs / peer.cpuMs, r.trainingMse, r.testMse, r.testMse / peer.testMse);
+            std::printf("%-18s %10d %12.2f %14.3f %10.2f %12.4g %12.4g %12.3f\n", r.name.c_str(), r.epochs, r.cpuMs,
+                        r.cpuMs / peer.cpuMs, r.wallMs, r.trainingMse, r.testMse, r.testMse / peer.testMse);
         else if (!r.failure.empty())
             std::printf("%-18s %10s %12.2f %14s %12s %12s %12s   (%s at epoch %d)\n", r.name.c_str(), "-", r.cpuMs, "-",
                         "-", "-", "-", r.failure.c_str(), r.epochs + 1);
@@ -347,9 +354,13 @@ void runProblem(const Problem& problem)
 
 }  // namespace
 
-int main()
+// --threads N runs our algorithms on N threads; all of the machine's by default.
+int main(int argc, char** argv)
 {
     printMachine();
+    if (argc == 3 && std::string(argv[1]) == "--threads")
+        SetThreadCount(std::atoi(argv[2]));
+    std::printf("our algorithms on %d thread(s)\n", ThreadCount());
     for (const Problem& problem : {twoSpirals(), parity(), regression(), classification()}) {
         try {
             runProblem(problem);
