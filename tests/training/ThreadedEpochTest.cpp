@@ -269,11 +269,21 @@ StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, int algo
 
 TEST(ThreadedEpoch, ARunStoppedMidwayIsTheOneThreadRun)
 {
+    struct Case {
+        const Shape* shape;
+        int algorithm;
+    };
+    const Case cases[] = {
+        {&kShapes[2], kErrorBackPropagation},
+        {&kShapes[2], kFastBackPropagation},
+        {&kShapes[2], kResilientBackPropagation},
+        {&kLevenbergShapes[0], kLevenbergMarquardt},
+    };
     std::mt19937_64 generator(29);
-    const Shape& shape = kShapes[2];
-    const TNeuroNet net = randomNet(shape, generator);
-    const TDatasetRows rows = randomRows(net, shape.patterns, generator);
-    for (int algorithm : {kErrorBackPropagation, kFastBackPropagation, kResilientBackPropagation}) {
+    for (const Case& c : cases) {
+        const TNeuroNet net = randomNet(*c.shape, generator);
+        const TDatasetRows rows = randomRows(net, c.shape->patterns, generator);
+        const int algorithm = c.algorithm;
         const StoppedRun one = stoppedRun(net, rows, algorithm, 1);
         EXPECT_EQ(one.iterations, 3);
         for (int threads : {2, 3, 7}) {
