@@ -39,14 +39,14 @@ TDatasetRows benchRows(const BenchShape& shape, int patterns = kBenchPatterns)
 }
 
 // One batch epoch of code 1 through TrainEpoch, as the training run does it.
-void epoch(benchmark::State& state, const BenchShape& shape, int threads)
+void epoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
     SetThreadCount(threads);
     TNeuroNet net = buildOurNet(shape, 2, 0);
-    const TDatasetRows rows = benchRows(shape);
+    const TDatasetRows rows = benchRows(shape, patterns);
     net.LearningRate = 1e-5;
     net.BeginTraining();
-    TMatrix errors(net.OutputCount(), kBenchPatterns);
+    TMatrix errors(net.OutputCount(), patterns);
     TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kErrorBackPropagation));
     double epochMax = 0;
     for (auto _ : state)
@@ -105,15 +105,15 @@ void cholesky(benchmark::State& state, long n, int threads)
 }
 
 // The same epoch spread whatever its size, to find where spreading starts to pay.
-void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads)
+void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
     SetThreadCount(threads);
     TNeuroNet net = buildOurNet(shape, 2, 0);
-    const TDatasetRows rows = benchRows(shape);
+    const TDatasetRows rows = benchRows(shape, patterns);
     net.LearningRate = 1e-5;
     net.BeginTraining();
-    TMatrix errors(net.OutputCount(), kBenchPatterns);
-    TThreadedEpoch threaded(net, kBenchPatterns, threads);
+    TMatrix errors(net.OutputCount(), patterns);
+    TThreadedEpoch threaded(net, patterns, threads);
     for (auto _ : state) {
         double epochMax = 0;
         Extended squared = 0;
@@ -167,7 +167,7 @@ const bool registered = [] {
     for (const BenchShape& shape : benchShapes())
         for (int threads = 1; threads <= most; ++threads) {
             const std::string suffix = shape.name() + "/" + std::to_string(threads);
-            benchmark::RegisterBenchmark(("Threads/Epoch/" + suffix).c_str(), epoch, shape, threads)
+            benchmark::RegisterBenchmark(("Threads/Epoch/" + suffix).c_str(), epoch, shape, threads, kBenchPatterns)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
             benchmark::RegisterBenchmark(("Threads/Evaluate/" + suffix).c_str(), evaluate, shape, threads)->UseRealTime();
         }
@@ -184,10 +184,22 @@ const bool registered = [] {
         for (int threads = 1; threads <= most; ++threads)
             benchmark::RegisterBenchmark(("Threads/Cholesky/" + std::to_string(n) + "/" + std::to_string(threads)).c_str(), cholesky, n, threads)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
-    for (const BenchShape& shape : std::vector<BenchShape>{{{2, 8, 1}}, {{4, 16, 2}}, {{8, 32, 4}}, {{16, 48, 4}}, {{32, 64, 4}}})
+    struct SpreadCase {
+        BenchShape shape;
+        int patterns;
+    };
+    const std::vector<SpreadCase> spreadCases = {{{{2, 8, 1}}, 30}, {{{2, 8, 1}}, 100}, {{{2, 8, 1}}, 300}, {{{2, 8, 1}}, 1000},
+                                                 {{{4, 16, 2}}, 100}, {{{4, 16, 2}}, 1000}, {{{8, 32, 4}}, 30}, {{{8, 32, 4}}, 100},
+                                                 {{{8, 32, 4}}, 1000}, {{{16, 48, 4}}, 1000}, {{{32, 64, 4}}, 1000}};
+    for (const SpreadCase& c : spreadCases)
         for (int threads = 1; threads <= std::min(most, 2); ++threads)
-            benchmark::RegisterBenchmark(("Threads/ForcedEpoch/" + shape.name() + "/" + std::to_string(threads)).c_str(),
-                                         threads == 1 ? epoch : forcedEpoch, shape, threads)
+            benchmark::RegisterBenchmark(("Threads/ForcedEpoch/" + c.shape.name() + "x" + std::to_string(c.patterns) + "/" + std::to_string(threads)).c_str(),
+                                         [c, threads](benchmark::State& state) {
+                                             if (threads == 1)
+                                                 epoch(state, c.shape, 1, c.patterns);
+                                             else
+                                                 forcedEpoch(state, c.shape, threads, c.patterns);
+                                         })
                 ->Unit(benchmark::kMicrosecond)->UseRealTime();
     for (int n : {16, 24, 32, 40, 48, 64, 96, 128})
         for (int threads = 1; threads <= std::min(most, 2); ++threads)

@@ -19,10 +19,14 @@ long connections(const TNeuroNet& net)
 }
 
 // An epoch below this many weights times patterns is not spread. Measured
-// with corvalith_bench's Threads/ForcedEpoch benchmarks (1000 patterns) on 2
-// cores: 4-16-2 is slower on two threads, 8-32-4 no faster, 16-48-4 (about a
-// million) 1.17 times and 32-64-4 1.24 times faster.
-constexpr double kSpreadEpochWork = 1e6;
+// with corvalith_bench's Threads/ForcedEpoch benchmarks on 2 cores, two
+// threads against one: 2-8-1 x 300 patterns (1e4) 0.92 times as fast,
+// 4-16-2 x 100 (1.1e4) 0.99, 8-32-4 x 30 (1.3e4) 1.03, 2-8-1 x 1000 (3.3e4)
+// 1.19, 8-32-4 x 100 (4.2e4) 1.23, 4-16-2 x 1000 (1.1e5) 1.49. Well above
+// the break-even, so that a busy machine does not make a small epoch wait,
+// and so that a short epoch still pumps events between its patterns rather
+// than between blocks.
+constexpr double kSpreadEpochWork = 1e5;
 
 // Weights times patterns per block: a few milliseconds of work on one thread
 // against the handful of microseconds each of its three hand-outs costs.
