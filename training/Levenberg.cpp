@@ -126,17 +126,17 @@ void TLevenbergState::BeginEpoch()
 // over threads by rows of the lower triangle. Each element takes the sum
 // of its products over the block in column order, so the threads' shares do
 // not change a bit of it.
-void TLevenbergState::addBlock()
+void TLevenbergState::sumBlock()
 {
     if (columns_ == 0)
         return;
     const long n = parameters_;
     const int tasks = tasksFor(0.5 * double(n) * double(n) * columns_);
-    EnginePool().Run(tasks, [&](int t) { addColumns(triangleShare(n, t, tasks), triangleShare(n, t + 1, tasks)); });
+    EnginePool().Run(tasks, [&](int t) { sumRows(triangleShare(n, t, tasks), triangleShare(n, t + 1, tasks)); });
     columns_ = 0;
 }
 
-void TLevenbergState::addColumns(long first, long last)
+void TLevenbergState::sumRows(long first, long last)
 {
     const std::size_t stride = errors_.size();
     const int columns = columns_;
@@ -193,7 +193,7 @@ void TLevenbergState::AddPattern(TNeuroNet& net)
         errors_[std::size_t(columns_++)] = errors[q];
     }
     if (std::size_t(columns_) == stride)
-        addBlock();
+        sumBlock();
 }
 
 namespace {
@@ -275,7 +275,7 @@ bool TLevenbergState::AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch
         for (int q = 0; q < outputs_; ++q)
             errors_[std::size_t(slot * outputs_ + q)] = epoch.Errors(slot)[q];
     columns_ = columns;
-    addBlock();
+    sumBlock();
     return true;
 }
 
@@ -296,7 +296,7 @@ void TLevenbergState::restoreWeights(TNeuroNet& net) const
 
 bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended error)
 {
-    addBlock();
+    sumBlock();
     std::size_t n = 0;
     forEachParameter(net, [&](double& parameter, double&) { saved_[n++] = parameter; });
     Equations& e = *equations_;

@@ -78,8 +78,8 @@ public:
 private:
     struct Equations;
 
-    void addBlock();
-    void addColumns(long first, long last);
+    void sumBlock();
+    void sumRows(long first, long last);
     void setWeights(TNeuroNet& net) const;
     void restoreWeights(TNeuroNet& net) const;
 
