@@ -58,7 +58,8 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads, int pa
 }
 
 // The first epoch of Levenberg-Marquardt, from the same network every time:
-// the Jacobian pass spread over the threads, the solve on one.
+// its Jacobian pass and the Cholesky factor of each attempt spread over the
+// threads, the rest of the solve and the error evaluations on one.
 void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, int threads)
 {
     SetThreadCount(threads);

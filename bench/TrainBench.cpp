@@ -344,11 +344,11 @@ void runProblem(const Problem& problem)
             std::printf("%-18s %10d %12.2f %14.3f %10.2f %12.4g %12.4g %12.3f\n", r.name.c_str(), r.epochs, r.cpuMs,
                         r.cpuMs / peer.cpuMs, r.wallMs, r.trainingMse, r.testMse, r.testMse / peer.testMse);
         else if (!r.failure.empty())
-            std::printf("%-18s %10s %12.2f %14s %12s %12s %12s   (%s at epoch %d)\n", r.name.c_str(), "-", r.cpuMs, "-",
-                        "-", "-", "-", r.failure.c_str(), r.epochs + 1);
+            std::printf("%-18s %10s %12.2f %14s %10.2f %12s %12s %12s   (%s at epoch %d)\n", r.name.c_str(), "-",
+                        r.cpuMs, "-", r.wallMs, "-", "-", "-", r.failure.c_str(), r.epochs + 1);
         else
-            std::printf("%-18s %10s %12.2f %14s %12.4g %12.4g %12s   (not reached in %d epochs)\n", r.name.c_str(),
-                        "-", r.cpuMs, "-", r.trainingMse, r.testMse, "-", r.epochs);
+            std::printf("%-18s %10s %12.2f %14s %10.2f %12.4g %12.4g %12s   (not reached in %d epochs)\n",
+                        r.name.c_str(), "-", r.cpuMs, "-", r.wallMs, r.trainingMse, r.testMse, "-", r.epochs);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include <Eigen/Dense>
@@ -40,6 +41,22 @@ void forEachParameter(Net& net, Visit&& visit)
 
 // Jacobian columns added to the normal equations at a time.
 constexpr int kBlockColumns = 64;
+
+// Doubles in a cache line: rows of the Jacobian and each thread's work space
+// start on one, so that threads writing side by side never share a line.
+constexpr std::size_t kLine = 8;
+
+std::size_t wholeLines(std::size_t doubles)
+{
+    return (doubles + kLine - 1) / kLine * kLine;
+}
+
+// The first double of storage that starts a cache line.
+double* lineStart(std::vector<double>& storage)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + (kLine - address / sizeof(double) % kLine) % kLine;
+}
 
 // A share of a block's work below this many multiply-adds stays on one
 // thread: handing it out costs a few microseconds.
@@ -110,7 +127,9 @@ TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLeve
                                  "and a decrease factor between 0 and 1");
     equations_ = std::make_unique<Equations>(parameters_);
     const std::size_t columns = std::size_t(blockPatterns_) * std::size_t(outputs_);
-    jacobian_.resize(std::size_t(parameters_) * columns);
+    stride_ = wholeLines(columns);
+    jacobianStorage_.resize(std::size_t(parameters_) * stride_ + kLine);
+    jacobian_ = lineStart(jacobianStorage_);
     errors_.resize(columns);
     saved_.resize(std::size_t(parameters_));
 }
@@ -138,9 +157,8 @@ void TLevenbergState::sumBlock()
 
 void TLevenbergState::sumRows(long first, long last)
 {
-    const std::size_t stride = errors_.size();
     const int columns = columns_;
-    auto row = [&](long n) { return jacobian_.data() + std::size_t(n) * stride; };
+    auto row = [&](long n) { return jacobian_ + std::size_t(n) * stride_; };
     for (long i = first; i < last; ++i) {
         const double* a = row(i);
         long double* normal = &equations_->normal(i, 0);
@@ -176,7 +194,6 @@ void TLevenbergState::sumRows(long first, long last)
 void TLevenbergState::AddPattern(TNeuroNet& net)
 {
     std::vector<double>& deltas = net.LastLayer().Deltas;
-    const std::size_t stride = errors_.size();
     std::vector<long double> errors(deltas.begin(), deltas.end());
     for (std::size_t q = 0; q < errors.size(); ++q) {
         // The output's unit error back-propagated gives the derivatives of
@@ -187,12 +204,12 @@ void TLevenbergState::AddPattern(TNeuroNet& net)
         net.BackPropagate(1);
         std::size_t n = 0;
         forEachParameter(net, [&](double&, double& correction) {
-            jacobian_[n++ * stride + std::size_t(columns_)] = correction;
+            jacobian_[n++ * stride_ + std::size_t(columns_)] = correction;
             correction = 0;
         });
         errors_[std::size_t(columns_++)] = errors[q];
     }
-    if (std::size_t(columns_) == stride)
+    if (std::size_t(columns_) == errors_.size())
         sumBlock();
 }
 
@@ -242,27 +259,28 @@ void jacobianColumn(const TNeuroNet& net, const TThreadedEpoch& epoch, int slot,
 
 bool TLevenbergState::AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch, int count)
 {
-    const std::size_t stride = errors_.size();
-    if (columns_ != 0 || std::size_t(count) * std::size_t(outputs_) > stride || net.OutputCount() != outputs_)
+    if (columns_ != 0 || std::size_t(count) * std::size_t(outputs_) > errors_.size() || net.OutputCount() != outputs_)
         return false;
-    int neurons = 0;
+    std::size_t neurons = 0;
     for (const auto& layer : net.Layers)
-        neurons += layer->NeuronCount();
+        neurons += std::size_t(layer->NeuronCount());
+    const std::size_t space = wholeLines(neurons);
     const int columns = count * outputs_;
     // Shares of whole cache lines of each Jacobian row, which the threads write.
-    constexpr int kLine = 8;
-    const int lines = (columns + kLine - 1) / kLine;
+    const int lines = int(wholeLines(std::size_t(columns)) / kLine);
     const int tasks = std::min(lines, tasksFor(2.0 * double(parameters_) * columns));
-    deltas_.resize(std::size_t(tasks) * std::size_t(neurons));
+    deltasStorage_.resize(std::size_t(tasks) * space + kLine);
+    double* deltas = lineStart(deltasStorage_);
     std::atomic<bool> failed{false};
     EnginePool().Run(tasks, [&](int t) {
-        const int first = std::min(columns, kLine * int(long(lines) * t / tasks));
-        const int last = std::min(columns, kLine * int(long(lines) * (t + 1) / tasks));
+        const int line = int(kLine);
+        const int first = std::min(columns, line * int(long(lines) * t / tasks));
+        const int last = std::min(columns, line * int(long(lines) * (t + 1) / tasks));
         try {
             ClearRaisedErrors();
             for (int c = first; c < last; ++c)
-                jacobianColumn(net, epoch, c / outputs_, c % outputs_, deltas_.data() + std::size_t(t) * std::size_t(neurons),
-                               jacobian_.data() + c, stride);
+                jacobianColumn(net, epoch, c / outputs_, c % outputs_, deltas + std::size_t(t) * space, jacobian_ + c,
+                               stride_);
             if (ErrorsRaised())
                 failed.store(true, std::memory_order_relaxed);
         } catch (...) {

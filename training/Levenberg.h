@@ -62,9 +62,11 @@ public:
     void AddPattern(TNeuroNet& net);
 
     // The same for the count patterns of a block that epoch has evaluated,
-    // spread over the engine's threads, with the bits of AddPattern. False
-    // when back-propagating one of them raised a floating-point error or
-    // threw: then nothing has changed, and AddPattern fails the same way.
+    // spread over the engine's threads, with the bits of AddPattern. False,
+    // with nothing changed, when back-propagating one of them raised a
+    // floating-point error or threw, and AddPattern then fails the same way;
+    // or when the equations are in the middle of a block or count exceeds
+    // BlockPatterns(), and AddPattern then gives the same sums.
     bool AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch, int count);
 
     // Solves (J^T J + mu I) d = J^T e and moves the weights by d while that
@@ -89,12 +91,14 @@ private:
     int outputs_;
     int blockPatterns_;
     std::unique_ptr<Equations> equations_;
-    // The block's Jacobian, parameter by parameter: row n holds the
-    // derivatives of weight or bias n for each of the block's columns, one
-    // column per pattern and output.
-    std::vector<double> jacobian_;
+    // The block's Jacobian, parameter by parameter: row n, stride_ doubles
+    // from row n - 1, holds the derivatives of weight or bias n for each of
+    // the block's columns, one column per pattern and output.
+    std::vector<double> jacobianStorage_;
+    double* jacobian_ = nullptr;
+    std::size_t stride_ = 0;
     std::vector<long double> errors_;  // of each column
     int columns_ = 0;
-    std::vector<double> deltas_;  // work space of each thread
+    std::vector<double> deltasStorage_;  // work space of each thread
     std::vector<double> saved_;
 };

@@ -28,6 +28,11 @@ long connections(const TNeuroNet& net)
 // than between blocks.
 constexpr double kSpreadEpochWork = 1e5;
 
+// Weights times patterns in a block of Levenberg-Marquardt below which its
+// evaluations stay on one thread: about the break-even of a whole epoch in
+// one block (see above), which hands out as often.
+constexpr double kSpreadBlockWork = 5e4;
+
 // Weights times patterns per block: a few milliseconds of work on one thread
 // against the handful of microseconds each of its three hand-outs costs.
 constexpr double kBlockWork = 4e6;
@@ -61,8 +66,14 @@ bool WorthSpreading(const TNeuroNet& net, int patterns, int threads)
            && double(connections(net)) * patterns >= kSpreadEpochWork;
 }
 
+bool WorthSpreadingBlocks(const TNeuroNet& net, int blockPatterns, int threads)
+{
+    return threads > 1 && net.LayerCount() > 0 && blockPatterns >= 2
+           && double(connections(net)) * blockPatterns >= kSpreadBlockWork;
+}
+
 TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns)
-    : threads_(std::max(threads, 1))
+    : threads_(std::max(threads, 1)), requestedBlock_(std::max(blockPatterns, 0))
 {
     offsets_.push_back(0);
     std::size_t offset = std::size_t(net.InputCount());
@@ -98,9 +109,9 @@ TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, 
     }
 }
 
-bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads) const
+bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads, int blockPatterns) const
 {
-    if (threads != threads_ || patterns != patterns_ || net.InputCount() != inputs_ || net.LayerCount() != int(sizes_.size()))
+    if (threads != threads_ || (blockPatterns > 0 && blockPatterns != requestedBlock_) || patterns != patterns_ || net.InputCount() != inputs_ || net.LayerCount() != int(sizes_.size()))
         return false;
     for (int k = 1; k <= net.LayerCount(); ++k)
         if (net.Layer(k).NeuronCount() != sizes_[std::size_t(k - 1)])
@@ -267,13 +278,14 @@ void TThreadedEpoch::commitStatistics(TMatrix& errors, double& epochMaxError, Ex
     }
 }
 
-void TThreadedEpoch::leaveLastPattern(TNeuroNet& net, int slot)
+void TThreadedEpoch::leaveLastPattern(TNeuroNet& net, int slot, bool backPropagated)
 {
     std::copy_n(values(slot, 0), inputs_, net.Inputs.begin());
     for (int k = 1; k <= net.LayerCount(); ++k) {
         TLayer& layer = net.Layer(k);
         std::copy_n(values(slot, k), layer.NeuronCount(), layer.Outputs.begin());
-        std::copy_n(deltas(slot, k), layer.NeuronCount(), layer.Deltas.begin());
+        if (backPropagated || k == net.LayerCount())
+            std::copy_n(deltas(slot, k), layer.NeuronCount(), layer.Deltas.begin());
     }
     std::copy_n(netOutputs_.data() + std::size_t(slot) * std::size_t(net.OutputCount()), net.OutputCount(), net.Outputs.begin());
     net.Evaluated = true;

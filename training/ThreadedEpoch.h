@@ -21,6 +21,10 @@
 // on one thread, where the epoch's work is too little to share.
 bool WorthSpreading(const TNeuroNet& net, int patterns, int threads);
 
+// The same for blocks of blockPatterns patterns handed out one at a time, as
+// Levenberg-Marquardt's are: each hand-out must carry work enough.
+bool WorthSpreadingBlocks(const TNeuroNet& net, int blockPatterns, int threads);
+
 // The slots of one block, made once per run.
 class TThreadedEpoch {
 public:
@@ -28,8 +32,9 @@ public:
     TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns = 0);
 
     int BlockPatterns() const { return block_; }
-    // Made for this network's shape, this many patterns and threads.
-    bool Fits(const TNeuroNet& net, int patterns, int threads) const;
+    // Made for this network's shape, this many patterns and threads, and
+    // for blocks of blockPatterns unless that is 0.
+    bool Fits(const TNeuroNet& net, int patterns, int threads, int blockPatterns = 0) const;
 
     // Runs the patterns from 0 on as TrainEpoch's loop does, without the
     // update, adding to errors, epochMaxError and squaredError. Returns the
@@ -50,8 +55,9 @@ public:
 
     // The same passes with another end to each block: after the block's
     // evaluations and errors, tail(count) uses them through Values and
-    // Errors and returns false when it failed, having changed nothing. The
-    // network's deltas are left at the last pattern's errors.
+    // Errors and returns false when it failed, having changed nothing. Of
+    // the network's deltas only the last layer's change, to the last
+    // pattern's errors.
     template <class Pump, class Tail>
     int RunWith(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
                 Extended& squaredError, Pump&& pump, int pumpEvery, Tail&& tail)
@@ -88,7 +94,7 @@ private:
                 pump();
             }
         }
-        leaveLastPattern(net, (patterns - 1) % block_);
+        leaveLastPattern(net, (patterns - 1) % block_, backPropagate);
         return patterns;
     }
     template <class Body>
@@ -100,12 +106,13 @@ private:
     bool addCorrections(TNeuroNet& net, int algorithm, int count);
     void commitStatistics(TMatrix& errors, double& epochMaxError, Extended& squaredError, int first, int count) const;
     void copyShare(TNeuroNet& net, int t, bool in);
-    void leaveLastPattern(TNeuroNet& net, int slot);
+    void leaveLastPattern(TNeuroNet& net, int slot, bool backPropagated);
 
     double* values(int slot, int layer) { return values_.data() + std::size_t(slot) * slotValues_ + offsets_[layer]; }
     double* deltas(int slot, int layer) { return deltas_.data() + std::size_t(slot) * slotDeltas_ + offsets_[layer] - offsets_[1]; }
 
     int threads_;
+    int requestedBlock_;  // the constructor's blockPatterns
     int block_;
     int patterns_;
     int inputs_;

@@ -288,9 +288,10 @@ bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state,
     const int patterns = rows.PatternCount();
     if (net.OutputRanges.size() == std::size_t(net.OutputCount()) && net.HasTrainingBuffers()) {
         // The evaluations themselves are spread only where that pays.
-        const int threads = WorthSpreading(net, patterns, ThreadCount()) ? ThreadCount() : 1;
-        if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads))
-            state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, levenberg.BlockPatterns());
+        const int block = levenberg.BlockPatterns();
+        const int threads = WorthSpreadingBlocks(net, block, ThreadCount()) ? ThreadCount() : 1;
+        if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads, block))
+            state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, block);
         TThreadedEpoch& slots = *state.Threaded;
         done = slots.RunWith(net, rows, errors, epochMaxError, squaredError, [&] { patternPump(); },
                              patternsPerPumpCall(net, patternPump, patternsPerPump),
@@ -305,6 +306,8 @@ bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state,
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
 {
+    if (net.LayerCount() < 1)
+        throw std::invalid_argument("Network contains no neurons!");
     Extended squaredError = 0;
     if (algorithm == kResilientBackPropagation || algorithm == kLevenbergMarquardt) {
         if (!(algorithm == kResilientBackPropagation ? bool(state.Rprop) : bool(state.Levenberg)))

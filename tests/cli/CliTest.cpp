@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/Neuran.h"
+#include "files/NetFile.h"
 #include "files/TestFiles.h"
 
 namespace {
@@ -80,6 +82,9 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
     TempDir dir;
     std::ofstream(dir.file("nan.csv")) << "1,0,nan\n";
     std::ofstream(dir.file("wide.csv")) << "1,0,1,1\n";
+    // A network of inputs alone, which has nothing to train.
+    std::string error;
+    ASSERT_TRUE(WriteNetFile(TNeuroNet(2), dir.file("empty.crv"), error)) << error;
     struct Case {
         std::string arguments;
         int status;
@@ -95,6 +100,8 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "sine.nld"), 3},
         {"convert " + quoted(kExamples + "xor.csv") + " " + quoted(dir.file("x.csv")), 2},
         {"train " + quoted(kExamples + "sine.crv") + " " + quoted(kExamples + "xor.csv") + " --out " + quoted(dir.file("t.crv")), 3},
+        {"train " + quoted(dir.file("empty.crv")) + " " + quoted(dir.file("wide.csv")) + " --outputs 2 --out "
+             + quoted(dir.file("t.crv")), 3},
         {"train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld") + " --out "
              + quoted(dir.file("no/such/folder/t.crv")), 1},
         {"--help", 0},

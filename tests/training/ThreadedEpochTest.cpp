@@ -147,13 +147,14 @@ TEST(ThreadedEpoch, EveryAlgorithmGivesTheOneThreadResult)
     }
 }
 
-// Levenberg-Marquardt adds its Jacobian in blocks of 21 patterns here (3
-// outputs); neither pattern count is a multiple of that. The first network
-// is wide enough for its Jacobian columns and normal equations to be
-// spread, the second has patterns enough for its evaluations to be too.
+// Levenberg-Marquardt adds its Jacobian in blocks of 21 patterns (3
+// outputs) or 64 (1 output); no pattern count is a multiple of its block.
+// The first network spreads its normal equations and their factor; the
+// second, of 837 weights and biases, its evaluations and Jacobian columns
+// too.
 const Shape kLevenbergShapes[] = {
     {{6, 40, 3}, {2, 0}, 100},
-    {{2, 8, 1}, {1, 0}, 31001},
+    {{20, 38, 1}, {1, 0}, 70},
 };
 
 TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
@@ -163,6 +164,9 @@ TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
         SCOPED_TRACE(std::to_string(shape.sizes[1]) + " hidden");
         const TNeuroNet net = randomNet(shape, generator);
         const TDatasetRows rows = randomRows(net, shape.patterns, generator);
+        if (shape.sizes[1] == 38) {
+            EXPECT_TRUE(WorthSpreadingBlocks(net, 64, 2)) << "its evaluations would stay on one thread";
+        }
         expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(kLevenbergMarquardt), 2, true});
     }
 }
