@@ -15,7 +15,8 @@
 // each into its own slot; then each thread adds the block's corrections to
 // its own share of the weights, pattern after pattern, which is the order,
 // and so the rounding, of the one-thread loop. The statistics are gathered
-// on the calling thread in pattern order.
+// on the calling thread in pattern order. Levenberg-Marquardt uses the same
+// blocks of evaluations with an end of its own (RunWith).
 
 // Whether spreading an epoch of net over patterns pays: small networks stay
 // on one thread, where the epoch's work is too little to share.
