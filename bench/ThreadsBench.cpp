@@ -38,15 +38,26 @@ TDatasetRows benchRows(const BenchShape& shape, int patterns = kBenchPatterns)
     return rows;
 }
 
+// A network of shape ready for epochs of code 1 over patterns of its data.
+struct EpochParts {
+    EpochParts(const BenchShape& shape, int patterns)
+        : net(buildOurNet(shape, 2, 0)), rows(benchRows(shape, patterns)), errors(net.OutputCount(), patterns)
+    {
+        net.LearningRate = 1e-5;
+        net.BeginTraining();
+    }
+
+    TNeuroNet net;
+    const TDatasetRows rows;
+    TMatrix errors;
+};
+
 // One batch epoch of code 1 through TrainEpoch, as the training run does it.
 void epoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
     SetThreadCount(threads);
-    TNeuroNet net = buildOurNet(shape, 2, 0);
-    const TDatasetRows rows = benchRows(shape, patterns);
-    net.LearningRate = 1e-5;
-    net.BeginTraining();
-    TMatrix errors(net.OutputCount(), patterns);
+    EpochParts parts(shape, patterns);
+    auto& [net, rows, errors] = parts;
     TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kErrorBackPropagation));
     double epochMax = 0;
     for (auto _ : state)
@@ -109,11 +120,8 @@ void cholesky(benchmark::State& state, long n, int threads)
 void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
     SetThreadCount(threads);
-    TNeuroNet net = buildOurNet(shape, 2, 0);
-    const TDatasetRows rows = benchRows(shape, patterns);
-    net.LearningRate = 1e-5;
-    net.BeginTraining();
-    TMatrix errors(net.OutputCount(), patterns);
+    EpochParts parts(shape, patterns);
+    auto& [net, rows, errors] = parts;
     TThreadedEpoch threaded(net, patterns, threads);
     for (auto _ : state) {
         double epochMax = 0;
