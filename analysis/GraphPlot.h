@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/PlotPoints.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // What the graphs window compares a network with a dataset by: three charts

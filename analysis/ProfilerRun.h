@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/PlotPoints.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 inline constexpr int kMaxProfilerTests = 5000;
 inline constexpr int kPassesPerTest = 1000;

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QRegion>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/gui/NetworkDiagram.h"
 
 // Each benchmark runs twice: /0 draws every line on every paint, as small

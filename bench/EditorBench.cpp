@@ -21,8 +21,8 @@
 #include <QScrollBar>
 
 #include "bench/Machine.h"
-#include "data/gui/uData.h"
-#include "data/gui/uMatEdit.h"
+#include "data/gui/DataEditor.h"
+#include "data/gui/MatrixEditor.h"
 #include "files/DatasetFile.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
@@ -69,10 +69,10 @@ std::string datasetFile(int pairs)
     return name;
 }
 
-void drawn(TDataForm& form)
+void drawn(TDataEditor& form)
 {
-    form.InputEditor->Grid->viewport()->repaint();
-    form.OutputEditor->Grid->viewport()->repaint();
+    form.inputEditor->grid->viewport()->repaint();
+    form.outputEditor->grid->viewport()->repaint();
     QApplication::processEvents();
 }
 
@@ -83,7 +83,7 @@ Figures measureInChild(const std::string& file)
     char name[] = "corvalith_editor_bench";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    TDataForm form;
+    TDataEditor form;
     form.show();
     drawn(form);
     f.baseKiB = peakKiB();
@@ -91,7 +91,7 @@ Figures measureInChild(const std::string& file)
     form.ReadDataset(QString::fromStdString(file));
     drawn(form);
     f.openSeconds = seconds(start);
-    QScrollBar* bar = form.InputEditor->Grid->verticalScrollBar();
+    QScrollBar* bar = form.inputEditor->grid->verticalScrollBar();
     start = std::chrono::steady_clock::now();
     bar->setValue(bar->maximum() / 2);
     drawn(form);
@@ -104,7 +104,7 @@ Figures measureInChild(const std::string& file)
     if (ReadDatasetFile(file, in, out, error) != DatasetReadResult::Loaded)
         return f;
     f.readSeconds = seconds(start);
-    f.ok = form.InputMatrix().Rows() > 0 && form.OutputEditor->Grid->topRow() == form.InputEditor->Grid->topRow();
+    f.ok = form.InputMatrix().Rows() > 0 && form.outputEditor->grid->topRow() == form.inputEditor->grid->topRow();
     return f;
 }
 
@@ -190,20 +190,20 @@ ImportFigures measureImportInChild(const std::string& csv, const std::string& nl
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     {
-        TDataForm form;
+        TDataEditor form;
         form.show();
         drawn(form);
         ImportPrompts prompts(QString::fromStdString(csv));
         Prompts* previous = installPrompts(&prompts);
         auto start = std::chrono::steady_clock::now();
-        form.actImportText->trigger();
+        form.importTextAction->trigger();
         drawn(form);
         f.importSeconds = seconds(start);
         installPrompts(previous);
         f.ok = prompts.errors.isEmpty() && form.InputMatrix().Rows() > 0;
     }
     {
-        TDataForm form;
+        TDataEditor form;
         form.show();
         drawn(form);
         auto start = std::chrono::steady_clock::now();

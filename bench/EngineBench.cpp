@@ -3,7 +3,7 @@
 #include "analysis/ProfilerRun.h"
 #include "bench/OurNet.h"
 #include "bench/Shapes.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "engine/ThreadPool.h"
 #include "platform/Platform.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bench/Shapes.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "platform/Platform.h"
 
 // Our network of a benchmark shape, with the same weights every time.

@@ -11,8 +11,8 @@
 #include <QTabWidget>
 
 #include "analysis/GraphPlot.h"
-#include "analysis/gui/uGrapher.h"
-#include "engine/Neuran.h"
+#include "analysis/gui/GraphsWindow.h"
+#include "engine/Network.h"
 #include "platform/Platform.h"
 
 // How long the graphs window takes to plot a dataset of 10,000 patterns of
@@ -51,7 +51,7 @@ TDatasetRows sineRows()
 // The window with the network attached and the data loaded, shown.
 struct Window {
     TNeuroNet net = sineNet();
-    TGrapherForm form;
+    TGraphsWindow form;
     Window()
     {
         form.SetNetwork(&net);
@@ -81,8 +81,8 @@ void plotWindow(benchmark::State& state)
 void plotAndPaint(benchmark::State& state, int tab)
 {
     Window w;
-    w.form.PageControl->setCurrentIndex(tab);
-    QChartView* views[] = {w.form.EChart, w.form.LChart, w.form.FChart};
+    w.form.tabs->setCurrentIndex(tab);
+    QChartView* views[] = {w.form.errorChart, w.form.lagChart, w.form.graphChart};
     QChartView* view = views[tab];
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     state.counters["width"] = view->width();
@@ -100,8 +100,8 @@ void plotAndPaint(benchmark::State& state, int tab)
 void firstPlotAndPaint(benchmark::State& state, int tab)
 {
     Window w;
-    w.form.PageControl->setCurrentIndex(tab);
-    QChartView* views[] = {w.form.EChart, w.form.LChart, w.form.FChart};
+    w.form.tabs->setCurrentIndex(tab);
+    QChartView* views[] = {w.form.errorChart, w.form.lagChart, w.form.graphChart};
     QChartView* view = views[tab];
     QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
     state.counters["width"] = view->width();

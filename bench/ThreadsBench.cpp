@@ -9,7 +9,7 @@
 
 #include "bench/OurNet.h"
 #include "bench/Shapes.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "engine/ThreadPool.h"
 #include "training/Cholesky.h"
 #include "training/ThreadedEpoch.h"

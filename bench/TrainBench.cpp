@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/Machine.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "engine/ThreadPool.h"
 #include "platform/Platform.h"
 #include "training/FitMeasures.h"

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "bench/Shapes.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "platform/Platform.h"
 #include "training/gui/ProgressWindow.h"
 #include "training/TrainingRun.h"
@@ -37,7 +37,7 @@ QApplication& application()
 
 // The progress window and two status panels, shown and painted once.
 struct Windows {
-    TForm7 progress;
+    TProgressWindow progress;
     QWidget statusBar;
     QLabel* iterations = new QLabel(&statusBar);
     QLabel* error = new QLabel(&statusBar);

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // Networks and datasets named on the command line, read as the workbench

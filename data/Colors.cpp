@@ -1,4 +1,4 @@
-#include "data/xColors.h"
+#include "data/Colors.h"
 
 #include <algorithm>
 #include <cmath>

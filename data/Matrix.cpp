@@ -1,4 +1,4 @@
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 #include <algorithm>
 #include <new>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 // For each column of the matrix, the length in characters of its longest
 // value written in the general format. With a fixed-pitch font that is all a

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 // Whatever holds the program's dataset as an input matrix and an output
 // matrix with one row per pair: the training data editor. The windows that

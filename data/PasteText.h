@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 #include "engine/Extended.h"
 
 // Numbers pasted into a matrix editor grid as text: lines of cells.

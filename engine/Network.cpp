@@ -1,4 +1,4 @@
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,8 +6,8 @@
 #include <numbers>
 #include <string>
 
-#include "data/xMatrix.h"
-#include "engine/Neuran.h"
+#include "data/Matrix.h"
+#include "engine/Network.h"
 #include "files/CExport.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"

@@ -12,7 +12,7 @@
 
 #include "engine/Errors.h"
 #include "engine/FastExp.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/FileAccess.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 // The training dataset file: a 32-byte header, then one record per pattern
 // holding its NI input values and then its NO output values, all 8-byte

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 // The network file: signature "Corvalith File  ", version 2, the inputs, every
 // layer with its parameters, biases and weights, and the optional ranges.

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 // Datasets as delimited text, the form spreadsheets, loggers and scripts
 // write: one pattern per line, fields separated by commas, semicolons, tabs or

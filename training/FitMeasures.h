@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Extended.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // How far a network's answers are from a dataset's targets. The network must

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Extended.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 class TThreadedEpoch;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/Extended.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 // Resilient back-propagation (algorithm code 3): every weight and bias has a
 // step of its own that grows while its gradient keeps its sign and shrinks

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 #include "engine/Extended.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // A batch epoch of codes 1 and 2 spread over the engine's threads with the

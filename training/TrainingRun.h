@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/xMatrix.h"
-#include "engine/Neuran.h"
+#include "data/Matrix.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 #include "training/Levenberg.h"
 #include "training/Rprop.h"

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 
 QSpinBox* NewArrowSpinEdit(QWidget* parent, int minimum, int maximum)

@@ -7,7 +7,7 @@
 
 #include "data/NumberText.h"
 #include "engine/Extended.h"
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 
 namespace {
 

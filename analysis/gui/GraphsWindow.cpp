@@ -1,4 +1,4 @@
-#include "analysis/gui/uGrapher.h"
+#include "analysis/gui/GraphsWindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -141,142 +141,142 @@ QSplitter* newSplitter(Qt::Orientation orientation, QWidget* parent)
 
 }  // namespace
 
-TGrapherForm::TGrapherForm(QWidget* parent) : QDialog(parent)
+TGraphsWindow::TGraphsWindow(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("GrapherForm"));
+    setObjectName(QStringLiteral("graphsWindow"));
     setWindowTitle(QStringLiteral("Graphs"));
     CentreOnScreen(this);
 
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    actLoad = ToolBar1->addAction(ToolbarIcon(2), QStringLiteral("&Load ..."));
-    actLoad->setObjectName(QStringLiteral("actLoad"));
-    actLoad->setToolTip(QStringLiteral(" Plot using data from file "));
-    actLearning = ToolBar1->addAction(ToolbarIcon(6), QStringLiteral("&Learning"));
-    actLearning->setObjectName(QStringLiteral("actLearning"));
-    actLearning->setToolTip(QStringLiteral(" Plot using training data "));
-    ToolBar1->addSeparator();
-    actCopy = ToolBar1->addAction(copyIcon(), QStringLiteral("&Copy"));
-    actCopy->setObjectName(QStringLiteral("actCopy"));
-    actCopy->setToolTip(QStringLiteral(" Copy plot to clipboard "));
-    connect(actLoad, &QAction::triggered, this, [this] { RunReporting([this] { actLoadExecute(); }); });
-    connect(actLearning, &QAction::triggered, this, [this] { RunReporting([this] { actLearningExecute(); }); });
-    connect(actCopy, &QAction::triggered, this, [this] { RunReporting([this] { actCopyExecute(); }); });
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    loadAction = toolBar->addAction(ToolbarIcon(2), QStringLiteral("&Load ..."));
+    loadAction->setObjectName(QStringLiteral("loadAction"));
+    loadAction->setToolTip(QStringLiteral(" Plot using data from file "));
+    editorDataAction = toolBar->addAction(ToolbarIcon(6), QStringLiteral("&Learning"));
+    editorDataAction->setObjectName(QStringLiteral("editorDataAction"));
+    editorDataAction->setToolTip(QStringLiteral(" Plot using training data "));
+    toolBar->addSeparator();
+    copyAction = toolBar->addAction(copyIcon(), QStringLiteral("&Copy"));
+    copyAction->setObjectName(QStringLiteral("copyAction"));
+    copyAction->setToolTip(QStringLiteral(" Copy plot to clipboard "));
+    connect(loadAction, &QAction::triggered, this, [this] { RunReporting([this] { onLoad(); }); });
+    connect(editorDataAction, &QAction::triggered, this, [this] { RunReporting([this] { onEditorData(); }); });
+    connect(copyAction, &QAction::triggered, this, [this] { RunReporting([this] { onCopy(); }); });
 
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(QStringLiteral("PageControl"));
-    TabSheet2 = createErrorsTab();
-    TabSheet3 = createLagsTab();
-    TabSheet1 = createGraphsTab();
-    PageControl->addTab(TabSheet2, QStringLiteral(" Errors "));
-    PageControl->addTab(TabSheet3, QStringLiteral(" Lags "));
-    PageControl->addTab(TabSheet1, QStringLiteral(" Graphs  "));
-    PageControl->setCurrentWidget(TabSheet2);
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
+    errorsTab = createErrorsTab();
+    lagsTab = createLagsTab();
+    graphsTab = createGraphsTab();
+    tabs->addTab(errorsTab, QStringLiteral(" Errors "));
+    tabs->addTab(lagsTab, QStringLiteral(" Lags "));
+    tabs->addTab(graphsTab, QStringLiteral(" Graphs  "));
+    tabs->setCurrentWidget(errorsTab);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(PageControl, 1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(toolBar);
+    layout->addWidget(tabs, 1);
+    layout->addWidget(statusBar);
     resize(690, 445);
 }
 
-QWidget* TGrapherForm::createErrorsTab()
+QWidget* TGraphsWindow::createErrorsTab()
 {
     auto* tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("TabSheet2"));
+    tab->setObjectName(QStringLiteral("errorsTab"));
     auto* splitter = newSplitter(Qt::Horizontal, tab);
 
     auto* left = new QWidget(splitter);
     left->setMinimumWidth(128);
-    EOutList = newList(left, "EOutList");
-    MeanEdit = new QLineEdit(left);
-    MeanEdit->setObjectName(QStringLiteral("MeanEdit"));
-    RMSEdit = new QLineEdit(left);
-    RMSEdit->setObjectName(QStringLiteral("RMSEdit"));
+    errorOutputList = newList(left, "errorOutputList");
+    meanEdit = new QLineEdit(left);
+    meanEdit->setObjectName(QStringLiteral("meanEdit"));
+    deviationEdit = new QLineEdit(left);
+    deviationEdit->setObjectName(QStringLiteral("deviationEdit"));
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(EOutList, 1);
-    leftLayout->addWidget(NewCaption(QStringLiteral("Mean Error (%)"), MeanEdit, left));
-    leftLayout->addWidget(MeanEdit);
-    leftLayout->addWidget(NewCaption(QStringLiteral("Standard deviation (%)"), RMSEdit, left));
-    leftLayout->addWidget(RMSEdit);
+    leftLayout->addWidget(errorOutputList, 1);
+    leftLayout->addWidget(NewCaption(QStringLiteral("Mean Error (%)"), meanEdit, left));
+    leftLayout->addWidget(meanEdit);
+    leftLayout->addWidget(NewCaption(QStringLiteral("Standard deviation (%)"), deviationEdit, left));
+    leftLayout->addWidget(deviationEdit);
 
-    EChart = NewChartView(splitter, QStringLiteral("EChart"), QStringLiteral("Pattern"),
+    errorChart = NewChartView(splitter, QStringLiteral("errorChart"), QStringLiteral("Pattern"),
                           QStringLiteral("Relative error (%)"));
-    EChart->chart()->setTitle(QStringLiteral("Relative errors (%)"));
-    EChart->chart()->legend()->setFont(legendFont());
-    EChart->chart()->legend()->setAlignment(Qt::AlignRight);
-    SetPlotGround(*EChart->chart());
+    errorChart->chart()->setTitle(QStringLiteral("Relative errors (%)"));
+    errorChart->chart()->legend()->setFont(legendFont());
+    errorChart->chart()->legend()->setAlignment(Qt::AlignRight);
+    SetPlotGround(*errorChart->chart());
 
     splitter->addWidget(left);
-    splitter->addWidget(EChart);
+    splitter->addWidget(errorChart);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({169, 521});
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter);
-    connectList(EOutList, true);
+    connectList(errorOutputList, true);
     return tab;
 }
 
-QWidget* TGrapherForm::createLagsTab()
+QWidget* TGraphsWindow::createLagsTab()
 {
     auto* tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("TabSheet3"));
+    tab->setObjectName(QStringLiteral("lagsTab"));
     auto* splitter = newSplitter(Qt::Horizontal, tab);
-    LOutList = newList(splitter, "LOutList");
-    LChart = NewChartView(splitter, QStringLiteral("LChart"), QStringLiteral("Target"), QStringLiteral("Output"));
-    SetPlotGround(*LChart->chart());
-    splitter->addWidget(LOutList);
-    splitter->addWidget(LChart);
+    lagOutputList = newList(splitter, "lagOutputList");
+    lagChart = NewChartView(splitter, QStringLiteral("lagChart"), QStringLiteral("Target"), QStringLiteral("Output"));
+    SetPlotGround(*lagChart->chart());
+    splitter->addWidget(lagOutputList);
+    splitter->addWidget(lagChart);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({129, 561});
-    FitLabel = new QLabel(tab);
-    FitLabel->setObjectName(QStringLiteral("FitLabel"));
-    FitLabel->setToolTip(QStringLiteral("R, the correlation of outputs and targets: 1 is a perfect fit"));
+    fitLabel = new QLabel(tab);
+    fitLabel->setObjectName(QStringLiteral("fitLabel"));
+    fitLabel->setToolTip(QStringLiteral("R, the correlation of outputs and targets: 1 is a perfect fit"));
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter, 1);
-    layout->addWidget(FitLabel);
-    connectList(LOutList, false);
+    layout->addWidget(fitLabel);
+    connectList(lagOutputList, false);
     return tab;
 }
 
-QWidget* TGrapherForm::createGraphsTab()
+QWidget* TGraphsWindow::createGraphsTab()
 {
     auto* tab = new QWidget(this);
-    tab->setObjectName(QStringLiteral("TabSheet1"));
+    tab->setObjectName(QStringLiteral("graphsTab"));
     auto* splitter = newSplitter(Qt::Horizontal, tab);
     auto* lists = newSplitter(Qt::Vertical, splitter);
-    InList = newList(lists, "InList");
-    OutList = newList(lists, "OutList");
-    lists->addWidget(InList);
-    lists->addWidget(OutList);
+    inputList = newList(lists, "inputList");
+    outputList = newList(lists, "outputList");
+    lists->addWidget(inputList);
+    lists->addWidget(outputList);
     lists->setSizes({169, 200});
-    FChart = NewChartView(splitter, QStringLiteral("FChart"), QStringLiteral("Input"),
+    graphChart = NewChartView(splitter, QStringLiteral("graphChart"), QStringLiteral("Input"),
                           QStringLiteral("Output and target"));
-    FChart->chart()->legend()->setAlignment(Qt::AlignRight);
-    SetPlotGround(*FChart->chart());
+    graphChart->chart()->legend()->setAlignment(Qt::AlignRight);
+    SetPlotGround(*graphChart->chart());
     splitter->addWidget(lists);
-    splitter->addWidget(FChart);
+    splitter->addWidget(graphChart);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({129, 561});
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(splitter);
-    connectList(InList, false);
-    connectList(OutList, true);
+    connectList(inputList, false);
+    connectList(outputList, true);
     return tab;
 }
 
-void TGrapherForm::connectList(QListWidget* list, bool checks)
+void TGraphsWindow::connectList(QListWidget* list, bool checks)
 {
     if (checks) {
         connect(list, &QListWidget::itemChanged, this, [this] { UpdateGraphs(); });
@@ -292,42 +292,42 @@ void TGrapherForm::connectList(QListWidget* list, bool checks)
     });
 }
 
-void TGrapherForm::SetNetwork(TNeuroNet* net)
+void TGraphsWindow::SetNetwork(TNeuroNet* net)
 {
     Net = net;
-    const QSignalBlocker blockers[] = {QSignalBlocker(InList), QSignalBlocker(OutList), QSignalBlocker(EOutList),
-                                       QSignalBlocker(LOutList)};
-    for (QListWidget* list : {InList, OutList, EOutList, LOutList})
+    const QSignalBlocker blockers[] = {QSignalBlocker(inputList), QSignalBlocker(outputList), QSignalBlocker(errorOutputList),
+                                       QSignalBlocker(lagOutputList)};
+    for (QListWidget* list : {inputList, outputList, errorOutputList, lagOutputList})
         list->clear();
-    for (QChartView* view : {FChart, EChart, LChart})
+    for (QChartView* view : {graphChart, errorChart, lagChart})
         view->chart()->removeAllSeries();
     if (!Net)
         return;
 
     for (int i = 1; i <= Net->InputCount(); ++i)
-        addItem(*InList, QStringLiteral(" Input %1").arg(i), false);
-    InList->setCurrentRow(0);
-    QChart& fchart = *FChart->chart();
-    QChart& echart = *EChart->chart();
+        addItem(*inputList, QStringLiteral(" Input %1").arg(i), false);
+    inputList->setCurrentRow(0);
+    QChart& fchart = *graphChart->chart();
+    QChart& echart = *errorChart->chart();
     for (int k = 1; k <= Net->OutputCount(); ++k) {
         const QString name = outputName(k);
-        addItem(*OutList, name, true);
+        addItem(*outputList, name, true);
         auto* line = new QLineSeries;
         line->setName(name);
         AddToAxes(fchart, line);
         newPointSeries(fchart, name);
-        addItem(*EOutList, name, true);
+        addItem(*errorOutputList, name, true);
         auto* errors = new QLineSeries;
         errors->setName(name);
         AddToAxes(echart, errors);
-        addItem(*LOutList, name, false);
+        addItem(*lagOutputList, name, false);
     }
-    LOutList->setCurrentRow(0);
-    AddToAxes(*LChart->chart(), new QLineSeries);
-    newPointSeries(*LChart->chart(), QString(), QColor(32, 64, 192));
-    newPointSeries(*LChart->chart(), QStringLiteral("Validation"), QColor(0, 128, 0));
-    newPointSeries(*LChart->chart(), QStringLiteral("Test"), QColor(192, 0, 0));
-    FitLabel->clear();
+    lagOutputList->setCurrentRow(0);
+    AddToAxes(*lagChart->chart(), new QLineSeries);
+    newPointSeries(*lagChart->chart(), QString(), QColor(32, 64, 192));
+    newPointSeries(*lagChart->chart(), QStringLiteral("Validation"), QColor(0, 128, 0));
+    newPointSeries(*lagChart->chart(), QStringLiteral("Test"), QColor(192, 0, 0));
+    fitLabel->clear();
 
     fchart.legend()->setVisible(fchart.series().size() > 2);
     echart.legend()->setVisible(echart.series().size() > 1);
@@ -335,17 +335,17 @@ void TGrapherForm::SetNetwork(TNeuroNet* net)
         seriesBounds_[int(chart)].assign(chartOf(chart).series().size(), PlotBounds{});
 }
 
-bool TGrapherForm::LoadData(const QString& fileName, bool fromEditor)
+bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 {
     Data = TDatasetRows{};
     DataLoaded = false;
     if (!Net)
         return false;
     if (fromEditor) {
-        if (!DataForm)
+        if (!Editor)
             return false;
-        const TMatrix& inputs = DataForm->InputMatrix();
-        const TMatrix& outputs = DataForm->OutputMatrix();
+        const TMatrix& inputs = Editor->InputMatrix();
+        const TMatrix& outputs = Editor->OutputMatrix();
         if (outputs.Cols() != Net->OutputCount() || inputs.Cols() != Net->InputCount())
             return false;
         Data = RowsFromMatrices(inputs, outputs);
@@ -367,31 +367,31 @@ bool TGrapherForm::LoadData(const QString& fileName, bool fromEditor)
     return true;
 }
 
-bool TGrapherForm::HasData() const
+bool TGraphsWindow::HasData() const
 {
     return DataLoaded && Net && Net->InputCount() == Data.Header.InputCount
         && Net->OutputCount() == Data.Header.OutputCount;
 }
 
-PlotRequest TGrapherForm::request() const
+PlotRequest TGraphsWindow::request() const
 {
     PlotRequest request;
-    request.Input = InList->currentRow() + 1;
-    request.GraphOutputs = checkMarks(*OutList);
-    request.ErrorOutputs = checkMarks(*EOutList);
-    request.LagOutput = LOutList->currentRow() + 1;
+    request.Input = inputList->currentRow() + 1;
+    request.GraphOutputs = checkMarks(*outputList);
+    request.ErrorOutputs = checkMarks(*errorOutputList);
+    request.LagOutput = lagOutputList->currentRow() + 1;
     request.Parts = PatternParts(Data.PatternCount(), validationPercent_, testPercent_, splitSeed_);
     return request;
 }
 
-void TGrapherForm::SetSplit(double validationPercent, double testPercent, std::uint32_t seed)
+void TGraphsWindow::SetSplit(double validationPercent, double testPercent, std::uint32_t seed)
 {
     validationPercent_ = validationPercent;
     testPercent_ = testPercent;
     splitSeed_ = seed;
 }
 
-void TGrapherForm::Plot()
+void TGraphsWindow::Plot()
 {
     if (!HasData())
         return;
@@ -402,16 +402,16 @@ void TGrapherForm::Plot()
         std::rethrow_exception(result.Error);
 }
 
-QChart& TGrapherForm::chartOf(PlotChart chart) const
+QChart& TGraphsWindow::chartOf(PlotChart chart) const
 {
     switch (chart) {
-    case PlotChart::Errors: return *EChart->chart();
-    case PlotChart::Lags: return *LChart->chart();
-    default: return *FChart->chart();
+    case PlotChart::Errors: return *errorChart->chart();
+    case PlotChart::Lags: return *lagChart->chart();
+    default: return *graphChart->chart();
     }
 }
 
-void TGrapherForm::apply(const PlotResult& result, bool parted)
+void TGraphsWindow::apply(const PlotResult& result, bool parted)
 {
     std::array<bool, 3> touched{};
     for (const SeriesFill& fill : result.Fills) {
@@ -431,14 +431,14 @@ void TGrapherForm::apply(const PlotResult& result, bool parted)
         touched[int(fill.Chart)] = true;
     }
     if (result.MeanText)
-        MeanEdit->setText(QString::fromStdString(*result.MeanText));
+        meanEdit->setText(QString::fromStdString(*result.MeanText));
     if (result.RMSText)
-        RMSEdit->setText(QString::fromStdString(*result.RMSText));
+        deviationEdit->setText(QString::fromStdString(*result.RMSText));
     if (result.FitText) {
-        FitLabel->setText(QString::fromStdString(*result.FitText));
-        LChart->chart()->legend()->setVisible(parted);
+        fitLabel->setText(QString::fromStdString(*result.FitText));
+        lagChart->chart()->legend()->setVisible(parted);
         if (parted)
-            LChart->chart()->legend()->markers(LChart->chart()->series().value(0)).value(0)->setVisible(false);
+            lagChart->chart()->legend()->markers(lagChart->chart()->series().value(0)).value(0)->setVisible(false);
     }
 
     for (PlotChart c : {PlotChart::Graphs, PlotChart::Errors, PlotChart::Lags}) {
@@ -451,16 +451,16 @@ void TGrapherForm::apply(const PlotResult& result, bool parted)
                 shown.Include(seriesBounds_[int(c)][s]);
         FitAxes(chart, shown);
     }
-    if (!result.Fills.empty() && InList->currentItem())
-        FChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(InList->currentItem()->text().trimmed());
+    if (!result.Fills.empty() && inputList->currentItem())
+        graphChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(inputList->currentItem()->text().trimmed());
 }
 
-void TGrapherForm::UpdateGraphs()
+void TGraphsWindow::UpdateGraphs()
 {
     RunReporting([this] { Plot(); });
 }
 
-void TGrapherForm::actLoadExecute()
+void TGraphsWindow::onLoad()
 {
     QString fileName = prompts().openFileName(QStringLiteral("Data Files (*.nld);;All Files (*)"), LastFolder());
     if (!fileName.isEmpty())
@@ -469,15 +469,15 @@ void TGrapherForm::actLoadExecute()
         Plot();
 }
 
-void TGrapherForm::actLearningExecute()
+void TGraphsWindow::onEditorData()
 {
     if (LoadData(QString(), true))
         Plot();
 }
 
-void TGrapherForm::actCopyExecute()
+void TGraphsWindow::onCopy()
 {
-    QWidget* tab = PageControl->currentWidget();
-    QChartView* view = tab == TabSheet2 ? EChart : tab == TabSheet3 ? LChart : FChart;
+    QWidget* tab = tabs->currentWidget();
+    QChartView* view = tab == errorsTab ? errorChart : tab == lagsTab ? lagChart : graphChart;
     CopyChartToClipboard(*view);
 }

@@ -26,35 +26,35 @@ class TNeuroNet;
 
 // The graphs window: compares the network lent to it with a dataset from a
 // file or from the training data editor, in three charts.
-class TGrapherForm : public QDialog {
+class TGraphsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TGrapherForm(QWidget* parent = nullptr);
+    explicit TGraphsWindow(QWidget* parent = nullptr);
 
     TNeuroNet* Net = nullptr;          // borrowed; attached by SetNetwork before every showing
-    PairSource* DataForm = nullptr;     // the editor, the source of "&Learning"; created after this window
+    PairSource* Editor = nullptr;     // the editor, the source of "&Learning"; created after this window
     TDatasetRows Data;                 // Data.Header is the dataset's header
     bool DataLoaded = false;
 
-    QToolBar* ToolBar1;
-    QAction* actLoad;
-    QAction* actLearning;
-    QAction* actCopy;
-    QStatusBar* StatusBar1;
-    QTabWidget* PageControl;
-    QWidget* TabSheet2;  // " Errors "
-    QWidget* TabSheet3;  // " Lags "
-    QWidget* TabSheet1;  // " Graphs  "
-    QListWidget* EOutList;
-    QLineEdit* MeanEdit;
-    QLineEdit* RMSEdit;
-    QChartView* EChart;
-    QListWidget* LOutList;
-    QChartView* LChart;
-    QLabel* FitLabel;  // R of the lag chart: over all patterns, and per part after a run with parts
-    QListWidget* InList;
-    QListWidget* OutList;
-    QChartView* FChart;
+    QToolBar* toolBar;
+    QAction* loadAction;
+    QAction* editorDataAction;
+    QAction* copyAction;
+    QStatusBar* statusBar;
+    QTabWidget* tabs;
+    QWidget* errorsTab;  // " Errors "
+    QWidget* lagsTab;  // " Lags "
+    QWidget* graphsTab;  // " Graphs  "
+    QListWidget* errorOutputList;
+    QLineEdit* meanEdit;
+    QLineEdit* deviationEdit;
+    QChartView* errorChart;
+    QListWidget* lagOutputList;
+    QChartView* lagChart;
+    QLabel* fitLabel;  // R of the lag chart: over all patterns, and per part after a run with parts
+    QListWidget* inputList;
+    QListWidget* outputList;
+    QChartView* graphChart;
 
     void SetNetwork(TNeuroNet* net);
     // The held-back parts of the last run, so outputs against targets can
@@ -66,9 +66,9 @@ public:
     bool HasData() const;
     void Plot();
 
-    void actLoadExecute();
-    void actLearningExecute();
-    void actCopyExecute();
+    void onLoad();
+    void onEditorData();
+    void onCopy();
     void UpdateGraphs();
 
 private:

@@ -13,9 +13,9 @@
 #include "platform/gui/ScreenPlacement.h"
 #include "widgets/DialogParts.h"
 
-TOKBottomDlg8::TOKBottomDlg8(QWidget* parent) : QDialog(parent)
+TOutputChartsDialog::TOutputChartsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("OKBottomDlg8"));
+    setObjectName(QStringLiteral("outputChartsDialog"));
     setWindowTitle(QStringLiteral(" Output charts"));
     CentreOnScreen(this);
     setSizeGripEnabled(true);
@@ -32,28 +32,28 @@ TOKBottomDlg8::TOKBottomDlg8(QWidget* parent) : QDialog(parent)
     y->setTitleText(QStringLiteral("Value"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    Series1 = new QBarSeries(chart);
-    Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setLabelsVisible(false);
-    chart->addSeries(Series1);
-    Series1->attachAxis(x);
-    Series1->attachAxis(y);
+    barSeries = new QBarSeries(chart);
+    barSeries->setObjectName(QStringLiteral("barSeries"));
+    barSeries->setLabelsVisible(false);
+    chart->addSeries(barSeries);
+    barSeries->attachAxis(x);
+    barSeries->attachAxis(y);
 
-    Chart1 = new QChartView(chart, this);
-    Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    OKBtn = NewOkButton(this, QStringLiteral("Close"));
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    barChart = new QChartView(chart, this);
+    barChart->setObjectName(QStringLiteral("barChart"));
+    barChart->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    closeButton = NewOkButton(this, QStringLiteral("Close"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Chart1, 1);
-    layout->addLayout(NewButtonRow(OKBtn));
+    layout->addWidget(barChart, 1);
+    layout->addLayout(NewButtonRow(closeButton));
     resize(513, 407);
 }
 
-void TOKBottomDlg8::ShowBars(std::span<const double> outputs)
+void TOutputChartsDialog::ShowBars(std::span<const double> outputs)
 {
-    Series1->clear();
+    barSeries->clear();
     auto* bars = new QBarSet(QString());
     bars->setColor(QColor(255, 0, 0));
     bars->setBorderColor(QColor(128, 0, 0));
@@ -65,11 +65,11 @@ void TOKBottomDlg8::ShowBars(std::span<const double> outputs)
         positions << QString::number(i + 1);
         bounds.Include(PlotPoint{double(i + 1), outputs[i]});
     }
-    Series1->append(bars);
+    barSeries->append(bars);
 
-    auto* x = qobject_cast<QBarCategoryAxis*>(Chart1->chart()->axes(Qt::Horizontal).value(0));
+    auto* x = qobject_cast<QBarCategoryAxis*>(barChart->chart()->axes(Qt::Horizontal).value(0));
     x->setCategories(positions);
     // The bars stand on the zero line, which stays in the range.
-    if (auto* y = qobject_cast<QValueAxis*>(Chart1->chart()->axes(Qt::Vertical).value(0)))
+    if (auto* y = qobject_cast<QValueAxis*>(barChart->chart()->axes(Qt::Vertical).value(0)))
         ApplyAxisScale(*y, ScaleAxis(bounds.MinY, bounds.MaxY, AxisFit::Round));
 }

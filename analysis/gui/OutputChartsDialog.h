@@ -10,14 +10,14 @@ class QPushButton;
 
 // The output charts: one red bar per network output, filled by the main
 // window's command.
-class TOKBottomDlg8 : public QDialog {
+class TOutputChartsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOKBottomDlg8(QWidget* parent = nullptr);
+    explicit TOutputChartsDialog(QWidget* parent = nullptr);
 
-    QChartView* Chart1;
-    QBarSeries* Series1;
-    QPushButton* OKBtn;  // "Close"
+    QChartView* barChart;
+    QBarSeries* barSeries;
+    QPushButton* closeButton;  // "Close"
 
     // Replaces the bars: output i (from 1) at x = i, in output order.
     void ShowBars(std::span<const double> outputs);

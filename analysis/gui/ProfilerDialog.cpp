@@ -37,72 +37,72 @@ QLineEdit* newResultField(QWidget* parent)
 
 }  // namespace
 
-TOKBottomDlg7::TOKBottomDlg7(QWidget* parent) : QDialog(parent), Clock(platform::PreciseMilliseconds)
+TProfilerDialog::TProfilerDialog(QWidget* parent) : QDialog(parent), Clock(platform::PreciseMilliseconds)
 {
-    setObjectName(QStringLiteral("OKBottomDlg7"));
+    setObjectName(QStringLiteral("profilerDialog"));
     setWindowTitle(QStringLiteral(" Network perfromance profiler "));
     CentreOnScreen(this);
     setSizeGripEnabled(true);
 
-    Chart1 = NewChartView(this, QStringLiteral("Chart1"), QStringLiteral("Test"),
+    timeChart = NewChartView(this, QStringLiteral("timeChart"), QStringLiteral("Test"),
                           QStringLiteral("ms per evaluation"));
-    Chart1->chart()->setTitle(QStringLiteral("Calculation Time (ms)"));
-    Chart1->setRubberBand(QChartView::RectangleRubberBand);
-    Series1 = new QLineSeries(Chart1->chart());
-    Series1->setObjectName(QStringLiteral("Series1"));
-    Series1->setColor(Qt::red);
-    AddToAxes(*Chart1->chart(), Series1);
+    timeChart->chart()->setTitle(QStringLiteral("Calculation Time (ms)"));
+    timeChart->setRubberBand(QChartView::RectangleRubberBand);
+    timeSeries = new QLineSeries(timeChart->chart());
+    timeSeries->setObjectName(QStringLiteral("timeSeries"));
+    timeSeries->setColor(Qt::red);
+    AddToAxes(*timeChart->chart(), timeSeries);
 
-    Edit1 = new QLineEdit(QStringLiteral(" 1000"), this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = newResultField(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3 = newResultField(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
+    testCountEdit = new QLineEdit(QStringLiteral(" 1000"), this);
+    testCountEdit->setObjectName(QStringLiteral("testCountEdit"));
+    averageTimeEdit = newResultField(this);
+    averageTimeEdit->setObjectName(QStringLiteral("averageTimeEdit"));
+    deviationEdit = newResultField(this);
+    deviationEdit->setObjectName(QStringLiteral("deviationEdit"));
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
     // A reset bar stands one below its minimum of 1: at 0.
-    ProgressBar1->setRange(1, 100);
-    ProgressBar1->reset();
-    ProgressBar1->setTextVisible(false);
+    progressBar->setRange(1, 100);
+    progressBar->reset();
+    progressBar->setTextVisible(false);
 
-    Button1 = new QPushButton(QStringLiteral("Start tests"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    Button1->setMinimumWidth(80);
-    connect(Button1, &QPushButton::clicked, this, [this] { RunReporting([this] { Button1Click(); }); });
-    OKBtn = NewOkButton(this, QStringLiteral("Close"));
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    startButton = new QPushButton(QStringLiteral("Start tests"), this);
+    startButton->setObjectName(QStringLiteral("startButton"));
+    startButton->setAutoDefault(false);
+    startButton->setMinimumWidth(80);
+    connect(startButton, &QPushButton::clicked, this, [this] { RunReporting([this] { onStartTests(); }); });
+    closeButton = NewOkButton(this, QStringLiteral("Close"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
 
     auto* fields = new QGridLayout;
-    fields->addWidget(NewCaption(QStringLiteral("Number of tests"), Edit1, this), 0, 0);
-    fields->addWidget(NewCaption(QStringLiteral("Average time [ms]"), Edit2, this), 0, 1);
-    fields->addWidget(NewCaption(QStringLiteral("Standard deviation"), Edit3, this), 0, 2);
-    fields->addWidget(Edit1, 1, 0);
-    fields->addWidget(Edit2, 1, 1);
-    fields->addWidget(Edit3, 1, 2);
+    fields->addWidget(NewCaption(QStringLiteral("Number of tests"), testCountEdit, this), 0, 0);
+    fields->addWidget(NewCaption(QStringLiteral("Average time [ms]"), averageTimeEdit, this), 0, 1);
+    fields->addWidget(NewCaption(QStringLiteral("Standard deviation"), deviationEdit, this), 0, 2);
+    fields->addWidget(testCountEdit, 1, 0);
+    fields->addWidget(averageTimeEdit, 1, 1);
+    fields->addWidget(deviationEdit, 1, 2);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Button1);
+    buttons->addWidget(startButton);
     buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
+    buttons->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Chart1, 1);
+    layout->addWidget(timeChart, 1);
     layout->addLayout(fields);
-    layout->addWidget(ProgressBar1);
+    layout->addWidget(progressBar);
     layout->addLayout(buttons);
     resize(457, 387);
 }
 
-void TOKBottomDlg7::showEvent(QShowEvent* event)
+void TProfilerDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Button1->setFocus();
+    startButton->setFocus();
 }
 
-void TOKBottomDlg7::reject()
+void TProfilerDialog::reject()
 {
     // Closing mid-run would leave the tests running behind a hidden dialog:
     // the run ends first.
@@ -114,7 +114,7 @@ void TOKBottomDlg7::reject()
     QDialog::reject();
 }
 
-void TOKBottomDlg7::accept()
+void TProfilerDialog::accept()
 {
     if (running_) {
         reject();
@@ -123,21 +123,21 @@ void TOKBottomDlg7::accept()
     QDialog::accept();
 }
 
-void TOKBottomDlg7::Button1Click()
+void TProfilerDialog::onStartTests()
 {
     if (running_) {
         stopRequested_ = true;
         return;
     }
-    Button1->setText(QStringLiteral("Stop"));
+    startButton->setText(QStringLiteral("Stop"));
     running_ = true;
     stopRequested_ = closeAfterRun_ = false;
     struct Restore {
-        TOKBottomDlg7* dialog;
+        TProfilerDialog* dialog;
         ~Restore()
         {
             dialog->running_ = false;
-            dialog->Button1->setText(QStringLiteral("Start tests"));
+            dialog->startButton->setText(QStringLiteral("Start tests"));
         }
     } restore{this};
     runTests();
@@ -145,23 +145,23 @@ void TOKBottomDlg7::Button1Click()
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
-void TOKBottomDlg7::runTests()
+void TProfilerDialog::runTests()
 {
     std::string replacement;
-    const int count = ClampTestCount(ParseInteger(Edit1->text().toStdString()), replacement);
+    const int count = ClampTestCount(ParseInteger(testCountEdit->text().toStdString()), replacement);
     if (!replacement.empty())
-        Edit1->setText(QString::fromStdString(replacement));
-    Edit2->clear();
-    Edit3->clear();
-    Series1->clear();
-    ProgressBar1->setRange(1, count);
-    ProgressBar1->reset();
+        testCountEdit->setText(QString::fromStdString(replacement));
+    averageTimeEdit->clear();
+    deviationEdit->clear();
+    timeSeries->clear();
+    progressBar->setRange(1, count);
+    progressBar->reset();
     if (!Net)
         return;
 
     double lastPump = platform::PreciseMilliseconds();
     Times = RunProfilerTests(*Net, count, Clock, [&](int done) {
-        ProgressBar1->setValue(done);
+        progressBar->setValue(done);
         double now = platform::PreciseMilliseconds();
         if (now - lastPump >= kPumpIntervalMs || done == count) {
             QCoreApplication::processEvents();
@@ -169,21 +169,21 @@ void TOKBottomDlg7::runTests()
         }
         return !stopRequested_;
     });
-    ProgressBar1->reset();
+    progressBar->reset();
     showResults();
     platform::Beep();
 }
 
-void TOKBottomDlg7::showResults()
+void TProfilerDialog::showResults()
 {
     PlotPoints points = TimeSeries(Times);
-    Series1->replace(ToChartPoints(points));
+    timeSeries->replace(ToChartPoints(points));
     PlotBounds bounds;
     bounds.Include(points);
     bounds.Include(PlotPoint{0, 0});
-    FitAxes(*Chart1->chart(), bounds);
+    FitAxes(*timeChart->chart(), bounds);
 
     ProfileSummary summary = SummarizeTimes(Times);
-    Edit2->setText(QString::fromStdString(MeanTimeText(summary.Mean)));
-    Edit3->setText(QString::fromStdString(DeviationText(summary.Deviation)));
+    averageTimeEdit->setText(QString::fromStdString(MeanTimeText(summary.Mean)));
+    deviationEdit->setText(QString::fromStdString(DeviationText(summary.Deviation)));
 }

@@ -14,10 +14,10 @@ class QPushButton;
 class TNeuroNet;
 
 // The performance profiler: times the evaluation of the network lent to it.
-class TOKBottomDlg7 : public QDialog {
+class TProfilerDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOKBottomDlg7(QWidget* parent = nullptr);
+    explicit TProfilerDialog(QWidget* parent = nullptr);
 
     TNeuroNet* Net = nullptr;  // borrowed; set before every showing
     std::vector<double> Times;  // of the last run, milliseconds per evaluation
@@ -25,16 +25,16 @@ public:
     // What the tests are timed with; tests of the dialog replace it.
     ProfilerClock Clock;
 
-    QChartView* Chart1;
-    QLineSeries* Series1;
-    QLineEdit* Edit1;  // "Number of tests"
-    QLineEdit* Edit2;  // "Average time [ms]"
-    QLineEdit* Edit3;  // "Standard deviation"
-    QProgressBar* ProgressBar1;
-    QPushButton* Button1;  // "Start tests"
-    QPushButton* OKBtn;    // "Close"
+    QChartView* timeChart;
+    QLineSeries* timeSeries;
+    QLineEdit* testCountEdit;  // "Number of tests"
+    QLineEdit* averageTimeEdit;  // "Average time [ms]"
+    QLineEdit* deviationEdit;  // "Standard deviation"
+    QProgressBar* progressBar;
+    QPushButton* startButton;  // "Start tests"
+    QPushButton* closeButton;    // "Close"
 
-    void Button1Click();
+    void onStartTests();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,4 +1,4 @@
-#include "data/gui/uData.h"
+#include "data/gui/DataEditor.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,7 +19,7 @@
 #include "widgets/CountEdit.h"
 #include "data/gui/DataIcons.h"
 #include "data/NumberText.h"
-#include "data/gui/uMatEdit.h"
+#include "data/gui/MatrixEditor.h"
 #include "files/DatasetFile.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
@@ -43,9 +43,9 @@ std::string fileNameBytes(const QString& name) { return QFile::encodeName(name).
 
 }  // namespace
 
-TDataForm::TDataForm(QWidget* parent) : QDialog(parent)
+TDataEditor::TDataEditor(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("DataForm"));
+    setObjectName(QStringLiteral("dataEditor"));
     setWindowTitle(QStringLiteral("Training data editor"));
     setSizeGripEnabled(true);
     resize(743, 520);
@@ -53,66 +53,66 @@ TDataForm::TDataForm(QWidget* parent) : QDialog(parent)
 
     buildToolBar();
 
-    LPanel = newSidePanel(QStringLiteral("LPanel"), QStringLiteral("Panel4"), QStringLiteral("Inputs"));
-    RPanel = newSidePanel(QStringLiteral("RPanel"), QStringLiteral("Panel5"), QStringLiteral("Outputs"));
-    InputEditor = new TMatEdit(LPanel);
-    LPanel->layout()->addWidget(InputEditor);
-    OutputEditor = new TMatEdit(RPanel);
-    RPanel->layout()->addWidget(OutputEditor);
-    connect(InputEditor->Grid, &TGridView::topLeftChanged, this, &TDataForm::SyncOutputRows);
-    connect(OutputEditor->Grid, &TGridView::topLeftChanged, this, &TDataForm::SyncInputRows);
-    InputEditor->UpdateGrid();
-    OutputEditor->UpdateGrid();
+    inputPanel = newSidePanel(QStringLiteral("inputPanel"), QStringLiteral("inputTitle"), QStringLiteral("Inputs"));
+    outputPanel = newSidePanel(QStringLiteral("outputPanel"), QStringLiteral("outputTitle"), QStringLiteral("Outputs"));
+    inputEditor = new TMatrixEditor(inputPanel);
+    inputPanel->layout()->addWidget(inputEditor);
+    outputEditor = new TMatrixEditor(outputPanel);
+    outputPanel->layout()->addWidget(outputEditor);
+    connect(inputEditor->grid, &TGridView::topLeftChanged, this, &TDataEditor::SyncOutputRows);
+    connect(outputEditor->grid, &TGridView::topLeftChanged, this, &TDataEditor::SyncInputRows);
+    inputEditor->UpdateGrid();
+    outputEditor->UpdateGrid();
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(6);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setOpaqueResize(true);
-    Splitter1->addWidget(LPanel);
-    Splitter1->addWidget(RPanel);
-    Splitter1->setStretchFactor(0, 1);
-    Splitter1->setStretchFactor(1, 0);
-    Splitter1->setSizes({743 - 367 - 6, 367});
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setHandleWidth(6);
+    splitter->setChildrenCollapsible(false);
+    splitter->setOpaqueResize(true);
+    splitter->addWidget(inputPanel);
+    splitter->addWidget(outputPanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({743 - 367 - 6, 367});
 
-    StatusBar = new QStatusBar(this);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setSizeGripEnabled(false);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(ToolBar1);
-    layout->addWidget(Splitter1, 1);
-    layout->addWidget(StatusBar);
+    layout->addWidget(toolBar);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(statusBar);
 
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TDataForm::actPasteUpdate);
-    actPasteUpdate();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TDataEditor::updatePaste);
+    updatePaste();
 }
 
 // Closing the window ends an edit still open; the grids it would resize are
 // gone by then.
-TDataForm::~TDataForm()
+TDataEditor::~TDataEditor()
 {
-    for (TCountEdit* edit : {PatEdit, InEdit, OutEdit})
+    for (TCountEdit* edit : {pairCountEdit, inputCountEdit, outputCountEdit})
         edit->blockSignals(true);
 }
 
-TMatrix& TDataForm::InputMatrix() { return InputEditor->Matrix(); }
+TMatrix& TDataEditor::InputMatrix() { return inputEditor->Matrix(); }
 
-TMatrix& TDataForm::OutputMatrix() { return OutputEditor->Matrix(); }
+TMatrix& TDataEditor::OutputMatrix() { return outputEditor->Matrix(); }
 
-void TDataForm::buildToolBar()
+void TDataEditor::buildToolBar()
 {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
 
     const auto makeAction = [this](const char* name, const QString& caption, const QString& hint, int image,
-                                   void (TDataForm::*execute)()) {
+                                   void (TDataEditor::*execute)()) {
         auto* action = new QAction(DataImage(image), caption, this);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(hint);
@@ -121,67 +121,67 @@ void TDataForm::buildToolBar()
         addAction(action);
         return action;
     };
-    actNew = makeAction("actNew", QStringLiteral("Nicaaou"), QStringLiteral(" New dataset "), 5,
-                        &TDataForm::actNewExecute);
-    actOpen = makeAction("actOpen", QStringLiteral("&Open dataset ..."), QStringLiteral(" Load dataset from file "),
-                         0, &TDataForm::actOpenExecute);
-    actOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    actSave = makeAction("actSave", QStringLiteral("&Save dataset ..."), QStringLiteral(" Save dataset to file "), 1,
-                         &TDataForm::actSaveExecute);
-    actSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    actPasteIn = makeAction("actPasteIn", QStringLiteral("Paste inputs"),
-                            QStringLiteral(" Paste inputs from the clipboard "), 3, &TDataForm::actPasteInExecute);
-    actPasteOut = makeAction("actPasteOut", QStringLiteral("Paste outputs"),
-                             QStringLiteral(" Paste outputs from the clipboard "), 3, &TDataForm::actPasteOutExecute);
-    actImportText = makeAction("actImportText", QStringLiteral("Import text ..."),
-                               QStringLiteral(" Import dataset from a text file "), 6, &TDataForm::actImportTextExecute);
-    actExportText = makeAction("actExportText", QStringLiteral("Export text ..."),
-                               QStringLiteral(" Export dataset to a text file "), 7, &TDataForm::actExportTextExecute);
-    actClose = makeAction("actClose", QStringLiteral("&Close"), QStringLiteral(" Close data editor  "), 2,
-                          &TDataForm::actCloseExecute);
+    newAction = makeAction("newAction", QStringLiteral("Nicaaou"), QStringLiteral(" New dataset "), 5,
+                        &TDataEditor::onNew);
+    openAction = makeAction("openAction", QStringLiteral("&Open dataset ..."), QStringLiteral(" Load dataset from file "),
+                         0, &TDataEditor::onOpen);
+    openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    saveAction = makeAction("saveAction", QStringLiteral("&Save dataset ..."), QStringLiteral(" Save dataset to file "), 1,
+                         &TDataEditor::onSave);
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    pasteInputsAction = makeAction("pasteInputsAction", QStringLiteral("Paste inputs"),
+                            QStringLiteral(" Paste inputs from the clipboard "), 3, &TDataEditor::onPasteInputs);
+    pasteOutputsAction = makeAction("pasteOutputsAction", QStringLiteral("Paste outputs"),
+                             QStringLiteral(" Paste outputs from the clipboard "), 3, &TDataEditor::onPasteOutputs);
+    importTextAction = makeAction("importTextAction", QStringLiteral("Import text ..."),
+                               QStringLiteral(" Import dataset from a text file "), 6, &TDataEditor::onImportText);
+    exportTextAction = makeAction("exportTextAction", QStringLiteral("Export text ..."),
+                               QStringLiteral(" Export dataset to a text file "), 7, &TDataEditor::onExportText);
+    closeAction = makeAction("closeAction", QStringLiteral("&Close"), QStringLiteral(" Close data editor  "), 2,
+                          &TDataEditor::onClose);
 
     const auto addButton = [this](QAction* action, const char* name) {
-        ToolBar1->addAction(action);
-        ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+        toolBar->addAction(action);
+        toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
     };
     const auto addSeparator = [this](const char* name) {
-        ToolBar1->addSeparator()->setObjectName(QString::fromLatin1(name));
+        toolBar->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
-    addButton(actNew, "ToolButton9");
-    addButton(actOpen, "ToolButton1");
-    addButton(actSave, "ToolButton2");
-    addSeparator("ToolButton4");
-    addButton(actPasteIn, "ToolButton6");
-    addButton(actPasteOut, "ToolButton7");
-    addButton(actImportText, "ImportTextButton");
-    addButton(actExportText, "ExportTextButton");
+    addButton(newAction, "newButton");
+    addButton(openAction, "openButton");
+    addButton(saveAction, "saveButton");
+    addSeparator("fileSeparator");
+    addButton(pasteInputsAction, "pasteInputsButton");
+    addButton(pasteOutputsAction, "pasteOutputsButton");
+    addButton(importTextAction, "importTextButton");
+    addButton(exportTextAction, "exportTextButton");
 
-    PatEdit = new TCountEdit(this);
-    PatEdit->setObjectName(QStringLiteral("PatEdit"));
-    InEdit = new TCountEdit(this);
-    InEdit->setObjectName(QStringLiteral("InEdit"));
-    OutEdit = new TCountEdit(this);
-    OutEdit->setObjectName(QStringLiteral("OutEdit"));
-    ToolBar1->addWidget(newCountPanel(QStringLiteral("Panel3"), QStringLiteral("Label3"),
-                                      QStringLiteral("Pairs number"), PatEdit));
-    ToolBar1->addWidget(newCountPanel(QStringLiteral("Panel2"), QStringLiteral("Label2"), QStringLiteral("Inputs"),
-                                      InEdit));
-    ToolBar1->addWidget(newCountPanel(QStringLiteral("Panel1"), QStringLiteral("Label1"), QStringLiteral("Outputs"),
-                                      OutEdit));
-    connect(PatEdit, &QSpinBox::textChanged, this, &TDataForm::PatEditChange);
-    connect(InEdit, &QSpinBox::textChanged, this, &TDataForm::InEditChange);
-    connect(OutEdit, &QSpinBox::textChanged, this, &TDataForm::OutEditChange);
+    pairCountEdit = new TCountEdit(this);
+    pairCountEdit->setObjectName(QStringLiteral("pairCountEdit"));
+    inputCountEdit = new TCountEdit(this);
+    inputCountEdit->setObjectName(QStringLiteral("inputCountEdit"));
+    outputCountEdit = new TCountEdit(this);
+    outputCountEdit->setObjectName(QStringLiteral("outputCountEdit"));
+    toolBar->addWidget(newCountPanel(QStringLiteral("pairCountPanel"), QStringLiteral("pairCountLabel"),
+                                      QStringLiteral("Pairs number"), pairCountEdit));
+    toolBar->addWidget(newCountPanel(QStringLiteral("inputCountPanel"), QStringLiteral("inputCountLabel"), QStringLiteral("Inputs"),
+                                      inputCountEdit));
+    toolBar->addWidget(newCountPanel(QStringLiteral("outputCountPanel"), QStringLiteral("outputCountLabel"), QStringLiteral("Outputs"),
+                                      outputCountEdit));
+    connect(pairCountEdit, &QSpinBox::textChanged, this, &TDataEditor::onPairCountChange);
+    connect(inputCountEdit, &QSpinBox::textChanged, this, &TDataEditor::onInputCountChange);
+    connect(outputCountEdit, &QSpinBox::textChanged, this, &TDataEditor::onOutputCountChange);
     // The end of editing applies the count as it stands, smaller or not.
-    connect(PatEdit, &TCountEdit::typingFinished, this, [this] { PatEditChange(PatEdit->text()); });
-    connect(InEdit, &TCountEdit::typingFinished, this, [this] { InEditChange(InEdit->text()); });
-    connect(OutEdit, &TCountEdit::typingFinished, this, [this] { OutEditChange(OutEdit->text()); });
+    connect(pairCountEdit, &TCountEdit::typingFinished, this, [this] { onPairCountChange(pairCountEdit->text()); });
+    connect(inputCountEdit, &TCountEdit::typingFinished, this, [this] { onInputCountChange(inputCountEdit->text()); });
+    connect(outputCountEdit, &TCountEdit::typingFinished, this, [this] { onOutputCountChange(outputCountEdit->text()); });
 
-    addSeparator("ToolButton5");
-    addButton(actClose, "ToolButton3");
-    addSeparator("ToolButton8");
+    addSeparator("countSeparator");
+    addButton(closeAction, "closeButton");
+    addSeparator("endSeparator");
 }
 
-QWidget* TDataForm::newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
+QWidget* TDataEditor::newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
                                   TCountEdit* edit)
 {
     auto* panel = new QWidget(this);
@@ -199,7 +199,7 @@ QWidget* TDataForm::newCountPanel(const QString& panelName, const QString& label
     return panel;
 }
 
-QFrame* TDataForm::newSidePanel(const QString& panelName, const QString& titleName, const QString& title)
+QFrame* TDataEditor::newSidePanel(const QString& panelName, const QString& titleName, const QString& title)
 {
     auto* panel = new QFrame(this);
     panel->setObjectName(panelName);
@@ -217,69 +217,69 @@ QFrame* TDataForm::newSidePanel(const QString& panelName, const QString& titleNa
     return panel;
 }
 
-void TDataForm::showEvent(QShowEvent* event)
+void TDataEditor::showEvent(QShowEvent* event)
 {
-    actPasteUpdate();
+    updatePaste();
     QDialog::showEvent(event);
 }
 
 // While a count is typed, a smaller one waits for the end of editing: the
 // rows and columns beyond it stay until then.
-void TDataForm::PatEditChange(const QString& text)
+void TDataEditor::onPairCountChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count) || (PatEdit->Typing() && count < InputMatrix().Rows()))
+    if (!countOf(text, count) || (pairCountEdit->Typing() && count < InputMatrix().Rows()))
         return;
     InputMatrix().Resize(count, InputMatrix().Cols());
-    InputEditor->UpdateGrid();
+    inputEditor->UpdateGrid();
     OutputMatrix().Resize(count, OutputMatrix().Cols());
-    OutputEditor->UpdateGrid();
+    outputEditor->UpdateGrid();
 }
 
-void TDataForm::InEditChange(const QString& text)
+void TDataEditor::onInputCountChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count) || (InEdit->Typing() && count < InputMatrix().Cols()))
+    if (!countOf(text, count) || (inputCountEdit->Typing() && count < InputMatrix().Cols()))
         return;
     InputMatrix().Resize(InputMatrix().Rows(), count);
-    InputEditor->UpdateGrid();
+    inputEditor->UpdateGrid();
 }
 
-void TDataForm::OutEditChange(const QString& text)
+void TDataEditor::onOutputCountChange(const QString& text)
 {
     int count = 0;
-    if (!countOf(text, count) || (OutEdit->Typing() && count < OutputMatrix().Cols()))
+    if (!countOf(text, count) || (outputCountEdit->Typing() && count < OutputMatrix().Cols()))
         return;
     OutputMatrix().Resize(OutputMatrix().Rows(), count);
-    OutputEditor->UpdateGrid();
+    outputEditor->UpdateGrid();
 }
 
 // The grid that follows may not reach the row the other shows (a horizontal
 // scroll bar leaves it fewer rows); its answer must not pull the first one back.
-void TDataForm::SyncOutputRows()
+void TDataEditor::SyncOutputRows()
 {
     if (std::exchange(syncing_, true))
         return;
-    OutputEditor->Grid->setTopRow(InputEditor->Grid->topRow());
+    outputEditor->grid->setTopRow(inputEditor->grid->topRow());
     syncing_ = false;
 }
 
-void TDataForm::SyncInputRows()
+void TDataEditor::SyncInputRows()
 {
     if (std::exchange(syncing_, true))
         return;
-    InputEditor->Grid->setTopRow(OutputEditor->Grid->topRow());
+    inputEditor->grid->setTopRow(outputEditor->grid->topRow());
     syncing_ = false;
 }
 
-void TDataForm::actNewExecute()
+void TDataEditor::onNew()
 {
     InputMatrix().Fill(0);
     OutputMatrix().Fill(0);
     updateGrids();
 }
 
-void TDataForm::actOpenExecute()
+void TDataEditor::onOpen()
 {
     if (openFolder_.isEmpty())
         openFolder_ = LastFolder();
@@ -291,7 +291,7 @@ void TDataForm::actOpenExecute()
     ReadDataset(name);
 }
 
-void TDataForm::ReadDataset(const QString& fileName)
+void TDataEditor::ReadDataset(const QString& fileName)
 {
     TMatrix inputs, outputs;
     std::string error;
@@ -308,23 +308,23 @@ void TDataForm::ReadDataset(const QString& fileName)
 
 // The spin edits show the new counts (and resize the matrices on the way),
 // then the matrices take the dataset's own dimensions, beyond 1000 as well.
-void TDataForm::takeDataset(TMatrix&& inputs, TMatrix&& outputs)
+void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs)
 {
-    PatEdit->setCount(inputs.Rows());
-    InEdit->setCount(inputs.Cols());
-    OutEdit->setCount(outputs.Cols());
+    pairCountEdit->setCount(inputs.Rows());
+    inputCountEdit->setCount(inputs.Cols());
+    outputCountEdit->setCount(outputs.Cols());
     InputMatrix() = std::move(inputs);
     OutputMatrix() = std::move(outputs);
     updateGrids();
 }
 
-void TDataForm::updateGrids()
+void TDataEditor::updateGrids()
 {
-    InputEditor->UpdateGrid();
-    OutputEditor->UpdateGrid();
+    inputEditor->UpdateGrid();
+    outputEditor->UpdateGrid();
 }
 
-void TDataForm::actSaveExecute()
+void TDataEditor::onSave()
 {
     if (saveFolder_.isEmpty())
         saveFolder_ = LastFolder();
@@ -336,22 +336,22 @@ void TDataForm::actSaveExecute()
     WriteDataset(name);
 }
 
-void TDataForm::WriteDataset(const QString& fileName)
+void TDataEditor::WriteDataset(const QString& fileName)
 {
     std::string error;
     if (!WriteDatasetFile(fileNameBytes(fileName), InputMatrix(), OutputMatrix(), error))
         prompts().error(QString::fromStdString(error));
 }
 
-void TDataForm::actPasteInExecute() { InputEditor->Paste(); }
+void TDataEditor::onPasteInputs() { inputEditor->Paste(); }
 
-void TDataForm::actPasteOutExecute() { OutputEditor->Paste(); }
+void TDataEditor::onPasteOutputs() { outputEditor->Paste(); }
 
-void TDataForm::actPasteUpdate()
+void TDataEditor::updatePaste()
 {
-    const bool enabled = InputEditor->CanPaste() || OutputEditor->CanPaste();
-    actPasteIn->setEnabled(enabled);
-    actPasteOut->setEnabled(enabled);
+    const bool enabled = inputEditor->CanPaste() || outputEditor->CanPaste();
+    pasteInputsAction->setEnabled(enabled);
+    pasteOutputsAction->setEnabled(enabled);
 }
 
-void TDataForm::actCloseExecute() { accept(); }
+void TDataEditor::onClose() { accept(); }

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "data/PairSource.h"
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 class QAction;
 class QFrame;
@@ -15,16 +15,16 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TCountEdit;
-class TMatEdit;
+class TMatrixEditor;
 
 // The training data editor: holds the program's dataset, one row per pair in
 // an input matrix and an output matrix with the same number of rows, and lets
 // the person type, paste, open and save it.
-class TDataForm : public QDialog, public PairSource {
+class TDataEditor : public QDialog, public PairSource {
     Q_OBJECT
 public:
-    explicit TDataForm(QWidget* parent = nullptr);
-    ~TDataForm() override;
+    explicit TDataEditor(QWidget* parent = nullptr);
+    ~TDataEditor() override;
 
     TMatrix& InputMatrix() override;
     TMatrix& OutputMatrix() override;
@@ -33,37 +33,37 @@ public:
     void ReadDataset(const QString& fileName);
     void WriteDataset(const QString& fileName);
 
-    QToolBar* ToolBar1;
-    QAction* actNew;
-    QAction* actOpen;
-    QAction* actSave;
-    QAction* actPasteIn;
-    QAction* actPasteOut;
-    QAction* actImportText;
-    QAction* actExportText;
-    QAction* actClose;
-    TCountEdit* PatEdit;
-    TCountEdit* InEdit;
-    TCountEdit* OutEdit;
-    QFrame* LPanel;
-    QFrame* RPanel;
-    QSplitter* Splitter1;
-    QStatusBar* StatusBar;
-    TMatEdit* InputEditor;
-    TMatEdit* OutputEditor;
+    QToolBar* toolBar;
+    QAction* newAction;
+    QAction* openAction;
+    QAction* saveAction;
+    QAction* pasteInputsAction;
+    QAction* pasteOutputsAction;
+    QAction* importTextAction;
+    QAction* exportTextAction;
+    QAction* closeAction;
+    TCountEdit* pairCountEdit;
+    TCountEdit* inputCountEdit;
+    TCountEdit* outputCountEdit;
+    QFrame* inputPanel;
+    QFrame* outputPanel;
+    QSplitter* splitter;
+    QStatusBar* statusBar;
+    TMatrixEditor* inputEditor;
+    TMatrixEditor* outputEditor;
 
-    void actNewExecute();
-    void actOpenExecute();
-    void actSaveExecute();
-    void actPasteInExecute();
-    void actPasteOutExecute();
-    void actImportTextExecute();
-    void actExportTextExecute();
-    void actPasteUpdate();
-    void actCloseExecute();
-    void PatEditChange(const QString& text);
-    void InEditChange(const QString& text);
-    void OutEditChange(const QString& text);
+    void onNew();
+    void onOpen();
+    void onSave();
+    void onPasteInputs();
+    void onPasteOutputs();
+    void onImportText();
+    void onExportText();
+    void updatePaste();
+    void onClose();
+    void onPairCountChange(const QString& text);
+    void onInputCountChange(const QString& text);
+    void onOutputCountChange(const QString& text);
     void SyncOutputRows();
     void SyncInputRows();
 

@@ -1,4 +1,4 @@
-#include "data/gui/uMatEdit.h"
+#include "data/gui/MatrixEditor.h"
 
 #include <algorithm>
 #include <utility>
@@ -13,7 +13,7 @@
 
 #include "data/gui/MatrixModel.h"
 #include "data/MatrixText.h"
-#include "data/xColors.h"
+#include "data/Colors.h"
 #include "platform/gui/QtPlatform.h"
 
 namespace {
@@ -48,45 +48,45 @@ void fillCell(QPainter& painter, const QRect& rect, TRGB top, TRGB bottom)
 
 }  // namespace
 
-TMatGrid::TMatGrid(TMatEdit* owner) : TGridView(owner, 1, 1), owner_(owner) {}
+TMatrixGrid::TMatrixGrid(TMatrixEditor* owner) : TGridView(owner, 1, 1), owner_(owner) {}
 
-void TMatGrid::drawFixedCell(QPainter& painter, const QRect& rect, int col, int row)
+void TMatrixGrid::drawFixedCell(QPainter& painter, const QRect& rect, int col, int row)
 {
     owner_->GridDrawCell(painter, rect, col, row, true);
 }
 
-void TMatGrid::drawDataCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+void TMatrixGrid::drawDataCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     owner_->GridDrawCell(painter, option.rect, index.column() + 1, index.row() + 1, false);
 }
 
-TMatEdit::TMatEdit(QWidget* owner) : QFrame(owner)
+TMatrixEditor::TMatrixEditor(QWidget* owner) : QFrame(owner)
 {
     setObjectName(QStringLiteral("MatEdit%1").arg(++frameCount));
-    Grid = new TMatGrid(this);
-    Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->setFont(gridFont());
-    Grid->setGridRowHeight(kRowHeight);
-    Grid->setDefaultColumnWidth(kDefaultColumnWidth);
-    Grid->setSelectionMode(QAbstractItemView::NoSelection);
-    Grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+    grid = new TMatrixGrid(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setFont(gridFont());
+    grid->setGridRowHeight(kRowHeight);
+    grid->setDefaultColumnWidth(kDefaultColumnWidth);
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
-    Grid->setTabKeyNavigation(true);
+    grid->setTabKeyNavigation(true);
     model_ = new TMatrixModel(matrix_, this);
-    Grid->setModel(model_);
+    grid->setModel(model_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Grid);
+    layout->addWidget(grid);
 
-    connect(Grid, &TGridView::cellTextEdited, this, &TMatEdit::GridSetEditText);
-    connect(Grid, &TGridView::editorOpened, this, [this](int col, int row) {
+    connect(grid, &TGridView::cellTextEdited, this, &TMatrixEditor::GridSetEditText);
+    connect(grid, &TGridView::editorOpened, this, [this](int col, int row) {
         editStart_ = {row - 1, col - 1, false, QString(), 0};
         if (row >= 1 && col >= 1 && row <= matrix_.Rows() && col <= matrix_.Cols()) {
             editStart_.typed = model_->typedText(row - 1, col - 1, editStart_.text);
             editStart_.value = matrix_.GetItem(row - 1, col - 1);
         }
     });
-    connect(Grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+    connect(grid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                 if (hint == QAbstractItemDelegate::SubmitModelCache)
                     UpdateGrid();  // Enter in the cell editor
@@ -94,7 +94,7 @@ TMatEdit::TMatEdit(QWidget* owner) : QFrame(owner)
                     model_->restore(editStart_.row, editStart_.col, editStart_.typed, editStart_.text,
                                     editStart_.value);
             });
-    connect(Grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid())
             return;
         const QPoint cell(current.column() + 1, current.row() + 1);
@@ -106,35 +106,35 @@ TMatEdit::TMatEdit(QWidget* owner) : QFrame(owner)
         }
         requestRepaint();
     });
-    Grid->installEventFilter(this);
-    for (QWidget* part : {Grid->viewport(), Grid->rowHeader()->viewport(), Grid->columnHeader()->viewport()})
+    grid->installEventFilter(this);
+    for (QWidget* part : {grid->viewport(), grid->rowHeader()->viewport(), grid->columnHeader()->viewport()})
         part->installEventFilter(this);
-    if (Grid->cornerCell())
-        Grid->cornerCell()->installEventFilter(this);
+    if (grid->cornerCell())
+        grid->cornerCell()->installEventFilter(this);
     UpdateGrid();
 }
 
-TMatEdit::~TMatEdit() = default;
+TMatrixEditor::~TMatrixEditor() = default;
 
-void TMatEdit::UpdateGrid()
+void TMatrixEditor::UpdateGrid()
 {
     if (matrix_.Rows() < 1)
         matrix_.SetSize(1, 1);
     model_->rebuild();
-    const QFontMetrics metrics(Grid->font());
+    const QFontMetrics metrics(grid->font());
     const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
-    Grid->setGridColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("  %1").arg(matrix_.Rows())));
+    grid->setGridColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("  %1").arg(matrix_.Rows())));
     const std::vector<int> longest = LongestColumnTexts(matrix_);
     for (int c = 1; c <= matrix_.Cols(); ++c) {
         const int w = std::max(kDefaultColumnWidth, (longest[std::size_t(c - 1)] + 2) * advance);
-        if (Grid->gridColumnWidth(c) < w)
-            Grid->setGridColumnWidth(c, w);
+        if (grid->gridColumnWidth(c) < w)
+            grid->setGridColumnWidth(c, w);
     }
     keepSelectionInGrid();
-    Grid->repaintAll();
+    grid->repaintAll();
 }
 
-void TMatEdit::keepSelectionInGrid()
+void TMatrixEditor::keepSelectionInGrid()
 {
     const int lastCol = std::max(matrix_.Cols(), 1);
     const int lastRow = std::max(matrix_.Rows(), 1);
@@ -144,9 +144,9 @@ void TMatEdit::keepSelectionInGrid()
     selection_.Bottom = std::clamp(selection_.Bottom, 1, lastRow);
 }
 
-bool TMatEdit::CanPaste() const { return !platform::ClipboardText().isEmpty(); }
+bool TMatrixEditor::CanPaste() const { return !platform::ClipboardText().isEmpty(); }
 
-void TMatEdit::Paste()
+void TMatrixEditor::Paste()
 {
     const QString text = platform::ClipboardText();
     if (text.isEmpty())
@@ -155,10 +155,10 @@ void TMatEdit::Paste()
     UpdateGrid();
 }
 
-void TMatEdit::SelectRange(QPoint cell, bool start)
+void TMatrixEditor::SelectRange(QPoint cell, bool start)
 {
-    const int lastCol = Grid->gridColumnCount() - 1;
-    const int lastRow = Grid->gridRowCount() - 1;
+    const int lastCol = grid->gridColumnCount() - 1;
+    const int lastRow = grid->gridRowCount() - 1;
     TGridRect r;
     if (start) {
         r = {cell.x(), cell.y(), cell.x(), cell.y()};
@@ -185,21 +185,21 @@ void TMatEdit::SelectRange(QPoint cell, bool start)
     requestRepaint();
 }
 
-void TMatEdit::GridSetEditText(int col, int row, const QString& text)
+void TMatrixEditor::GridSetEditText(int col, int row, const QString& text)
 {
     model_->setTyped(row - 1, col - 1, text);
     const bool number = model_->isNumber(row - 1, col - 1);
-    if (QWidget* editor = Grid->openEditor()) {
+    if (QWidget* editor = grid->openEditor()) {
         QPalette palette = editor->palette();
-        palette.setColor(QPalette::Text, number ? Grid->palette().color(QPalette::Text) : QColor(255, 0, 0));
+        palette.setColor(QPalette::Text, number ? grid->palette().color(QPalette::Text) : QColor(255, 0, 0));
         editor->setPalette(palette);
     }
 }
 
-void TMatEdit::GridDrawCell(QPainter& painter, const QRect& rect, int col, int row, bool fixed)
+void TMatrixEditor::GridDrawCell(QPainter& painter, const QRect& rect, int col, int row, bool fixed)
 {
     const TGridRect& s = selection_;
-    const QString text = fixed ? Grid->fixedText(col, row) : model_->text(row - 1, col - 1);
+    const QString text = fixed ? grid->fixedText(col, row) : model_->text(row - 1, col - 1);
     const bool number = fixed || model_->isNumber(row - 1, col - 1);
     const bool selected = !fixed && col >= s.Left && col <= s.Right && row >= s.Top && row <= s.Bottom;
     TRGB top, bottom;
@@ -207,7 +207,7 @@ void TMatEdit::GridDrawCell(QPainter& painter, const QRect& rect, int col, int r
         top = {255, 192, 64};
         bottom = ScaleColor(top, 0.7f, 1);
     } else if (fixed) {
-        top = rgbOf(Grid->palette().color(QPalette::Button));
+        top = rgbOf(grid->palette().color(QPalette::Button));
         bottom = ScaleColor(top, 0.75f, 1);
     } else if (selected && number) {
         top = {166, 202, 240};
@@ -218,15 +218,15 @@ void TMatEdit::GridDrawCell(QPainter& painter, const QRect& rect, int col, int r
     } else if (!number) {
         top = bottom = {255, 192, 192};
     } else if (row % 2 == 1) {
-        top = bottom = rgbOf(Grid->palette().color(QPalette::Base));
+        top = bottom = rgbOf(grid->palette().color(QPalette::Base));
     } else {
         top = bottom = ScaleColor({255, 251, 240}, 0.9f, 1);
     }
     fillCell(painter, rect, top, bottom);
 
-    painter.setFont(Grid->font());
-    painter.setPen(Grid->palette().color(QPalette::WindowText));
-    const QFontMetrics metrics(Grid->font());
+    painter.setFont(grid->font());
+    painter.setPen(grid->palette().color(QPalette::WindowText));
+    const QFontMetrics metrics(grid->font());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
     const int right = rect.left() + rect.width();
@@ -242,7 +242,7 @@ void TMatEdit::GridDrawCell(QPainter& painter, const QRect& rect, int col, int r
     painter.restore();
 }
 
-void TMatEdit::requestRepaint()
+void TMatrixEditor::requestRepaint()
 {
     if (repaintPending_)
         return;
@@ -254,15 +254,15 @@ void TMatEdit::requestRepaint()
             if (Repainting)
                 return;
             Repainting = true;
-            Grid->repaintAll();
+            grid->repaintAll();
             Repainting = false;
         },
         Qt::QueuedConnection);
 }
 
-bool TMatEdit::isOnColumnEdge(QPoint headerPos) const
+bool TMatrixEditor::isOnColumnEdge(QPoint headerPos) const
 {
-    const QHeaderView* header = Grid->columnHeader();
+    const QHeaderView* header = grid->columnHeader();
     const int section = header->logicalIndexAt(headerPos.x());
     if (section < 0)
         return false;
@@ -271,9 +271,9 @@ bool TMatEdit::isOnColumnEdge(QPoint headerPos) const
     return headerPos.x() >= right - kColumnEdgeGrip || (section > 0 && headerPos.x() <= left + kColumnEdgeGrip);
 }
 
-bool TMatEdit::eventFilter(QObject* watched, QEvent* event)
+bool TMatrixEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Grid) {
+    if (watched == grid) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             switch (key->key()) {
@@ -290,18 +290,18 @@ bool TMatEdit::eventFilter(QObject* watched, QEvent* event)
             default:
                 shiftKey_ = false;
             }
-            if (key->matches(QKeySequence::Paste) && !Grid->isEditing()) {
+            if (key->matches(QKeySequence::Paste) && !grid->isEditing()) {
                 Paste();
                 return true;
             }
-            if (key->matches(QKeySequence::SelectAll) && !Grid->isEditing()) {
+            if (key->matches(QKeySequence::SelectAll) && !grid->isEditing()) {
                 SelectRange({0, 0}, true);
                 return true;
             }
             if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                !Grid->isEditing()) {
+                !grid->isEditing()) {
                 UpdateGrid();
-                Grid->edit(Grid->currentIndex());
+                grid->edit(grid->currentIndex());
                 return true;
             }
         }
@@ -310,8 +310,8 @@ bool TMatEdit::eventFilter(QObject* watched, QEvent* event)
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;
-    const bool header = watched == Grid->columnHeader()->viewport() || watched == Grid->rowHeader()->viewport() ||
-                        watched == Grid->cornerCell();
+    const bool header = watched == grid->columnHeader()->viewport() || watched == grid->rowHeader()->viewport() ||
+                        watched == grid->cornerCell();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -319,18 +319,18 @@ bool TMatEdit::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() != Qt::LeftButton)
             return false;
         const QPoint pos = mouse->position().toPoint();
-        if (watched == Grid->columnHeader()->viewport() && isOnColumnEdge(pos))
+        if (watched == grid->columnHeader()->viewport() && isOnColumnEdge(pos))
             return false;  // the header resizes the column
-        MouseCell = Grid->cellAt(widget->mapTo(Grid, pos));
+        MouseCell = grid->cellAt(widget->mapTo(grid, pos));
         SelectRange(MouseCell, true);
         Selecting = true;
         if (header)
-            Grid->setFocus();
+            grid->setFocus();
         return header;
     }
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint cell = Grid->cellAt(widget->mapTo(Grid, mouse->position().toPoint()));
+        const QPoint cell = grid->cellAt(widget->mapTo(grid, mouse->position().toPoint()));
         if (cell != MouseCell) {
             MouseCell = cell;
             if (Selecting)

@@ -6,22 +6,22 @@
 
 #include "widgets/GridView.h"
 #include "data/PasteText.h"
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 class TMatrixModel;
-class TMatEdit;
+class TMatrixEditor;
 
 // The grid of a matrix editor: its cells, headers included, are painted by
 // the editor that owns it.
-class TMatGrid : public TGridView {
+class TMatrixGrid : public TGridView {
     Q_OBJECT
 public:
-    explicit TMatGrid(TMatEdit* owner);
+    explicit TMatrixGrid(TMatrixEditor* owner);
     void drawFixedCell(QPainter& painter, const QRect& rect, int col, int row) override;
     void drawDataCell(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) override;
 
 private:
-    TMatEdit* owner_;
+    TMatrixEditor* owner_;
 };
 
 // A panel that shows one matrix in a spreadsheet-like grid and edits it:
@@ -29,14 +29,14 @@ private:
 // numbers from the clipboard. Grid row 0 and column 0 are the headers;
 // element (r, c) is grid cell (c + 1, r + 1). It owns its matrix; whoever
 // changes the matrix directly calls UpdateGrid afterwards.
-class TMatEdit : public QFrame {
+class TMatrixEditor : public QFrame {
     Q_OBJECT
 public:
-    explicit TMatEdit(QWidget* owner);
-    ~TMatEdit() override;
+    explicit TMatrixEditor(QWidget* owner);
+    ~TMatrixEditor() override;
 
     TMatrix& Matrix() { return matrix_; }
-    TMatGrid* Grid;
+    TMatrixGrid* grid;
 
     // Rebuilds every cell from the matrix; a matrix without rows becomes 1 x 1.
     void UpdateGrid();

@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 // A matrix shown in a grid: texts are formatted when a cell is shown, so the
 // grid costs nothing per cell. Texts typed into cells are kept apart, valid or

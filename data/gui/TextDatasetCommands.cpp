@@ -6,8 +6,8 @@
 
 #include "widgets/CountEdit.h"
 #include "data/gui/TextImportDialog.h"
-#include "data/gui/uData.h"
-#include "data/gui/uMatEdit.h"
+#include "data/gui/DataEditor.h"
+#include "data/gui/MatrixEditor.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
 
@@ -23,7 +23,7 @@ std::string localPath(const QString& name) { return QFile::encodeName(name).toSt
 
 // The whole file is read and checked before the person is asked anything, so
 // a file that cannot be imported changes nothing and shows no dialog.
-void TDataForm::actImportTextExecute()
+void TDataEditor::onImportText()
 {
     if (textFolder_.isEmpty())
         textFolder_ = LastFolder();
@@ -51,7 +51,7 @@ void TDataForm::actImportTextExecute()
     takeDataset(std::move(inputs), std::move(outputs));
 }
 
-void TDataForm::actExportTextExecute()
+void TDataEditor::onExportText()
 {
     if (textFolder_.isEmpty())
         textFolder_ = LastFolder();

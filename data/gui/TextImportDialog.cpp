@@ -26,46 +26,46 @@ TTextImportDialog::TTextImportDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral(" Import text"));
     setSizeGripEnabled(true);
 
-    PreviewText = new QPlainTextEdit(this);
-    PreviewText->setObjectName(QStringLiteral("PreviewText"));
-    PreviewText->setReadOnly(true);
-    PreviewText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    previewText = new QPlainTextEdit(this);
+    previewText->setObjectName(QStringLiteral("previewText"));
+    previewText->setReadOnly(true);
+    previewText->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont fixed(QStringLiteral("Courier New"), 9);
     fixed.setStyleHint(QFont::Monospace);
-    PreviewText->setFont(fixed);
+    previewText->setFont(fixed);
 
-    ColumnsLabel = new QLabel(this);
-    ColumnsLabel->setObjectName(QStringLiteral("ColumnsLabel"));
-    OutputsEdit = new QSpinBox(this);
-    OutputsEdit->setObjectName(QStringLiteral("OutputsEdit"));
+    columnsLabel = new QLabel(this);
+    columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
+    outputsEdit = new QSpinBox(this);
+    outputsEdit->setObjectName(QStringLiteral("outputsEdit"));
     auto* outputsCaption = new QLabel(QStringLiteral("&Output columns, the last of each line:"), this);
-    outputsCaption->setBuddy(OutputsEdit);
-    SplitLabel = new QLabel(this);
-    SplitLabel->setObjectName(QStringLiteral("SplitLabel"));
+    outputsCaption->setBuddy(outputsEdit);
+    splitLabel = new QLabel(this);
+    splitLabel->setObjectName(QStringLiteral("splitLabel"));
 
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(OutputsEdit, &QSpinBox::valueChanged, this, [this] { showSplit(); });
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(outputsEdit, &QSpinBox::valueChanged, this, [this] { showSplit(); });
 
     auto* outputsRow = new QHBoxLayout;
     outputsRow->addWidget(outputsCaption);
-    outputsRow->addWidget(OutputsEdit);
+    outputsRow->addWidget(outputsEdit);
     outputsRow->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("The file's first lines:"), this));
-    layout->addWidget(PreviewText, 1);
-    layout->addWidget(ColumnsLabel);
+    layout->addWidget(previewText, 1);
+    layout->addWidget(columnsLabel);
     layout->addLayout(outputsRow);
-    layout->addWidget(SplitLabel);
+    layout->addWidget(splitLabel);
     layout->addLayout(buttons);
     resize(520, 340);
 }
@@ -76,24 +76,24 @@ void TTextImportDialog::SetTable(const TTextTable& table, int outputColumns)
     QStringList lines;
     for (const std::string& line : table.FirstLines)
         lines << QString::fromUtf8(line.data(), qsizetype(line.size()));
-    PreviewText->setPlainText(lines.join(QLatin1Char('\n')));
+    previewText->setPlainText(lines.join(QLatin1Char('\n')));
     QString counts = QStringLiteral("%1 columns, %2 lines of values").arg(table.ColumnCount).arg(table.RowCount);
     if (!table.ColumnNames.empty())
         counts += QStringLiteral("; the first line, of column names, is skipped");
-    ColumnsLabel->setText(counts);
-    OutputsEdit->setRange(1, columns_ - 1);
-    OutputsEdit->setValue(std::clamp(outputColumns, 1, columns_ - 1));
+    columnsLabel->setText(counts);
+    outputsEdit->setRange(1, columns_ - 1);
+    outputsEdit->setValue(std::clamp(outputColumns, 1, columns_ - 1));
     showSplit();
 }
 
 int TTextImportDialog::OutputColumns() const
 {
-    return OutputsEdit->value();
+    return outputsEdit->value();
 }
 
 void TTextImportDialog::showSplit()
 {
-    const int inputs = columns_ - OutputsEdit->value();
-    SplitLabel->setText(QStringLiteral("Inputs: %1; outputs: %2")
+    const int inputs = columns_ - outputsEdit->value();
+    splitLabel->setText(QStringLiteral("Inputs: %1; outputs: %2")
                             .arg(columnRange(1, inputs), columnRange(inputs + 1, columns_)));
 }

@@ -21,12 +21,12 @@ public:
     void SetTable(const TTextTable& table, int outputColumns);
     int OutputColumns() const;
 
-    QPlainTextEdit* PreviewText;
-    QLabel* ColumnsLabel;
-    QSpinBox* OutputsEdit;
-    QLabel* SplitLabel;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
+    QPlainTextEdit* previewText;
+    QLabel* columnsLabel;
+    QSpinBox* outputsEdit;
+    QLabel* splitLabel;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 
 private:
     void showSplit();

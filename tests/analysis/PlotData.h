@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // A dataset of patterns given as {inputs..., targets...} rows.

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/NetFile.h"
 #include "files/TestFiles.h"
 

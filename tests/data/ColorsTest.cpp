@@ -1,8 +1,8 @@
-#include "data/xColors.h"
+#include "data/Colors.h"
 
 #include <gtest/gtest.h>
 
-TEST(xColors, ScaleColorGivesTheGridsShades)
+TEST(Colors, ScaleColorGivesTheGridsShades)
 {
     struct Case {
         TRGB from;
@@ -25,14 +25,14 @@ TEST(xColors, ScaleColorGivesTheGridsShades)
     }
 }
 
-TEST(xColors, HslRoundTripKeepsEveryPrimaryAndMixedColour)
+TEST(Colors, HslRoundTripKeepsEveryPrimaryAndMixedColour)
 {
     for (const TRGB c : {TRGB{255, 0, 0}, TRGB{0, 255, 0}, TRGB{0, 0, 255}, TRGB{12, 200, 99}, TRGB{250, 251, 252}}) {
         EXPECT_EQ(ScaleColor(c, 1, 1), c);
     }
 }
 
-TEST(xColors, HueOfPureBlueIsTwoThirdsAndLightnessIsTheMidpoint)
+TEST(Colors, HueOfPureBlueIsTwoThirdsAndLightnessIsTheMidpoint)
 {
     const THSL hsl = RGBToHSL(0, 0, 1);
     EXPECT_FLOAT_EQ(hsl.H, 4.0f / 6);
@@ -41,12 +41,12 @@ TEST(xColors, HueOfPureBlueIsTwoThirdsAndLightnessIsTheMidpoint)
     EXPECT_FLOAT_EQ(RGBToHSL(1, 0, 0.5f).H, 1 - 0.5f / 6) << "a negative hue wraps round";
 }
 
-TEST(xColors, FloatsAreClampedThenRoundedToTheNearestByte)
+TEST(Colors, FloatsAreClampedThenRoundedToTheNearestByte)
 {
     EXPECT_EQ(FloatsToRGB(-1, 2, 0.5f), (TRGB{0, 255, 128}));  // 127.5 is a tie: even
 }
 
-TEST(xColors, GradientStartsAtTheTopColourAndApproachesTheBottomOne)
+TEST(Colors, GradientStartsAtTheTopColourAndApproachesTheBottomOne)
 {
     const TRGB top{255, 192, 64}, bottom{223, 150, 0};
     EXPECT_EQ(GradientColor(top, bottom, 0, 20), top);

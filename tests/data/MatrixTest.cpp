@@ -1,4 +1,4 @@
-#include "data/xMatrix.h"
+#include "data/Matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ void expectAll(const TMatrix& m, Extended value)
 
 }  // namespace
 
-TEST(xMatrix, CreateGivesZerosOfTheGivenShape)
+TEST(Matrix, CreateGivesZerosOfTheGivenShape)
 {
     TMatrix m(2, 3);
     EXPECT_EQ(m.Rows(), 2);
@@ -40,7 +40,7 @@ TEST(xMatrix, CreateGivesZerosOfTheGivenShape)
     EXPECT_EQ(empty.Rows(), 0);
 }
 
-TEST(xMatrix, ElementsKeepExtendedPrecision)
+TEST(Matrix, ElementsKeepExtendedPrecision)
 {
     TMatrix m(1, 1);
     const Extended tenth = 0.1L;  // not representable as a double
@@ -51,7 +51,7 @@ TEST(xMatrix, ElementsKeepExtendedPrecision)
     EXPECT_EQ(m.GetItem(0, 0), tenth * 3);
 }
 
-TEST(xMatrix, SetSizeToTheCurrentShapeKeepsValuesAndAnyOtherShapeClearsThem)
+TEST(Matrix, SetSizeToTheCurrentShapeKeepsValuesAndAnyOtherShapeClearsThem)
 {
     TMatrix m = numbered(2, 3);
     m.SetSize(2, 3);
@@ -62,7 +62,7 @@ TEST(xMatrix, SetSizeToTheCurrentShapeKeepsValuesAndAnyOtherShapeClearsThem)
     expectAll(m, 0);
 }
 
-TEST(xMatrix, ResizeKeepsTheCommonRegionAndZeroesTheRest)
+TEST(Matrix, ResizeKeepsTheCommonRegionAndZeroesTheRest)
 {
     TMatrix m = numbered(2, 3);
     m.Resize(3, 2);
@@ -84,7 +84,7 @@ TEST(xMatrix, ResizeKeepsTheCommonRegionAndZeroesTheRest)
     EXPECT_EQ(m.GetItem(0, 3), 0);
 }
 
-TEST(xMatrix, FillAndScale)
+TEST(Matrix, FillAndScale)
 {
     TMatrix m(2, 2);
     m.Fill(3);
@@ -94,7 +94,7 @@ TEST(xMatrix, FillAndScale)
     expectAll(m, -1);
 }
 
-TEST(xMatrix, AssignCopiesValuesAndTakesTheSourceShape)
+TEST(Matrix, AssignCopiesValuesAndTakesTheSourceShape)
 {
     TMatrix same(2, 3);
     same.Assign(numbered(2, 3));
@@ -110,7 +110,7 @@ TEST(xMatrix, AssignCopiesValuesAndTakesTheSourceShape)
     EXPECT_EQ(other.GetItem(1, 2), 12);
 }
 
-TEST(xMatrix, AnImpossibleSizeChangesNothing)
+TEST(Matrix, AnImpossibleSizeChangesNothing)
 {
     for (auto [rows, cols] : {std::pair{-1, 3}, {3, -1}, {INT_MAX, INT_MAX}}) {
         TMatrix m = numbered(2, 3);

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "engine/ThreadPool.h"
 
 // Sets the engine's thread count for a test and puts back all cores after it.

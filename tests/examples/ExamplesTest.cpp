@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/CExport.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "tests/files/TestFiles.h"
 
 // Exported headers are compiled with the system's C compiler (and C++ and

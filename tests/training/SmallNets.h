@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 
 // A 1-2-1 network (tanh hidden, linear output) whose seven weights and

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/DiagramLayout.h"
 
 namespace {

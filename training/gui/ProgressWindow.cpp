@@ -80,137 +80,137 @@ QWidget* labelledReadOnly(const QString& caption, QLineEdit*& edit, const char* 
 
 }  // namespace
 
-TForm7::TForm7(QWidget* parent)
+TProgressWindow::TProgressWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Form7"));
+    setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Network training"));
     setModal(false);
 
-    GraphPanel = new QWidget(this);
-    GraphPanel->setObjectName(QStringLiteral("GraphPanel"));
+    graphPanel = new QWidget(this);
+    graphPanel->setObjectName(QStringLiteral("graphPanel"));
 
-    Series1 = newSeries("Series1", QStringLiteral("Maximum"), QColor(255, 0, 0));
-    Series2 = newSeries("Series2", QStringLiteral("Average"), QColor(0, 128, 0));
-    Series3 = newSeries("Series3", QStringLiteral("Deviation"), QColor(255, 255, 0));
+    maximumSeries = newSeries("maximumSeries", QStringLiteral("Maximum"), QColor(255, 0, 0));
+    averageSeries = newSeries("averageSeries", QStringLiteral("Average"), QColor(0, 128, 0));
+    deviationSeries = newSeries("deviationSeries", QStringLiteral("Deviation"), QColor(255, 255, 0));
     QChart* errors = newChart(QStringLiteral("Errors (%)"));
-    EpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
-    ErrorAxis = newAxis(QString(), "%g", 0);
-    errors->addAxis(EpochAxis, Qt::AlignBottom);
-    errors->addAxis(ErrorAxis, Qt::AlignLeft);
-    for (QLineSeries* series : {Series1, Series2, Series3}) {
+    epochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
+    errorAxis = newAxis(QString(), "%g", 0);
+    errors->addAxis(epochAxis, Qt::AlignBottom);
+    errors->addAxis(errorAxis, Qt::AlignLeft);
+    for (QLineSeries* series : {maximumSeries, averageSeries, deviationSeries}) {
         errors->addSeries(series);
-        series->attachAxis(EpochAxis);
-        series->attachAxis(ErrorAxis);
+        series->attachAxis(epochAxis);
+        series->attachAxis(errorAxis);
     }
     errors->legend()->setAlignment(Qt::AlignRight);
-    Chart1 = new QChartView(errors);
-    Chart1->setObjectName(QStringLiteral("Chart1"));
-    Chart1->setMinimumHeight(32);
+    errorChart = new QChartView(errors);
+    errorChart->setObjectName(QStringLiteral("errorChart"));
+    errorChart->setMinimumHeight(32);
 
-    TrainingMseSeries = newSeries("TrainingMseSeries", QStringLiteral("Training"), QColor(0, 0, 192));
-    ValidationMseSeries = newSeries("ValidationMseSeries", QStringLiteral("Validation"), QColor(0, 128, 0));
-    TestMseSeries = newSeries("TestMseSeries", QStringLiteral("Test"), QColor(192, 0, 0));
+    trainingMseSeries = newSeries("trainingMseSeries", QStringLiteral("Training"), QColor(0, 0, 192));
+    validationMseSeries = newSeries("validationMseSeries", QStringLiteral("Validation"), QColor(0, 128, 0));
+    testMseSeries = newSeries("testMseSeries", QStringLiteral("Test"), QColor(192, 0, 0));
     QChart* mse = newChart(QStringLiteral("Mean squared error"));
-    MseEpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
-    MseAxis = new QLogValueAxis;
-    MseAxis->setBase(10);
-    MseAxis->setLabelFormat(QStringLiteral("%g"));
-    MseAxis->setRange(0.1, 1);
-    mse->addAxis(MseEpochAxis, Qt::AlignBottom);
-    mse->addAxis(MseAxis, Qt::AlignLeft);
-    for (QLineSeries* series : {TrainingMseSeries, ValidationMseSeries, TestMseSeries}) {
+    mseEpochAxis = newAxis(QStringLiteral("Epochs"), "%.0f", 1);
+    mseAxis = new QLogValueAxis;
+    mseAxis->setBase(10);
+    mseAxis->setLabelFormat(QStringLiteral("%g"));
+    mseAxis->setRange(0.1, 1);
+    mse->addAxis(mseEpochAxis, Qt::AlignBottom);
+    mse->addAxis(mseAxis, Qt::AlignLeft);
+    for (QLineSeries* series : {trainingMseSeries, validationMseSeries, testMseSeries}) {
         mse->addSeries(series);
-        series->attachAxis(MseEpochAxis);
-        series->attachAxis(MseAxis);
+        series->attachAxis(mseEpochAxis);
+        series->attachAxis(mseAxis);
     }
     mse->legend()->setAlignment(Qt::AlignRight);
-    Chart3 = new QChartView(mse);
-    Chart3->setObjectName(QStringLiteral("Chart3"));
-    Chart3->setToolTip(QStringLiteral("Mean squared error in your units: a validation line that turns up while "
+    mseChart = new QChartView(mse);
+    mseChart->setObjectName(QStringLiteral("mseChart"));
+    mseChart->setToolTip(QStringLiteral("Mean squared error in your units: a validation line that turns up while "
                                       "the training line falls is overfitting"));
     auto* top = new QSplitter(Qt::Horizontal);
     top->setObjectName(QStringLiteral("TopSplitter"));
     top->setChildrenCollapsible(false);
-    top->addWidget(Chart1);
-    top->addWidget(Chart3);
+    top->addWidget(errorChart);
+    top->addWidget(mseChart);
     top->setStretchFactor(0, 1);
     top->setStretchFactor(1, 1);
 
-    LPanel = new QWidget;
-    LPanel->setObjectName(QStringLiteral("LPanel"));
-    OutList = new QListWidget(LPanel);
-    OutList->setObjectName(QStringLiteral("OutList"));
+    outputPanel = new QWidget;
+    outputPanel->setObjectName(QStringLiteral("outputPanel"));
+    outputList = new QListWidget(outputPanel);
+    outputList->setObjectName(QStringLiteral("outputList"));
     QChart* relative = newChart(QStringLiteral("Relative Errors (%)"));
-    PatternAxis = newAxis(QStringLiteral("Pattern"), "%.0f", 1);
-    RelativeErrorAxis = newAxis(QString(), "%g", 0);
-    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis, MseEpochAxis})
+    patternAxis = newAxis(QStringLiteral("Pattern"), "%.0f", 1);
+    relativeErrorAxis = newAxis(QString(), "%g", 0);
+    for (QValueAxis* axis : {epochAxis, errorAxis, patternAxis, relativeErrorAxis, mseEpochAxis})
         emptyAxis(axis);
-    relative->addAxis(PatternAxis, Qt::AlignBottom);
-    relative->addAxis(RelativeErrorAxis, Qt::AlignLeft);
+    relative->addAxis(patternAxis, Qt::AlignBottom);
+    relative->addAxis(relativeErrorAxis, Qt::AlignLeft);
     relative->legend()->setAlignment(Qt::AlignRight);
     // Fixed pitch, so the padded figures of the titles line up.
     QFont fixed(QStringLiteral("Courier New"));
     fixed.setStyleHint(QFont::TypeWriter);
     fixed.setPointSize(9);
     relative->legend()->setFont(fixed);
-    Chart2 = new QChartView(relative, LPanel);
-    Chart2->setObjectName(QStringLiteral("Chart2"));
+    relativeErrorChart = new QChartView(relative, outputPanel);
+    relativeErrorChart->setObjectName(QStringLiteral("relativeErrorChart"));
 
-    Splitter2 = new QSplitter(Qt::Horizontal, LPanel);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setHandleWidth(7);
-    Splitter2->setChildrenCollapsible(false);
-    Splitter2->addWidget(OutList);
-    Splitter2->addWidget(Chart2);
-    Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({96, 600});
-    auto* lpanelLayout = new QHBoxLayout(LPanel);
+    outputSplitter = new QSplitter(Qt::Horizontal, outputPanel);
+    outputSplitter->setObjectName(QStringLiteral("outputSplitter"));
+    outputSplitter->setHandleWidth(7);
+    outputSplitter->setChildrenCollapsible(false);
+    outputSplitter->addWidget(outputList);
+    outputSplitter->addWidget(relativeErrorChart);
+    outputSplitter->setStretchFactor(1, 1);
+    outputSplitter->setSizes({96, 600});
+    auto* lpanelLayout = new QHBoxLayout(outputPanel);
     lpanelLayout->setContentsMargins(0, 0, 0, 0);
-    lpanelLayout->addWidget(Splitter2);
+    lpanelLayout->addWidget(outputSplitter);
 
-    Splitter1 = new QSplitter(Qt::Vertical, GraphPanel);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(6);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(top);
-    Splitter1->addWidget(LPanel);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({161, 260});
-    auto* graphLayout = new QVBoxLayout(GraphPanel);
+    chartSplitter = new QSplitter(Qt::Vertical, graphPanel);
+    chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
+    chartSplitter->setHandleWidth(6);
+    chartSplitter->setChildrenCollapsible(false);
+    chartSplitter->addWidget(top);
+    chartSplitter->addWidget(outputPanel);
+    chartSplitter->setStretchFactor(1, 1);
+    chartSplitter->setSizes({161, 260});
+    auto* graphLayout = new QVBoxLayout(graphPanel);
     graphLayout->setContentsMargins(0, 0, 0, 0);
-    graphLayout->addWidget(Splitter1);
+    graphLayout->addWidget(chartSplitter);
 
-    Button1 = new QPushButton(QStringLiteral("Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    Button1->setMinimumWidth(80);
-    connect(Button1, &QPushButton::clicked, this, &TForm7::Button1Click);
-    SaveRecord = new QPushButton(QStringLiteral("Save run record ..."), this);
-    SaveRecord->setObjectName(QStringLiteral("SaveRecord"));
-    SaveRecord->setAutoDefault(false);
-    SaveRecord->setEnabled(false);
-    SaveRecord->setToolTip(QStringLiteral("Save what decided this run and what came of it, to replay it with corvalith-cli"));
-    OutcomeLabel = new QLabel(this);
-    OutcomeLabel->setObjectName(QStringLiteral("OutcomeLabel"));
-    OutcomeLabel->setWordWrap(true);
+    stopButton = new QPushButton(QStringLiteral("Close"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    stopButton->setAutoDefault(false);
+    stopButton->setMinimumWidth(80);
+    connect(stopButton, &QPushButton::clicked, this, &TProgressWindow::onStopOrClose);
+    saveRecordButton = new QPushButton(QStringLiteral("Save run record ..."), this);
+    saveRecordButton->setObjectName(QStringLiteral("saveRecordButton"));
+    saveRecordButton->setAutoDefault(false);
+    saveRecordButton->setEnabled(false);
+    saveRecordButton->setToolTip(QStringLiteral("Save what decided this run and what came of it, to replay it with corvalith-cli"));
+    outcomeLabel = new QLabel(this);
+    outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
+    outcomeLabel->setWordWrap(true);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(labelledReadOnly(QStringLiteral("Iterations"), Edit1, "Edit1", this), 1, Qt::AlignBottom);
-    bottom->addWidget(labelledReadOnly(QStringLiteral("Maximum Error (%)"), Edit2, "Edit2", this), 1, Qt::AlignBottom);
-    bottom->addWidget(labelledReadOnly(QStringLiteral("Average Error (%)"), MeanEdit, "MeanEdit", this), 1, Qt::AlignBottom);
-    bottom->addWidget(labelledReadOnly(QStringLiteral("Standard Deviation (%)"), RMSEdit, "RMSEdit", this), 1, Qt::AlignBottom);
+    bottom->addWidget(labelledReadOnly(QStringLiteral("Iterations"), iterationsEdit, "iterationsEdit", this), 1, Qt::AlignBottom);
+    bottom->addWidget(labelledReadOnly(QStringLiteral("Maximum Error (%)"), maximumErrorEdit, "maximumErrorEdit", this), 1, Qt::AlignBottom);
+    bottom->addWidget(labelledReadOnly(QStringLiteral("Average Error (%)"), averageErrorEdit, "averageErrorEdit", this), 1, Qt::AlignBottom);
+    bottom->addWidget(labelledReadOnly(QStringLiteral("Standard Deviation (%)"), deviationEdit, "deviationEdit", this), 1, Qt::AlignBottom);
     bottom->addSpacing(12);
-    bottom->addWidget(Button1, 0, Qt::AlignBottom);
+    bottom->addWidget(stopButton, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 8, 4);
-    layout->addWidget(GraphPanel, 1);
+    layout->addWidget(graphPanel, 1);
     layout->addLayout(bottom);
     auto* outcomeRow = new QHBoxLayout;
-    outcomeRow->addWidget(OutcomeLabel, 1);
-    outcomeRow->addWidget(SaveRecord, 0, Qt::AlignTop);
+    outcomeRow->addWidget(outcomeLabel, 1);
+    outcomeRow->addWidget(saveRecordButton, 0, Qt::AlignTop);
     layout->addLayout(outcomeRow);
 
     setMinimumSize(640, 480);
@@ -222,7 +222,7 @@ TForm7::TForm7(QWidget* parent)
     StopState = 0;
 }
 
-QChart* TForm7::newChart(const QString& title)
+QChart* TProgressWindow::newChart(const QString& title)
 {
     auto* chart = new QChart;
     chart->setTitle(title);
@@ -233,75 +233,75 @@ QChart* TForm7::newChart(const QString& title)
     return chart;
 }
 
-void TForm7::BeginRun(const QString& caption)
+void TProgressWindow::BeginRun(const QString& caption)
 {
     setWindowTitle(caption);
-    for (QLineSeries* series : {Series1, Series2, Series3, TrainingMseSeries, ValidationMseSeries, TestMseSeries})
+    for (QLineSeries* series : {maximumSeries, averageSeries, deviationSeries, trainingMseSeries, validationMseSeries, testMseSeries})
         series->clear();
-    TrainingMseSeries->setName(QStringLiteral("Training"));
-    ValidationMseSeries->setName(QStringLiteral("Validation"));
-    TestMseSeries->setName(QStringLiteral("Test"));
-    MseAxis->setRange(0.1, 1);
+    trainingMseSeries->setName(QStringLiteral("Training"));
+    validationMseSeries->setName(QStringLiteral("Validation"));
+    testMseSeries->setName(QStringLiteral("Test"));
+    mseAxis->setRange(0.1, 1);
     // Nothing of the last run stays beside this one's outcome.
-    for (QLineEdit* edit : {Edit1, Edit2, MeanEdit, RMSEdit})
+    for (QLineEdit* edit : {iterationsEdit, maximumErrorEdit, averageErrorEdit, deviationEdit})
         edit->clear();
-    for (QValueAxis* axis : {EpochAxis, ErrorAxis, PatternAxis, RelativeErrorAxis, MseEpochAxis})
+    for (QValueAxis* axis : {epochAxis, errorAxis, patternAxis, relativeErrorAxis, mseEpochAxis})
         emptyAxis(axis);
-    OutcomeLabel->clear();
-    Button1->setText(QStringLiteral("Stop"));
+    outcomeLabel->clear();
+    stopButton->setText(QStringLiteral("Stop"));
     show();
     StopState = 0;
 }
 
-void TForm7::SetOutputs(int count)
+void TProgressWindow::SetOutputs(int count)
 {
-    OutList->clear();
-    QChart* chart = Chart2->chart();
+    outputList->clear();
+    QChart* chart = relativeErrorChart->chart();
     chart->removeAllSeries();
     for (int k = 1; k <= count; ++k) {
-        auto* item = new QListWidgetItem(QStringLiteral(" Output %1").arg(k), OutList);
+        auto* item = new QListWidgetItem(QStringLiteral(" Output %1").arg(k), outputList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         auto* series = new QLineSeries;
         series->setName(QStringLiteral("Output %1").arg(k));
         chart->addSeries(series);
-        series->attachAxis(PatternAxis);
-        series->attachAxis(RelativeErrorAxis);
+        series->attachAxis(patternAxis);
+        series->attachAxis(relativeErrorAxis);
     }
 }
 
-QLineSeries* TForm7::OutputSeries(int index) const
+QLineSeries* TProgressWindow::OutputSeries(int index) const
 {
-    const QList<QAbstractSeries*> all = Chart2->chart()->series();
+    const QList<QAbstractSeries*> all = relativeErrorChart->chart()->series();
     return index >= 0 && index < all.size() ? static_cast<QLineSeries*>(all[index]) : nullptr;
 }
 
-void TForm7::EndRun(int iterations, double epochMaxError, const QString& outcome)
+void TProgressWindow::EndRun(int iterations, double epochMaxError, const QString& outcome)
 {
-    Edit1->setText(QStringLiteral(" %1").arg(iterations));
-    Edit2->setText(QStringLiteral(" ") + QString::fromStdString(FormatGeneral(100.0L * epochMaxError)));
-    Button1->setText(QStringLiteral("Close"));
-    OutcomeLabel->setText(outcome);
+    iterationsEdit->setText(QStringLiteral(" %1").arg(iterations));
+    maximumErrorEdit->setText(QStringLiteral(" ") + QString::fromStdString(FormatGeneral(100.0L * epochMaxError)));
+    stopButton->setText(QStringLiteral("Close"));
+    outcomeLabel->setText(outcome);
     repaint();
 }
 
-void TForm7::Button1Click()
+void TProgressWindow::onStopOrClose()
 {
-    if (Button1->text() == QStringLiteral("Stop"))
+    if (stopButton->text() == QStringLiteral("Stop"))
         StopState = 1;
     else
         hide();
 }
 
-void TForm7::FormActivate()
+void TProgressWindow::onActivate()
 {
-    Series1->clear();
+    maximumSeries->clear();
     emit MaximumEmptied();
 }
 
-bool TForm7::event(QEvent* e)
+bool TProgressWindow::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        onActivate();
     return QDialog::event(e);
 }

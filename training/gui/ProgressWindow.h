@@ -19,44 +19,44 @@ class QValueAxis;
 // that stops the run and afterwards closes the window. The training command
 // writes everything in it; the window itself handles the button, activation
 // and its smallest size.
-class TForm7 : public QDialog {
+class TProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget* parent = nullptr);
+    explicit TProgressWindow(QWidget* parent = nullptr);
 
     // Outcome of the current or last run; 0 while it runs.
     int StopState = 0;
 
-    QWidget* GraphPanel;
-    QChartView* Chart1;
-    QLineSeries* Series1;  // "Maximum"
-    QLineSeries* Series2;  // "Average"
-    QLineSeries* Series3;  // "Deviation"
+    QWidget* graphPanel;
+    QChartView* errorChart;
+    QLineSeries* maximumSeries;  // "Maximum"
+    QLineSeries* averageSeries;  // "Average"
+    QLineSeries* deviationSeries;  // "Deviation"
     // Mean squared error in the user's units of the training, validation and
     // test parts, on a logarithmic axis beside the relative errors.
-    QChartView* Chart3;
-    QLineSeries* TrainingMseSeries;
-    QLineSeries* ValidationMseSeries;
-    QLineSeries* TestMseSeries;
-    QValueAxis* MseEpochAxis;
-    QLogValueAxis* MseAxis;
-    QSplitter* Splitter1;
-    QWidget* LPanel;
-    QListWidget* OutList;
-    QSplitter* Splitter2;
-    QChartView* Chart2;
-    QLineEdit* Edit1;     // "Iterations"
-    QLineEdit* Edit2;     // "Maximum Error (%)"
-    QLineEdit* MeanEdit;  // "Average Error (%)"
-    QLineEdit* RMSEdit;   // "Standard Deviation (%)"
-    QPushButton* Button1;
-    QPushButton* SaveRecord;  // "Save run record ...": enabled once a run has ended
-    QLabel* OutcomeLabel;  // why the last run ended
+    QChartView* mseChart;
+    QLineSeries* trainingMseSeries;
+    QLineSeries* validationMseSeries;
+    QLineSeries* testMseSeries;
+    QValueAxis* mseEpochAxis;
+    QLogValueAxis* mseAxis;
+    QSplitter* chartSplitter;
+    QWidget* outputPanel;
+    QListWidget* outputList;
+    QSplitter* outputSplitter;
+    QChartView* relativeErrorChart;
+    QLineEdit* iterationsEdit;     // "Iterations"
+    QLineEdit* maximumErrorEdit;     // "Maximum Error (%)"
+    QLineEdit* averageErrorEdit;  // "Average Error (%)"
+    QLineEdit* deviationEdit;   // "Standard Deviation (%)"
+    QPushButton* stopButton;
+    QPushButton* saveRecordButton;  // "Save run record ...": enabled once a run has ended
+    QLabel* outcomeLabel;  // why the last run ended
 
-    QValueAxis* EpochAxis;
-    QValueAxis* ErrorAxis;
-    QValueAxis* PatternAxis;
-    QValueAxis* RelativeErrorAxis;
+    QValueAxis* epochAxis;
+    QValueAxis* errorAxis;
+    QValueAxis* patternAxis;
+    QValueAxis* relativeErrorAxis;
 
     // The start of a run: caption, the three lines emptied, "Stop", shown.
     void BeginRun(const QString& caption);
@@ -66,11 +66,11 @@ public:
     // The end of a run: the final iterations and largest error, "Close".
     void EndRun(int iterations, double epochMaxError, const QString& outcome);
 
-    void Button1Click();
-    void FormActivate();
+    void onStopOrClose();
+    void onActivate();
 
 signals:
-    // FormActivate has emptied the "Maximum" line.
+    // onActivate has emptied the "Maximum" line.
     void MaximumEmptied();
 
 protected:

@@ -16,10 +16,10 @@ class PairSource;
 // display window length and the dataset's source. Only the source is checked
 // here; the training command converts the numbers. Every control keeps its
 // value from one showing to the next.
-class TOKBottomDlg4 : public QDialog {
+class TTrainingSetupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOKBottomDlg4(QWidget* parent = nullptr);
+    explicit TTrainingSetupDialog(QWidget* parent = nullptr);
 
     // The editor whose matrices " Use data from the editor " means; it is
     // created after this dialog.
@@ -29,55 +29,55 @@ public:
     int NetOutputs = 0;
     bool FileChecked = false;
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;  // "Error Back Propagation"
-    QWidget* TabSheet2;  // "Fast Back Propagation"
-    QWidget* TabSheet3;  // "Resilient Back Propagation"
-    QWidget* TabSheet4;  // "Levenberg-Marquardt"
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit4;
+    QTabWidget* algorithmTabs;
+    QWidget* backPropagationPage;  // "Error Back Propagation"
+    QWidget* fastBackPropagationPage;  // "Fast Back Propagation"
+    QWidget* resilientPage;  // "Resilient Back Propagation"
+    QWidget* levenbergPage;  // "Levenberg-Marquardt"
+    QLineEdit* speedEdit;
+    QLineEdit* fastSpeedEdit;
+    QLineEdit* momentumEdit;
     // Resilient steps: factors and bounds of every weight's own step.
-    QLineEdit* RpropIncreaseEdit;
-    QLineEdit* RpropDecreaseEdit;
-    QLineEdit* RpropInitialEdit;
-    QLineEdit* RpropMinEdit;
-    QLineEdit* RpropMaxEdit;
+    QLineEdit* rpropIncreaseEdit;
+    QLineEdit* rpropDecreaseEdit;
+    QLineEdit* rpropInitialEdit;
+    QLineEdit* rpropMinEdit;
+    QLineEdit* rpropMaxEdit;
     // Levenberg-Marquardt: the damping and its factors.
-    QLineEdit* DampingEdit;
-    QLineEdit* DampingIncreaseEdit;
-    QLineEdit* DampingDecreaseEdit;
-    QLabel* Label1;
-    QLineEdit* Edit3;
-    QPushButton* Button1;
-    QCheckBox* DataSrc;
-    QLineEdit* Edit5;
-    QLineEdit* Edit6;
-    QLabel* Label2;
-    QSpinBox* BufEdit;
-    QSpinBox* ThreadsEdit;  // cores an epoch uses; 0: all of the machine's
+    QLineEdit* dampingEdit;
+    QLineEdit* dampingIncreaseEdit;
+    QLineEdit* dampingDecreaseEdit;
+    QLabel* datasetLabel;
+    QLineEdit* datasetFileEdit;
+    QPushButton* browseButton;
+    QCheckBox* useEditorCheck;
+    QLineEdit* iterationsEdit;
+    QLineEdit* acceptableErrorEdit;
+    QLabel* bufferLabel;
+    QSpinBox* bufferEdit;
+    QSpinBox* threadsEdit;  // cores an epoch uses; 0: all of the machine's
     // Patterns held back: validation decides the stop and the network kept,
     // test is only measured. A file named for a part replaces its percent.
-    QLineEdit* ValidationEdit;  // "Validation (%)"
-    QLineEdit* TestEdit;        // "Test (%)"
-    QLineEdit* SeedEdit;        // the split's seed
-    QSpinBox* FailuresEdit;     // "Stop after N validation failures"; 0: the algorithm's default
-    QLineEdit* ValidationFileEdit;
-    QLineEdit* TestFileEdit;
-    QPushButton* ValidationFileButton;
-    QPushButton* TestFileButton;
-    QAction* actStart;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
+    QLineEdit* validationEdit;  // "Validation (%)"
+    QLineEdit* testEdit;        // "Test (%)"
+    QLineEdit* seedEdit;        // the split's seed
+    QSpinBox* failuresEdit;     // "Stop after N validation failures"; 0: the algorithm's default
+    QLineEdit* validationFileEdit;
+    QLineEdit* testFileEdit;
+    QPushButton* validationFileButton;
+    QPushButton* testFileButton;
+    QAction* startAction;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 
     // The filter of the file-open dialog of "Browse".
-    static const QString OpenDialog1Filter;
+    static const QString DatasetFileFilter;
 
     bool CanStart() const;
-    void Button1Click();
-    void DataSrcClick();
-    void actStartUpdate();
-    void actStartExecute();
+    void onBrowse();
+    void onUseEditorClick();
+    void updateStart();
+    void onStart();
     // The algorithm code of the page shown: 1 to 4.
     int Algorithm() const;
     // Asks for a dataset file for the validation or test part; a cancel

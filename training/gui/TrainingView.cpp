@@ -78,17 +78,17 @@ void appendAll(QLineSeries* series, QList<QPointF>& points)
 
 }  // namespace
 
-TTrainingView::TTrainingView(TForm7& window, QLabel* iterationsPanel, QLabel* errorPanel)
+TTrainingView::TTrainingView(TProgressWindow& window, QLabel* iterationsPanel, QLabel* errorPanel)
     : window_(window), iterationsPanel_(iterationsPanel), errorPanel_(errorPanel)
 {
     // A run shorter than the interval draws its charts once, at its end.
     sinceFlush_.start();
     // The kept windows ended before the window was activated: their points
     // count as shown, and go with the rest.
-    emptied_ = QObject::connect(&window_, &TForm7::MaximumEmptied, [this] {
+    emptied_ = QObject::connect(&window_, &TProgressWindow::MaximumEmptied, [this] {
         maximum_.clear();
         maximumTop_ = keptMaximumTop_ = 0;
-        setAxisRange(window_.ErrorAxis, 0, otherTop_);
+        setAxisRange(window_.errorAxis, 0, otherTop_);
     });
 }
 
@@ -132,8 +132,8 @@ void TTrainingView::Display(const TWindowSummary& summary)
     last_.PercentMin = summary.PercentMin;
     last_.PercentMax = summary.PercentMax;
     shown_.assign(summary.Titles.size(), false);
-    for (int s = 0; s < int(shown_.size()) && s < window_.OutList->count(); ++s)
-        shown_[s] = window_.OutList->item(s)->checkState() == Qt::Checked;
+    for (int s = 0; s < int(shown_.size()) && s < window_.outputList->count(); ++s)
+        shown_[s] = window_.outputList->item(s)->checkState() == Qt::Checked;
     pending_ = true;
 }
 
@@ -143,34 +143,34 @@ void TTrainingView::Flush()
         return;
     pending_ = false;
     sinceFlush_.start();
-    setNumber(window_.Edit1, QStringLiteral(" %1").arg(last_.Iterations));
-    setNumber(window_.Edit2, general(last_.WindowMax));
-    setNumber(window_.MeanEdit, general(last_.Average));
-    setNumber(window_.RMSEdit, general(last_.Deviation));
+    setNumber(window_.iterationsEdit, QStringLiteral(" %1").arg(last_.Iterations));
+    setNumber(window_.maximumErrorEdit, general(last_.WindowMax));
+    setNumber(window_.averageErrorEdit, general(last_.Average));
+    setNumber(window_.deviationEdit, general(last_.Deviation));
 
     maximumTop_ = std::max(maximumTop_, keptMaximumTop_);
     keptMaximumTop_ = 0;
-    appendAll(window_.Series1, maximum_);
-    appendAll(window_.Series2, average_);
-    appendAll(window_.Series3, deviation_);
-    setAxisRange(window_.EpochAxis, 0, last_.Iterations, 1);
-    appendAll(window_.TrainingMseSeries, trainingMse_);
-    appendAll(window_.ValidationMseSeries, validationMse_);
-    appendAll(window_.TestMseSeries, testMse_);
+    appendAll(window_.maximumSeries, maximum_);
+    appendAll(window_.averageSeries, average_);
+    appendAll(window_.deviationSeries, deviation_);
+    setAxisRange(window_.epochAxis, 0, last_.Iterations, 1);
+    appendAll(window_.trainingMseSeries, trainingMse_);
+    appendAll(window_.validationMseSeries, validationMse_);
+    appendAll(window_.testMseSeries, testMse_);
     // The legend reads each part's latest error, so a person reads the test
     // error without hovering over the line.
-    const std::pair<QLineSeries*, const char*> parts[] = {{window_.TrainingMseSeries, "Training"},
-                                                          {window_.ValidationMseSeries, "Validation"},
-                                                          {window_.TestMseSeries, "Test"}};
+    const std::pair<QLineSeries*, const char*> parts[] = {{window_.trainingMseSeries, "Training"},
+                                                          {window_.validationMseSeries, "Validation"},
+                                                          {window_.testMseSeries, "Test"}};
     for (const auto& [series, name] : parts) {
         series->setVisible(series->count() > 0);
         if (series->count() > 0)
             series->setName(QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(series->points().back().y(), 0, 'g', 3));
     }
-    setAxisRange(window_.MseEpochAxis, 0, last_.Iterations, 1);
+    setAxisRange(window_.mseEpochAxis, 0, last_.Iterations, 1);
     const LogAxisScale decades = ScaleLogAxis(mseLow_, mseHigh_);
-    window_.MseAxis->setRange(decades.Min, decades.Max);
-    setAxisRange(window_.ErrorAxis, 0, std::max(maximumTop_, otherTop_));
+    window_.mseAxis->setRange(decades.Min, decades.Max);
+    setAxisRange(window_.errorAxis, 0, std::max(maximumTop_, otherTop_));
 
     if (iterationsPanel_)
         iterationsPanel_->setText(QStringLiteral(" %1").arg(last_.Iterations));
@@ -193,6 +193,6 @@ void TTrainingView::Flush()
         if (series->isVisible() != shown_[s])
             series->setVisible(shown_[s]);
     }
-    setAxisRange(window_.PatternAxis, 1, patterns, 1);
-    setAxisRange(window_.RelativeErrorAxis, last_.PercentMin, last_.PercentMax);
+    setAxisRange(window_.patternAxis, 1, patterns, 1);
+    setAxisRange(window_.relativeErrorAxis, last_.PercentMin, last_.PercentMax);
 }

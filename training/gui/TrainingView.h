@@ -11,19 +11,19 @@
 #include "training/TrainingRun.h"
 
 class QLabel;
-class TForm7;
+class TProgressWindow;
 
 // The window side of a training run: its pump and its display callback.
 // Pending events are processed at most every kPumpIntervalMs, so the Stop
 // button and the windows answer at once without costing every short epoch a
 // trip through the event loop. Display updates are kept and written to the
 // widgets by a pump at most every kDisplayIntervalMs, just before it
-// // processes events: redrawing the charts is the dear part. The OutList check
+// // processes events: redrawing the charts is the dear part. The outputList check
 // marks are read when a window of epochs ends, as they stand then.
 class TTrainingView {
 public:
     // The status panels are optional; they get the iterations and the window's error.
-    TTrainingView(TForm7& window, QLabel* iterationsPanel, QLabel* errorPanel);
+    TTrainingView(TProgressWindow& window, QLabel* iterationsPanel, QLabel* errorPanel);
     ~TTrainingView();
     TTrainingView(const TTrainingView&) = delete;
     TTrainingView& operator=(const TTrainingView&) = delete;
@@ -39,7 +39,7 @@ public:
     static constexpr int kDisplayIntervalMs = 250;
 
 private:
-    TForm7& window_;
+    TProgressWindow& window_;
     QLabel* iterationsPanel_;
     QLabel* errorPanel_;
     TPumpGate pumpGate_{std::int64_t(kPumpIntervalMs) * 1'000'000};
@@ -53,7 +53,7 @@ private:
     double keptMaximumTop_ = 0;  // over the kept windows
     double otherTop_ = 0;
     TWindowSummary last_;
-    std::vector<bool> shown_;  // the OutList check marks when last_ ended
+    std::vector<bool> shown_;  // the outputList check marks when last_ ended
     QMetaObject::Connection emptied_;
     bool pending_ = false;
 };

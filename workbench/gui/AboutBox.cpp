@@ -31,8 +31,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     auto* comments = new QLabel(QStringLiteral("(Perceptrons)"), this);
     comments->setObjectName(QStringLiteral("Comments"));
 
-    OKBtn = NewOkButton(this, QStringLiteral("Close"));
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    closeButton = NewOkButton(this, QStringLiteral("Close"));
+    closeButton->setObjectName(QStringLiteral("closeButton"));
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(name);
@@ -49,7 +49,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     layout->setContentsMargins(18, 18, 18, 12);
     layout->addLayout(panel, 1);
     layout->addSpacing(12);
-    layout->addLayout(NewButtonRow(OKBtn));
+    layout->addLayout(NewButtonRow(closeButton));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addStrut(300);
 }

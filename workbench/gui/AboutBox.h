@@ -10,5 +10,5 @@ class TAboutBox : public QDialog {
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
-    QPushButton* OKBtn;  // "Close"
+    QPushButton* closeButton;  // "Close"
 };

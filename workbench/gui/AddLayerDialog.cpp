@@ -37,74 +37,74 @@ TRadioGroup* newInitChoice(const QString& caption, QWidget* parent)
 
 }  // namespace
 
-TOKBottomDlg::TOKBottomDlg(QWidget* parent) : QDialog(parent)
+TAddLayerDialog::TAddLayerDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("OKBottomDlg"));
+    setObjectName(QStringLiteral("addLayerDialog"));
     setWindowTitle(QStringLiteral(" Add layer of neurons"));
     CentreOnScreen(this);
 
-    SpinEdit1 = NewArrowSpinEdit(this, 1, 1024);
-    ComboBox1 = NewActivationCombo(this);
-    RadioGroup1 = newInitChoice(QStringLiteral("Weights"), this);
-    RadioGroup2 = newInitChoice(QStringLiteral("Bias"), this);
-    GroupBox1 = newRangeBox(this, Edit1, Edit2);
-    GroupBox2 = newRangeBox(this, Edit3, Edit4);
-    OKBtn = NewOkButton(this);
-    CancelBtn = NewCancelButton(this);
+    neuronCountEdit = NewArrowSpinEdit(this, 1, 1024);
+    activationCombo = NewActivationCombo(this);
+    weightInitGroup = newInitChoice(QStringLiteral("Weights"), this);
+    biasInitGroup = newInitChoice(QStringLiteral("Bias"), this);
+    weightRangeBox = newRangeBox(this, weightFromEdit, weightToEdit);
+    biasRangeBox = newRangeBox(this, biasFromEdit, biasToEdit);
+    okButton = NewOkButton(this);
+    cancelButton = NewCancelButton(this);
 
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    neuronCountEdit->setObjectName(QStringLiteral("neuronCountEdit"));
+    activationCombo->setObjectName(QStringLiteral("activationCombo"));
+    weightInitGroup->setObjectName(QStringLiteral("weightInitGroup"));
+    biasInitGroup->setObjectName(QStringLiteral("biasInitGroup"));
+    weightRangeBox->setObjectName(QStringLiteral("weightRangeBox"));
+    biasRangeBox->setObjectName(QStringLiteral("biasRangeBox"));
+    weightFromEdit->setObjectName(QStringLiteral("weightFromEdit"));
+    weightToEdit->setObjectName(QStringLiteral("weightToEdit"));
+    biasFromEdit->setObjectName(QStringLiteral("biasFromEdit"));
+    biasToEdit->setObjectName(QStringLiteral("biasToEdit"));
+    okButton->setObjectName(QStringLiteral("okButton"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(NewCaption(QStringLiteral("Neurons"), SpinEdit1, this), 0, 0);
-    grid->addWidget(NewCaption(QStringLiteral("Activation function"), ComboBox1, this), 0, 1);
-    grid->addWidget(SpinEdit1, 1, 0);
-    grid->addWidget(ComboBox1, 1, 1);
+    grid->addWidget(NewCaption(QStringLiteral("Neurons"), neuronCountEdit, this), 0, 0);
+    grid->addWidget(NewCaption(QStringLiteral("Activation function"), activationCombo, this), 0, 1);
+    grid->addWidget(neuronCountEdit, 1, 0);
+    grid->addWidget(activationCombo, 1, 1);
     grid->setRowMinimumHeight(2, 6);
-    grid->addWidget(RadioGroup1, 3, 0);
-    grid->addWidget(GroupBox1, 3, 1);
-    grid->addWidget(RadioGroup2, 4, 0);
-    grid->addWidget(GroupBox2, 4, 1);
+    grid->addWidget(weightInitGroup, 3, 0);
+    grid->addWidget(weightRangeBox, 3, 1);
+    grid->addWidget(biasInitGroup, 4, 0);
+    grid->addWidget(biasRangeBox, 4, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 120);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addStretch(1);
-    layout->addLayout(NewButtonRow(OKBtn, CancelBtn));
+    layout->addLayout(NewButtonRow(okButton, cancelButton));
 
-    RadioGroup1->setItemIndex(0);
-    RadioGroup2->setItemIndex(1);
-    connect(RadioGroup1, &TRadioGroup::clicked, this, &TOKBottomDlg::RadioGroup1Click);
-    connect(RadioGroup2, &TRadioGroup::clicked, this, &TOKBottomDlg::RadioGroup2Click);
-    RadioGroup1Click();
-    RadioGroup2Click();
+    weightInitGroup->setItemIndex(0);
+    biasInitGroup->setItemIndex(1);
+    connect(weightInitGroup, &TRadioGroup::clicked, this, &TAddLayerDialog::onWeightInitChoice);
+    connect(biasInitGroup, &TRadioGroup::clicked, this, &TAddLayerDialog::onBiasInitChoice);
+    onWeightInitChoice();
+    onBiasInitChoice();
 
     setFixedSize(minimumSizeHint().expandedTo(QSize(399, 292)));
 }
 
-void TOKBottomDlg::RadioGroup1Click()
+void TAddLayerDialog::onWeightInitChoice()
 {
-    const bool random = RadioGroup1->itemIndex() == 0;
-    GroupBox1->setEnabled(random);
-    SetFieldEnabled(*Edit1, random);
-    SetFieldEnabled(*Edit2, random);
+    const bool random = weightInitGroup->itemIndex() == 0;
+    weightRangeBox->setEnabled(random);
+    SetFieldEnabled(*weightFromEdit, random);
+    SetFieldEnabled(*weightToEdit, random);
 }
 
-void TOKBottomDlg::RadioGroup2Click()
+void TAddLayerDialog::onBiasInitChoice()
 {
-    const bool random = RadioGroup2->itemIndex() == 0;
-    GroupBox2->setEnabled(random);
-    SetFieldEnabled(*Edit3, random);
-    SetFieldEnabled(*Edit4, random);
+    const bool random = biasInitGroup->itemIndex() == 0;
+    biasRangeBox->setEnabled(random);
+    SetFieldEnabled(*biasFromEdit, random);
+    SetFieldEnabled(*biasToEdit, random);
 }

@@ -13,7 +13,7 @@
 #include "workbench/gui/LayerDialog.h"
 #include "workbench/gui/OutputsDialog.h"
 #include "widgets/RadioGroup.h"
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ QString general(double value)
 
 }  // namespace
 
-void TForm1::NewNet1Click()
+void TMainWindow::onNew()
 {
     if (Training)
         return;
@@ -52,34 +52,34 @@ void TForm1::NewNet1Click()
     int inputs = parseInteger(text);
     Net = std::make_unique<TNeuroNet>(inputs);
     noteNetworkSaved();
-    N3->setEnabled(false);
+    layerParametersAction->setEnabled(false);
     RedrawDiagram();
     FileName = kUntitledFileName;
     setCaption(QString());
 }
 
-void TForm1::AddLayer1Click()
+void TMainWindow::onAddLayer()
 {
     if (Training)
         return;
-    TOKBottomDlg& dlg = *OKBottomDlg;
+    TAddLayerDialog& dlg = *addLayerDialog;
     if (!prompts().runModal(dlg))
         return;
     // Every range is read, even one whose group is disabled.
     TLayerParams params;
-    params.WeightFrom = parseReal(dlg.Edit1->text());
-    params.WeightTo = parseReal(dlg.Edit2->text());
-    params.BiasFrom = parseReal(dlg.Edit3->text());
-    params.BiasTo = parseReal(dlg.Edit4->text());
-    params.WeightInit = dlg.RadioGroup1->itemIndex();
-    params.BiasInit = dlg.RadioGroup2->itemIndex();
-    params.Activation = dlg.ComboBox1->currentIndex();
-    Net->AddLayer(dlg.SpinEdit1->value(), params);
-    N3->setEnabled(true);
+    params.WeightFrom = parseReal(dlg.weightFromEdit->text());
+    params.WeightTo = parseReal(dlg.weightToEdit->text());
+    params.BiasFrom = parseReal(dlg.biasFromEdit->text());
+    params.BiasTo = parseReal(dlg.biasToEdit->text());
+    params.WeightInit = dlg.weightInitGroup->itemIndex();
+    params.BiasInit = dlg.biasInitGroup->itemIndex();
+    params.Activation = dlg.activationCombo->currentIndex();
+    Net->AddLayer(dlg.neuronCountEdit->value(), params);
+    layerParametersAction->setEnabled(true);
     RedrawDiagram();
 }
 
-void TForm1::N3Click()
+void TMainWindow::onLayerParameters()
 {
     if (Training)
         return;
@@ -91,34 +91,34 @@ void TForm1::N3Click()
         EditLayer(L);
 }
 
-void TForm1::InputVector1Click()
+void TMainWindow::onInputVector()
 {
     if (Training)
         return;
     EditInputVector();
 }
 
-void TForm1::EditLayer(int L)
+void TMainWindow::EditLayer(int L)
 {
-    TOKBottomDlg2& dlg = *OKBottomDlg2;
+    TLayerDialog& dlg = *layerDialog;
     {
         const TLayer& layer = Net->Layer(L);
-        dlg.SpinEdit1->setValue(layer.NeuronCount());
+        dlg.neuronCountEdit->setValue(layer.NeuronCount());
         dlg.setWindowTitle(QStringLiteral(" Layer %1").arg(L));
         int activation = layer.Params.Activation;
-        dlg.ComboBox1->setCurrentIndex(activation >= 0 && activation < dlg.ComboBox1->count() ? activation : -1);
-        setGridSize(*dlg.StringGrid1, layer.InputCount() + 1, layer.NeuronCount() + 1);
-        setGridSize(*dlg.StringGrid2, 2, layer.NeuronCount());
-        const GridFill weights(*dlg.StringGrid1);
-        const GridFill biases(*dlg.StringGrid2);
+        dlg.activationCombo->setCurrentIndex(activation >= 0 && activation < dlg.activationCombo->count() ? activation : -1);
+        setGridSize(*dlg.weightGrid, layer.InputCount() + 1, layer.NeuronCount() + 1);
+        setGridSize(*dlg.biasGrid, 2, layer.NeuronCount());
+        const GridFill weights(*dlg.weightGrid);
+        const GridFill biases(*dlg.biasGrid);
         for (int k = 1; k <= layer.InputCount(); ++k)
-            setCellText(*dlg.StringGrid1, k, 0, QString::number(k));
+            setCellText(*dlg.weightGrid, k, 0, QString::number(k));
         for (int n = 1; n <= layer.NeuronCount(); ++n) {
-            setCellText(*dlg.StringGrid1, 0, n, QString::number(n));
-            setCellText(*dlg.StringGrid2, 0, n - 1, QString::number(n));
-            setCellText(*dlg.StringGrid2, 1, n - 1, shortScientific(layer.Bias[n - 1]));
+            setCellText(*dlg.weightGrid, 0, n, QString::number(n));
+            setCellText(*dlg.biasGrid, 0, n - 1, QString::number(n));
+            setCellText(*dlg.biasGrid, 1, n - 1, shortScientific(layer.Bias[n - 1]));
             for (int k = 1; k <= layer.InputCount(); ++k)
-                setCellText(*dlg.StringGrid1, k, n, shortScientific(layer.Weight(n - 1, k - 1)));
+                setCellText(*dlg.weightGrid, k, n, shortScientific(layer.Weight(n - 1, k - 1)));
         }
     }
     if (!prompts().runModal(dlg))
@@ -126,49 +126,49 @@ void TForm1::EditLayer(int L)
 
     TLayer& layer = Net->Layer(L);
     // An activation code the list does not hold (from a file) stays as it was.
-    if (dlg.ComboBox1->currentIndex() >= 0)
-        layer.Params.Activation = dlg.ComboBox1->currentIndex();
-    if (dlg.SpinEdit1->value() != layer.NeuronCount())
-        Net->SetLayerSize(L, dlg.SpinEdit1->value());
+    if (dlg.activationCombo->currentIndex() >= 0)
+        layer.Params.Activation = dlg.activationCombo->currentIndex();
+    if (dlg.neuronCountEdit->value() != layer.NeuronCount())
+        Net->SetLayerSize(L, dlg.neuronCountEdit->value());
     // Cleared before the transfer: a bad cell ends it with some values already
     // written, and the cached outputs no longer belong to the weights.
     Net->Evaluated = false;
     for (int n = 1; n <= layer.NeuronCount(); ++n) {
-        layer.Bias[n - 1] = parseReal(cellText(*dlg.StringGrid2, 1, n - 1));
+        layer.Bias[n - 1] = parseReal(cellText(*dlg.biasGrid, 1, n - 1));
         for (int k = 1; k <= layer.InputCount(); ++k)
-            layer.Weight(n - 1, k - 1) = parseReal(cellText(*dlg.StringGrid1, k, n));
+            layer.Weight(n - 1, k - 1) = parseReal(cellText(*dlg.weightGrid, k, n));
     }
     RedrawDiagram();
 }
 
-void TForm1::EditInputVector()
+void TMainWindow::EditInputVector()
 {
-    TOKBottomDlg1& dlg = *OKBottomDlg1;
+    TInputVectorDialog& dlg = *inputVectorDialog;
     int count = Net->InputCount();
-    setGridSize(*dlg.StringGrid1, 2, count);
-    dlg.SpinEdit1->setValue(count);
+    setGridSize(*dlg.valueGrid, 2, count);
+    dlg.sizeEdit->setValue(count);
     // The person reads and types inputs in their own units; a trained
     // network keeps them scaled.
     QStringList shown;
     {
-        const GridFill fill(*dlg.StringGrid1);
+        const GridFill fill(*dlg.valueGrid);
         for (int r = 0; r < count; ++r) {
             shown << general(Net->InputValue(r + 1));
-            setCellText(*dlg.StringGrid1, 1, r, shown.back());
-            setCellText(*dlg.StringGrid1, 0, r, RowNumberText(r + 1));
+            setCellText(*dlg.valueGrid, 1, r, shown.back());
+            setCellText(*dlg.valueGrid, 0, r, RowNumberText(r + 1));
         }
     }
     if (!prompts().runModal(dlg))
         return;
 
-    const bool resized = dlg.SpinEdit1->value() != Net->InputCount();
+    const bool resized = dlg.sizeEdit->value() != Net->InputCount();
     if (resized)
-        Net->SetInputCount(dlg.SpinEdit1->value());
+        Net->SetInputCount(dlg.sizeEdit->value());
     Net->Evaluated = false;
     // A value left as shown keeps its stored bits: scaling it back could
     // move its last digit.
     for (int r = 0; r < Net->InputCount(); ++r) {
-        const QString text = cellText(*dlg.StringGrid1, 1, r);
+        const QString text = cellText(*dlg.valueGrid, 1, r);
         if (resized || r >= shown.size() || text != shown[r])
             Net->SetInput(r + 1, parseReal(text));
     }
@@ -176,20 +176,20 @@ void TForm1::EditInputVector()
     RedrawDiagram();
 }
 
-void TForm1::ShowOutputs()
+void TMainWindow::ShowOutputs()
 {
     // A failed evaluation is not reported here; the labels' colour shows it.
     Net->Evaluate();
-    TOKBottomDlg3& dlg = *OKBottomDlg3;
-    setGridSize(*dlg.StringGrid1, 2, Net->OutputCount());
+    TOutputsDialog& dlg = *outputsDialog;
+    setGridSize(*dlg.outputGrid, 2, Net->OutputCount());
     {
-        const GridFill fill(*dlg.StringGrid1);
+        const GridFill fill(*dlg.outputGrid);
         for (int r = 0; r < Net->OutputCount(); ++r) {
-            setCellText(*dlg.StringGrid1, 0, r, RowNumberText(r + 1));
-            setCellText(*dlg.StringGrid1, 1, r, general(Net->Outputs[r]));
+            setCellText(*dlg.outputGrid, 0, r, RowNumberText(r + 1));
+            setCellText(*dlg.outputGrid, 1, r, general(Net->Outputs[r]));
         }
     }
     prompts().runModal(dlg);
-    if (NumberLabels1->isChecked())
+    if (numberLabelsAction->isChecked())
         RedrawDiagram();
 }

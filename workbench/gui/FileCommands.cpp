@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "data/gui/uData.h"
+#include "data/gui/DataEditor.h"
 #include "files/CExport.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "platform/gui/Prompts.h"
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ QString inLastFolder(const QString& name)
 
 }  // namespace
 
-bool TForm1::WriteNetFile(const QString& name)
+bool TMainWindow::WriteNetFile(const QString& name)
 {
     std::string error;
     if (::WriteNetFile(*Net, localPath(name), error)) {
@@ -36,13 +36,13 @@ bool TForm1::WriteNetFile(const QString& name)
     return false;
 }
 
-void TForm1::ReadNetFile(const QString& name)
+void TMainWindow::ReadNetFile(const QString& name)
 {
     if (Training)
         return;
     bool accepted = ::ReadNetFile(localPath(name), Net);
     if (Net->LayerCount() >= 1)
-        N3->setEnabled(true);
+        layerParametersAction->setEnabled(true);
     // The old network may be gone: the diagram must not hold it a moment longer.
     RedrawDiagram();
     if (accepted) {
@@ -56,7 +56,7 @@ void TForm1::ReadNetFile(const QString& name)
 
 // The new name is taken only once the network is on disk, so a failed save
 // leaves the title naming the file that really holds the network.
-bool TForm1::saveAs()
+bool TMainWindow::saveAs()
 {
     QString name = prompts().saveFileName(inLastFolder(FileName), QStringLiteral("Corvalith File (*.crv)"),
                                           QStringLiteral("crv"));
@@ -70,17 +70,17 @@ bool TForm1::saveAs()
     return true;
 }
 
-void TForm1::noteNetworkSaved()
+void TMainWindow::noteNetworkSaved()
 {
     savedBytes_ = EncodeNetFile(*Net);
 }
 
-bool TForm1::NetworkChanged() const
+bool TMainWindow::NetworkChanged() const
 {
     return EncodeNetFile(*Net) != savedBytes_;
 }
 
-bool TForm1::maySetNetworkAside()
+bool TMainWindow::maySetNetworkAside()
 {
     if (!NetworkChanged())
         return true;
@@ -95,7 +95,7 @@ bool TForm1::maySetNetworkAside()
     }
 }
 
-void TForm1::open()
+void TMainWindow::open()
 {
     if (!maySetNetworkAside())
         return;
@@ -106,7 +106,7 @@ void TForm1::open()
     ReadNetFile(name);
 }
 
-void TForm1::OpenFiles(const QStringList& fileNames)
+void TMainWindow::OpenFiles(const QStringList& fileNames)
 {
     bool dataset = false;
     for (const QString& name : fileNames) {
@@ -120,7 +120,7 @@ void TForm1::OpenFiles(const QStringList& fileNames)
             }
             RememberFolder(file.absoluteFilePath());
             if (file.suffix().compare(QStringLiteral("nld"), Qt::CaseInsensitive) == 0) {
-                DataForm->ReadDataset(file.absoluteFilePath());
+                dataEditor->ReadDataset(file.absoluteFilePath());
                 dataset = true;
             } else {
                 ReadNetFile(file.absoluteFilePath());
@@ -128,10 +128,10 @@ void TForm1::OpenFiles(const QStringList& fileNames)
         });
     }
     if (dataset)
-        runCommand([this] { LearningData1Click(); });
+        runCommand([this] { onTrainingData(); });
 }
 
-void TForm1::SaveRunRecordClick()
+void TMainWindow::onSaveRunRecord()
 {
     const QString name = prompts().saveFileName(inLastFolder(QStringLiteral("run.json")),
                                                 QStringLiteral("Run records (*.json);;All Files (*)"),
@@ -146,14 +146,14 @@ void TForm1::SaveRunRecordClick()
         prompts().error(QString::fromStdString(error));
 }
 
-void TForm1::SaveNetAs1Click()
+void TMainWindow::onSaveAs()
 {
     if (Training)
         return;
     saveAs();
 }
 
-void TForm1::SaveNet1Click()
+void TMainWindow::onSave()
 {
     if (Training)
         return;
@@ -163,14 +163,14 @@ void TForm1::SaveNet1Click()
         saveAs();
 }
 
-void TForm1::LoadNet1Click()
+void TMainWindow::onOpen()
 {
     if (Training)
         return;
     open();
 }
 
-void TForm1::ToolButton10Click()
+void TMainWindow::onReload()
 {
     if (Training)
         return;
@@ -183,7 +183,7 @@ void TForm1::ToolButton10Click()
 // The save dialog offers the network's own name with the header's extension
 // and asks before replacing a file; the C names inside the header come from
 // the name chosen.
-void TForm1::ExportAsC1Click()
+void TMainWindow::onExportC()
 {
     if (Training)
         return;

@@ -10,45 +10,45 @@
 #include "platform/gui/ScreenPlacement.h"
 #include "widgets/DialogParts.h"
 
-TOKBottomDlg1::TOKBottomDlg1(QWidget* parent) : QDialog(parent)
+TInputVectorDialog::TInputVectorDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("OKBottomDlg1"));
+    setObjectName(QStringLiteral("inputVectorDialog"));
     setWindowTitle(QStringLiteral(" Inputs vector"));
     CentreOnScreen(this);
     setSizeGripEnabled(true);
 
-    SpinEdit1 = NewArrowSpinEdit(this, 1, 2048);
-    StringGrid1 = NewStringGrid(this, 1, 0);
-    StringGrid1->setFont(GridFont());
-    setGridSize(*StringGrid1, 2, 1);
-    setColumnWidths(*StringGrid1, 32, 192);
-    OKBtn = NewOkButton(this);
-    CancelBtn = NewCancelButton(this);
+    sizeEdit = NewArrowSpinEdit(this, 1, 2048);
+    valueGrid = NewStringGrid(this, 1, 0);
+    valueGrid->setFont(GridFont());
+    setGridSize(*valueGrid, 2, 1);
+    setColumnWidths(*valueGrid, 32, 192);
+    okButton = NewOkButton(this);
+    cancelButton = NewCancelButton(this);
 
-    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    sizeEdit->setObjectName(QStringLiteral("sizeEdit"));
+    valueGrid->setObjectName(QStringLiteral("valueGrid"));
+    okButton->setObjectName(QStringLiteral("okButton"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(NewCaption(QStringLiteral("Size"), SpinEdit1, this));
-    layout->addWidget(SpinEdit1, 0, Qt::AlignLeft);
-    layout->addWidget(NewCaption(QStringLiteral("Values"), StringGrid1, this));
-    layout->addWidget(StringGrid1, 1);
-    layout->addLayout(NewButtonRow(OKBtn, CancelBtn));
+    layout->addWidget(NewCaption(QStringLiteral("Size"), sizeEdit, this));
+    layout->addWidget(sizeEdit, 0, Qt::AlignLeft);
+    layout->addWidget(NewCaption(QStringLiteral("Values"), valueGrid, this));
+    layout->addWidget(valueGrid, 1);
+    layout->addLayout(NewButtonRow(okButton, cancelButton));
 
-    connect(SpinEdit1, &QSpinBox::valueChanged, this, &TOKBottomDlg1::SpinEdit1Change);
+    connect(sizeEdit, &QSpinBox::valueChanged, this, &TInputVectorDialog::onSizeChange);
     resize(263, 351);
 }
 
-void TOKBottomDlg1::SpinEdit1Change()
+void TInputVectorDialog::onSizeChange()
 {
-    const int v = std::max(1, SpinEdit1->value());
-    const int old = StringGrid1->rowCount();
-    setGridSize(*StringGrid1, StringGrid1->columnCount(), v);
-    const GridFill fill(*StringGrid1);
+    const int v = std::max(1, sizeEdit->value());
+    const int old = valueGrid->rowCount();
+    setGridSize(*valueGrid, valueGrid->columnCount(), v);
+    const GridFill fill(*valueGrid);
     for (int r = old; r < v; ++r) {
-        setCellText(*StringGrid1, 0, r, RowNumberText(r + 1));
-        setCellText(*StringGrid1, 1, r, QStringLiteral("0"));
+        setCellText(*valueGrid, 0, r, RowNumberText(r + 1));
+        setCellText(*valueGrid, 1, r, QStringLiteral("0"));
     }
 }

@@ -7,16 +7,16 @@ class QSpinBox;
 class TStringGrid;
 
 // The input vector dialog: the size and one value per row (fixed column 0).
-class TOKBottomDlg1 : public QDialog {
+class TInputVectorDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOKBottomDlg1(QWidget* parent = nullptr);
+    explicit TInputVectorDialog(QWidget* parent = nullptr);
 
-    QSpinBox* SpinEdit1;
-    TStringGrid* StringGrid1;
-    QPushButton* OKBtn;
-    QPushButton* CancelBtn;
+    QSpinBox* sizeEdit;
+    TStringGrid* valueGrid;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 
 public slots:
-    void SpinEdit1Change();
+    void onSizeChange();
 };

@@ -1,4 +1,4 @@
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 #include <exception>
 
@@ -16,8 +16,8 @@
 
 #include "analysis/gui/OutputChartsDialog.h"
 #include "analysis/gui/ProfilerDialog.h"
-#include "analysis/gui/uGrapher.h"
-#include "data/gui/uData.h"
+#include "analysis/gui/GraphsWindow.h"
+#include "data/gui/DataEditor.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
 #include "training/gui/ProgressWindow.h"
@@ -66,9 +66,9 @@ private:
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral(" Corvalith"));
     setWindowIcon(ProgramIcon());
 
@@ -83,20 +83,20 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     resize(914, 601);
     CentreOnScreen(this);
 
-    OKBottomDlg = new TOKBottomDlg(this);
-    OKBottomDlg1 = new TOKBottomDlg1(this);
-    OKBottomDlg2 = new TOKBottomDlg2(this);
-    OKBottomDlg3 = new TOKBottomDlg3(this);
-    OKBottomDlg4 = new TOKBottomDlg4(this);
-    Form7 = new TForm7(this);
-    connect(Form7->SaveRecord, &QPushButton::clicked, this, [this] { runCommand([this] { SaveRunRecordClick(); }); });
-    AboutBox = new TAboutBox(this);
-    GrapherForm = new TGrapherForm(this);
-    OKBottomDlg7 = new TOKBottomDlg7(this);
-    OKBottomDlg8 = new TOKBottomDlg8(this);
-    DataForm = new TDataForm(this);
-    OKBottomDlg4->SetEditor(DataForm);
-    GrapherForm->DataForm = DataForm;
+    addLayerDialog = new TAddLayerDialog(this);
+    inputVectorDialog = new TInputVectorDialog(this);
+    layerDialog = new TLayerDialog(this);
+    outputsDialog = new TOutputsDialog(this);
+    trainingSetupDialog = new TTrainingSetupDialog(this);
+    progressWindow = new TProgressWindow(this);
+    connect(progressWindow->saveRecordButton, &QPushButton::clicked, this, [this] { runCommand([this] { onSaveRunRecord(); }); });
+    aboutBox = new TAboutBox(this);
+    graphsWindow = new TGraphsWindow(this);
+    profilerDialog = new TProfilerDialog(this);
+    outputChartsDialog = new TOutputChartsDialog(this);
+    dataEditor = new TDataEditor(this);
+    trainingSetupDialog->SetEditor(dataEditor);
+    graphsWindow->Editor = dataEditor;
 
     noteNetworkSaved();
     RedrawDiagram();
@@ -104,10 +104,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 
 // Members go before the base class deletes the child widgets, so the network
 // is freed first; the diagram only borrows it and never reaches it on the way out.
-TForm1::~TForm1() = default;
+TMainWindow::~TMainWindow() = default;
 
-QAction* TForm1::addCommand(QMenu* menu, const char* objectName, const QString& caption,
-                            void (TForm1::*handler)())
+QAction* TMainWindow::addCommand(QMenu* menu, const char* objectName, const QString& caption,
+                            void (TMainWindow::*handler)())
 {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(objectName));
@@ -115,7 +115,7 @@ QAction* TForm1::addCommand(QMenu* menu, const char* objectName, const QString& 
     return action;
 }
 
-void TForm1::connectCommand(QAction* action, void (TForm1::*handler)())
+void TMainWindow::connectCommand(QAction* action, void (TMainWindow::*handler)())
 {
     connect(action, &QAction::triggered, this, [this, handler] {
         runCommand([this, handler] { (this->*handler)(); });
@@ -123,149 +123,149 @@ void TForm1::connectCommand(QAction* action, void (TForm1::*handler)())
     });
 }
 
-void TForm1::createMenus()
+void TMainWindow::createMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
-    NewNet1 = addCommand(file, "NewNet1", QStringLiteral("&New"), &TForm1::NewNet1Click);
-    NewNet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    LoadNet1 = addCommand(file, "LoadNet1", QStringLiteral("&Open ..."), &TForm1::LoadNet1Click);
-    LoadNet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    SaveNet1 = addCommand(file, "SaveNet1", QStringLiteral("&Save ... "), &TForm1::SaveNet1Click);
-    SaveNet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    SaveNetAs1 = addCommand(file, "SaveNetAs1", QStringLiteral("Save &as ..."), &TForm1::SaveNetAs1Click);
-    ExportAsC1 = addCommand(file, "ExportAsC1", QStringLiteral("Export as &C ..."), &TForm1::ExportAsC1Click);
+    newAction = addCommand(file, "newAction", QStringLiteral("&New"), &TMainWindow::onNew);
+    newAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    openAction = addCommand(file, "openAction", QStringLiteral("&Open ..."), &TMainWindow::onOpen);
+    openAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    saveAction = addCommand(file, "saveAction", QStringLiteral("&Save ... "), &TMainWindow::onSave);
+    saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    saveAsAction = addCommand(file, "saveAsAction", QStringLiteral("Save &as ..."), &TMainWindow::onSaveAs);
+    exportCAction = addCommand(file, "exportCAction", QStringLiteral("Export as &C ..."), &TMainWindow::onExportC);
     file->addSeparator();
-    Exit1 = addCommand(file, "Exit1", QStringLiteral("&Exit"), &TForm1::Exit1Click);
-    Exit1->setShortcut(QKeySequence(Qt::Key_F10));
+    exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
+    exitAction->setShortcut(QKeySequence(Qt::Key_F10));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    UndoTraining1 = addCommand(edit, "UndoTraining1", QStringLiteral("&Undo training"), &TForm1::UndoTraining1Click);
-    UndoTraining1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    UndoTraining1->setEnabled(false);
+    undoTrainingAction = addCommand(edit, "undoTrainingAction", QStringLiteral("&Undo training"), &TMainWindow::onUndoTraining);
+    undoTrainingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undoTrainingAction->setEnabled(false);
     edit->addSeparator();
-    AddLayer1 = addCommand(edit, "AddLayer1", QStringLiteral("&Add layer ..."), &TForm1::AddLayer1Click);
-    AddLayer1->setShortcut(QKeySequence(Qt::Key_F5));
+    addLayerAction = addCommand(edit, "addLayerAction", QStringLiteral("&Add layer ..."), &TMainWindow::onAddLayer);
+    addLayerAction->setShortcut(QKeySequence(Qt::Key_F5));
     edit->addSeparator();
-    N3 = addCommand(edit, "N3", QStringLiteral("&Layer parameters ..."), &TForm1::N3Click);
-    N3->setEnabled(false);
-    InputVector1 = addCommand(edit, "InputVector1", QStringLiteral("&Input vector ..."), &TForm1::InputVector1Click);
+    layerParametersAction = addCommand(edit, "layerParametersAction", QStringLiteral("&Layer parameters ..."), &TMainWindow::onLayerParameters);
+    layerParametersAction->setEnabled(false);
+    inputVectorAction = addCommand(edit, "inputVectorAction", QStringLiteral("&Input vector ..."), &TMainWindow::onInputVector);
     edit->addSeparator();
-    View1 = edit->addMenu(QStringLiteral("&View"));
-    View1->setObjectName(QStringLiteral("View1"));
-    Tool1 = addCommand(View1, "Tool1", QStringLiteral("&Toolbar"), &TForm1::Tool1Click);
-    Statusbar2 = addCommand(View1, "Statusbar2", QStringLiteral("&Status"), &TForm1::Statusbar2Click);
-    NumberLabels1 = addCommand(View1, "NumberLabels1", QStringLiteral("&Labels"), &TForm1::NumberLabels1Click);
-    Compact1 = addCommand(View1, "Compact1", QStringLiteral("&Compact"), &TForm1::Compact1Click);
+    viewMenu = edit->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    toolBarAction = addCommand(viewMenu, "toolBarAction", QStringLiteral("&Toolbar"), &TMainWindow::onToggleToolBar);
+    statusBarAction = addCommand(viewMenu, "statusBarAction", QStringLiteral("&Status"), &TMainWindow::onToggleStatusBar);
+    numberLabelsAction = addCommand(viewMenu, "numberLabelsAction", QStringLiteral("&Labels"), &TMainWindow::onToggleNumberLabels);
+    compactAction = addCommand(viewMenu, "compactAction", QStringLiteral("&Compact"), &TMainWindow::onToggleCompact);
     // Qt toggles the check mark before the handler runs.
-    for (QAction* option : {Tool1, Statusbar2, NumberLabels1, Compact1}) {
+    for (QAction* option : {toolBarAction, statusBarAction, numberLabelsAction, compactAction}) {
         option->setCheckable(true);
-        option->setChecked(option != Compact1);
+        option->setChecked(option != compactAction);
     }
     edit->addSeparator();
-    LearningData1 = addCommand(edit, "LearningData1", QStringLiteral("&Training data ..."), &TForm1::LearningData1Click);
+    trainingDataAction = addCommand(edit, "trainingDataAction", QStringLiteral("&Training data ..."), &TMainWindow::onTrainingData);
 
     QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
     run->setObjectName(QStringLiteral("RunMenu"));
-    EvaluateOutput1 = addCommand(run, "EvaluateOutput1", QStringLiteral("&Evaluate network"), &TForm1::EvaluateOutput1Click);
-    EvaluateOutput1->setShortcut(QKeySequence(Qt::Key_F9));
+    evaluateAction = addCommand(run, "evaluateAction", QStringLiteral("&Evaluate network"), &TMainWindow::onEvaluate);
+    evaluateAction->setShortcut(QKeySequence(Qt::Key_F9));
     run->addSeparator();
-    Grapher1 = addCommand(run, "Grapher1", QStringLiteral("&Graphs ..."), &TForm1::Grapher1Click);
-    SpeedProfiler1 = addCommand(run, "SpeedProfiler1", QStringLiteral("&Profiler ..."), &TForm1::SpeedProfiler1Click);
-    OutputChart1 = addCommand(run, "OutputChart1", QStringLiteral("&Charts ..."), &TForm1::OutputChart1Click);
+    graphsAction = addCommand(run, "graphsAction", QStringLiteral("&Graphs ..."), &TMainWindow::onGraphs);
+    profilerAction = addCommand(run, "profilerAction", QStringLiteral("&Profiler ..."), &TMainWindow::onProfiler);
+    outputChartsAction = addCommand(run, "outputChartsAction", QStringLiteral("&Charts ..."), &TMainWindow::onOutputCharts);
     run->addSeparator();
-    LearningProcess1 = addCommand(run, "LearningProcess1", QStringLiteral("&Network training ..."), &TForm1::LearningProcess1Click);
+    trainingAction = addCommand(run, "trainingAction", QStringLiteral("&Network training ..."), &TMainWindow::onTraining);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
-    About1 = addCommand(help, "About1", QStringLiteral("&About ..."), &TForm1::About1Click);
+    aboutAction = addCommand(help, "aboutAction", QStringLiteral("&About ..."), &TMainWindow::onAbout);
 }
 
-QToolButton* TForm1::addToolButton(const char* objectName, const QString& caption,
-                                   const QString& hint, int icon, void (TForm1::*handler)())
+QToolButton* TMainWindow::addToolButton(const char* objectName, const QString& caption,
+                                   const QString& hint, int icon, void (TMainWindow::*handler)())
 {
-    QAction* action = ToolBar1->addAction(ToolbarIcon(icon), caption);
+    QAction* action = mainToolBar->addAction(ToolbarIcon(icon), caption);
     action->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Action"));
     action->setToolTip(hint);
     connectCommand(action, handler);
-    auto* button = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+    auto* button = qobject_cast<QToolButton*>(mainToolBar->widgetForAction(action));
     button->setObjectName(QString::fromLatin1(objectName));
     return button;
 }
 
-void TForm1::createToolBar()
+void TMainWindow::createToolBar()
 {
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    mainToolBar = addToolBar(QStringLiteral("mainToolBar"));
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    mainToolBar->setMovable(false);
+    mainToolBar->setFloatable(false);
+    mainToolBar->setIconSize(QSize(16, 16));
+    mainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    ToolButton1 = addToolButton("ToolButton1", QStringLiteral("New Net"), QStringLiteral(" Create new network "), 0, &TForm1::NewNet1Click);
-    ToolButton2 = addToolButton("ToolButton2", QStringLiteral("Add Layer"), QStringLiteral(" Add layer of neurons (F5)"), 1, &TForm1::AddLayer1Click);
-    ToolBar1->addSeparator();
-    ToolButton4 = addToolButton("ToolButton4", QStringLiteral("Load Network"), QStringLiteral(" Load network from file "), 2, &TForm1::LoadNet1Click);
-    ToolButton5 = addToolButton("ToolButton5", QStringLiteral("Save Network"), QStringLiteral(" Save network to file "), 3, &TForm1::SaveNet1Click);
-    ToolButton10 = addToolButton("ToolButton10", QStringLiteral("Reload Net"), QStringLiteral(" Reload network from file "), 4, &TForm1::ToolButton10Click);
-    ToolBar1->addSeparator();
-    ToolButton7 = addToolButton("ToolButton7", QStringLiteral("Calculate"), QStringLiteral(" Evaluate network (F9) "), 5, &TForm1::EvaluateOutput1Click);
-    ToolBar1->addSeparator();
-    ToolButton14 = addToolButton("ToolButton14", QString(), QStringLiteral(" Randomize network "), 9, &TForm1::ToolButton14Click);
-    ToolButton9 = addToolButton("ToolButton9", QStringLiteral("Learning"), QStringLiteral(" Network training "), 6, &TForm1::LearningProcess1Click);
-    ToolBar1->addSeparator();
-    ToolButton12 = addToolButton("ToolButton12", QStringLiteral("Grapher"), QStringLiteral(" Plotting graphs "), 7, &TForm1::Grapher1Click);
-    ToolBar1->addSeparator();
+    newButton = addToolButton("newButton", QStringLiteral("New Net"), QStringLiteral(" Create new network "), 0, &TMainWindow::onNew);
+    addLayerButton = addToolButton("addLayerButton", QStringLiteral("Add Layer"), QStringLiteral(" Add layer of neurons (F5)"), 1, &TMainWindow::onAddLayer);
+    mainToolBar->addSeparator();
+    openButton = addToolButton("openButton", QStringLiteral("Load Network"), QStringLiteral(" Load network from file "), 2, &TMainWindow::onOpen);
+    saveButton = addToolButton("saveButton", QStringLiteral("Save Network"), QStringLiteral(" Save network to file "), 3, &TMainWindow::onSave);
+    reloadButton = addToolButton("reloadButton", QStringLiteral("Reload Net"), QStringLiteral(" Reload network from file "), 4, &TMainWindow::onReload);
+    mainToolBar->addSeparator();
+    evaluateButton = addToolButton("evaluateButton", QStringLiteral("Calculate"), QStringLiteral(" Evaluate network (F9) "), 5, &TMainWindow::onEvaluate);
+    mainToolBar->addSeparator();
+    randomizeButton = addToolButton("randomizeButton", QString(), QStringLiteral(" Randomize network "), 9, &TMainWindow::onRandomize);
+    trainingButton = addToolButton("trainingButton", QStringLiteral("Learning"), QStringLiteral(" Network training "), 6, &TMainWindow::onTraining);
+    mainToolBar->addSeparator();
+    graphsButton = addToolButton("graphsButton", QStringLiteral("Grapher"), QStringLiteral(" Plotting graphs "), 7, &TMainWindow::onGraphs);
+    mainToolBar->addSeparator();
 }
 
-void TForm1::createStatusBar()
+void TMainWindow::createStatusBar()
 {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
-    QLabel** panels[] = {&StatusPanel0, &StatusPanel1, &StatusPanel2};
+    mainStatusBar = new QStatusBar(this);
+    mainStatusBar->setObjectName(QStringLiteral("mainStatusBar"));
+    setStatusBar(mainStatusBar);
+    QLabel** panels[] = {&iterationPanel, &errorPanel, &sparePanel};
     const int widths[] = {128, 192, 50};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(StatusBar1);
+        auto* panel = new QLabel(mainStatusBar);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setFixedWidth(widths[i]);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar1->addWidget(panel);
+        mainStatusBar->addWidget(panel);
         *panels[i] = panel;
     }
 }
 
-void TForm1::createDiagram()
+void TMainWindow::createDiagram()
 {
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(false);
-    QPalette grey = ScrollBox1->palette();
+    diagramScroll = new QScrollArea(this);
+    diagramScroll->setObjectName(QStringLiteral("diagramScroll"));
+    diagramScroll->setWidgetResizable(false);
+    QPalette grey = diagramScroll->palette();
     grey.setColor(QPalette::Window, kDiagramBackground);
-    ScrollBox1->setPalette(grey);
-    ScrollBox1->viewport()->setPalette(grey);
-    ScrollBox1->viewport()->setBackgroundRole(QPalette::Window);
-    ScrollBox1->viewport()->setAutoFillBackground(true);
+    diagramScroll->setPalette(grey);
+    diagramScroll->viewport()->setPalette(grey);
+    diagramScroll->viewport()->setBackgroundRole(QPalette::Window);
+    diagramScroll->viewport()->setAutoFillBackground(true);
 
-    auto* contents = new ScrollContents(ScrollBox1);
-    contents->setObjectName(QStringLiteral("ScrollBox1Contents"));
-    PaintBox1 = new NetworkDiagram(contents);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    PaintBox1->move(kPaintBoxOffset, kPaintBoxOffset);
-    contents->follow(PaintBox1);
-    ScrollBox1->setWidget(contents);
+    auto* contents = new ScrollContents(diagramScroll);
+    contents->setObjectName(QStringLiteral("diagramContents"));
+    diagram = new NetworkDiagram(contents);
+    diagram->setObjectName(QStringLiteral("diagram"));
+    diagram->move(kPaintBoxOffset, kPaintBoxOffset);
+    contents->follow(diagram);
+    diagramScroll->setWidget(contents);
     // setWidget turns on the contents' own fill; the grey must show through.
     contents->setAutoFillBackground(false);
-    setCentralWidget(ScrollBox1);
+    setCentralWidget(diagramScroll);
 
-    connect(PaintBox1, &NetworkDiagram::clicked, this, [this] {
-        runCommand([this] { PaintBox1Click(); });
+    connect(diagram, &NetworkDiagram::clicked, this, [this] {
+        runCommand([this] { onDiagramClick(); });
         updateUndo();
     });
 }
 
-QMenu* TForm1::createPopupMenu()
+QMenu* TMainWindow::createPopupMenu()
 {
     // The toolbar is shown and hidden through "&Toolbar" only.
     return nullptr;
@@ -273,54 +273,54 @@ QMenu* TForm1::createPopupMenu()
 
 
 
-void TForm1::setCaption(const QString& fileName)
+void TMainWindow::setCaption(const QString& fileName)
 {
     setWindowTitle(fileName.isEmpty() ? QStringLiteral(" Corvalith")
                                       : QStringLiteral(" Corvalith - ") + fileName);
 }
 
-void TForm1::RedrawDiagram()
+void TMainWindow::RedrawDiagram()
 {
-    PaintBox1->setView(Net.get(), NumberLabels1->isChecked(), Compact1->isChecked());
+    diagram->setView(Net.get(), numberLabelsAction->isChecked(), compactAction->isChecked());
 }
 
-void TForm1::Exit1Click()
+void TMainWindow::onExit()
 {
     if (Training)
         return;
     close();
 }
 
-void TForm1::Tool1Click()
+void TMainWindow::onToggleToolBar()
 {
     // The action has already toggled its check mark.
-    bool show = Tool1->isChecked();
-    ToolBar1->setVisible(show);
+    bool show = toolBarAction->isChecked();
+    mainToolBar->setVisible(show);
     // A training run keeps the toolbar disabled to its end.
-    ToolBar1->setEnabled(show && !Training);
+    mainToolBar->setEnabled(show && !Training);
 }
 
-void TForm1::Statusbar2Click()
+void TMainWindow::onToggleStatusBar()
 {
-    bool show = Statusbar2->isChecked();
-    StatusBar1->setVisible(show);
-    StatusBar1->setEnabled(show);
+    bool show = statusBarAction->isChecked();
+    mainStatusBar->setVisible(show);
+    mainStatusBar->setEnabled(show);
 }
 
-void TForm1::NumberLabels1Click()
+void TMainWindow::onToggleNumberLabels()
 {
     RedrawDiagram();
 }
 
-void TForm1::Compact1Click()
+void TMainWindow::onToggleCompact()
 {
-    if (Compact1->isChecked())
-        NumberLabels1->setChecked(false);
-    NumberLabels1->setEnabled(!Compact1->isChecked());
+    if (compactAction->isChecked())
+        numberLabelsAction->setChecked(false);
+    numberLabelsAction->setEnabled(!compactAction->isChecked());
     RedrawDiagram();
 }
 
-void TForm1::EvaluateOutput1Click()
+void TMainWindow::onEvaluate()
 {
     if (Training)
         return;
@@ -329,7 +329,7 @@ void TForm1::EvaluateOutput1Click()
     RedrawDiagram();
 }
 
-void TForm1::ToolButton14Click()
+void TMainWindow::onRandomize()
 {
     if (!prompts().confirm(QStringLiteral("Are you sure you want to randomize the network?")))
         return;
@@ -337,38 +337,38 @@ void TForm1::ToolButton14Click()
     RedrawDiagram();
 }
 
-void TForm1::About1Click()
+void TMainWindow::onAbout()
 {
     if (Training)
         return;
-    prompts().runModal(*AboutBox);
+    prompts().runModal(*aboutBox);
 }
 
 // The windows of these commands arrive with their own features.
-void TForm1::LearningData1Click()
+void TMainWindow::onTrainingData()
 {
     if (Training)
         return;
-    prompts().runModal(*DataForm);
+    prompts().runModal(*dataEditor);
 }
 
-void TForm1::Grapher1Click()
+void TMainWindow::onGraphs()
 {
     if (Training)
         return;
-    GrapherForm->SetNetwork(Net.get());
-    prompts().runModal(*GrapherForm);
+    graphsWindow->SetNetwork(Net.get());
+    prompts().runModal(*graphsWindow);
 }
 
-void TForm1::SpeedProfiler1Click()
+void TMainWindow::onProfiler()
 {
     if (Training)
         return;
-    OKBottomDlg7->Net = Net.get();
-    prompts().runModal(*OKBottomDlg7);
+    profilerDialog->Net = Net.get();
+    prompts().runModal(*profilerDialog);
 }
 
-void TForm1::OutputChart1Click()
+void TMainWindow::onOutputCharts()
 {
     if (Training)
         return;
@@ -379,28 +379,28 @@ void TForm1::OutputChart1Click()
     // A failed evaluation leaves the outputs as they were; the diagram shows them dark red.
     Net->Evaluate();
     RedrawDiagram();
-    OKBottomDlg8->ShowBars(Net->Outputs);
-    prompts().runModal(*OKBottomDlg8);
+    outputChartsDialog->ShowBars(Net->Outputs);
+    prompts().runModal(*outputChartsDialog);
 }
 
-void TForm1::requestTrainingStop()
+void TMainWindow::requestTrainingStop()
 {
-    Form7->StopState = kStoppedByUser;
+    progressWindow->StopState = kStoppedByUser;
 }
 
-void TForm1::PaintBox1Click()
+void TMainWindow::onDiagramClick()
 {
     if (Training) {
         requestTrainingStop();
         return;
     }
-    int j = PaintBox1->HitTest();
+    int j = diagram->HitTest();
     if (j < 0)
         return;
     if (j == 0)
         EditInputVector();
-    else if (j < PaintBox1->LastBox)
+    else if (j < diagram->LastBox)
         EditLayer(j);
-    else if (j == PaintBox1->LastBox)
+    else if (j == diagram->LastBox)
         ShowOutputs();
 }

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "data/xMatrix.h"
-#include "engine/Neuran.h"
+#include "data/Matrix.h"
+#include "engine/Network.h"
 #include "files/DatasetFile.h"
 #include "training/RunRecord.h"
 #include "platform/gui/Prompts.h"
@@ -21,27 +21,27 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class TAboutBox;
-class TDataForm;
-class TForm7;
-class TGrapherForm;
-class TOKBottomDlg;
-class TOKBottomDlg1;
-class TOKBottomDlg2;
-class TOKBottomDlg3;
-class TOKBottomDlg4;
-class TOKBottomDlg7;
-class TOKBottomDlg8;
+class TDataEditor;
+class TProgressWindow;
+class TGraphsWindow;
+class TAddLayerDialog;
+class TInputVectorDialog;
+class TLayerDialog;
+class TOutputsDialog;
+class TTrainingSetupDialog;
+class TProfilerDialog;
+class TOutputChartsDialog;
 
 // FileName while the network has not been saved or opened.
 inline const QString kUntitledFileName = QStringLiteral("Untitled");
 
 // The main window: owns the current network, shows it as a diagram and offers
 // every command through the menu bar and the toolbar.
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit TMainWindow(QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     std::unique_ptr<TNeuroNet> Net;
     QString FileName;
@@ -55,91 +55,91 @@ public:
     TRunRecord LastRunRecord;
 
     // Menu "&File".
-    QAction* NewNet1;
-    QAction* LoadNet1;
-    QAction* SaveNet1;
-    QAction* SaveNetAs1;
-    QAction* ExportAsC1;
-    QAction* Exit1;
+    QAction* newAction;
+    QAction* openAction;
+    QAction* saveAction;
+    QAction* saveAsAction;
+    QAction* exportCAction;
+    QAction* exitAction;
     // Menu "&Edit" with its "&View" submenu.
-    QAction* AddLayer1;
-    QAction* UndoTraining1;
-    QAction* N3;
-    QAction* InputVector1;
-    QMenu* View1;
-    QAction* Tool1;
-    QAction* Statusbar2;
-    QAction* NumberLabels1;
-    QAction* Compact1;
-    QAction* LearningData1;
+    QAction* addLayerAction;
+    QAction* undoTrainingAction;
+    QAction* layerParametersAction;
+    QAction* inputVectorAction;
+    QMenu* viewMenu;
+    QAction* toolBarAction;
+    QAction* statusBarAction;
+    QAction* numberLabelsAction;
+    QAction* compactAction;
+    QAction* trainingDataAction;
     // Menu "&Run".
-    QAction* EvaluateOutput1;
-    QAction* Grapher1;
-    QAction* SpeedProfiler1;
-    QAction* OutputChart1;
-    QAction* LearningProcess1;
+    QAction* evaluateAction;
+    QAction* graphsAction;
+    QAction* profilerAction;
+    QAction* outputChartsAction;
+    QAction* trainingAction;
     // Menu "&Help".
-    QAction* About1;
+    QAction* aboutAction;
 
-    QToolBar* ToolBar1;
-    QToolButton* ToolButton1;
-    QToolButton* ToolButton2;
-    QToolButton* ToolButton4;
-    QToolButton* ToolButton5;
-    QToolButton* ToolButton10;
-    QToolButton* ToolButton7;
-    QToolButton* ToolButton14;
-    QToolButton* ToolButton9;
-    QToolButton* ToolButton12;
+    QToolBar* mainToolBar;
+    QToolButton* newButton;
+    QToolButton* addLayerButton;
+    QToolButton* openButton;
+    QToolButton* saveButton;
+    QToolButton* reloadButton;
+    QToolButton* evaluateButton;
+    QToolButton* randomizeButton;
+    QToolButton* trainingButton;
+    QToolButton* graphsButton;
 
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel0;  // 128 pixels: iteration count of a training run
-    QLabel* StatusPanel1;  // 192 pixels: the run's error
-    QLabel* StatusPanel2;  // 50 pixels: never written
+    QStatusBar* mainStatusBar;
+    QLabel* iterationPanel;  // 128 pixels: iteration count of a training run
+    QLabel* errorPanel;  // 192 pixels: the run's error
+    QLabel* sparePanel;  // 50 pixels: never written
 
-    QScrollArea* ScrollBox1;
-    NetworkDiagram* PaintBox1;
+    QScrollArea* diagramScroll;
+    NetworkDiagram* diagram;
 
     // The dialogs, created after the window in the program's start-up order.
-    TOKBottomDlg* OKBottomDlg;
-    TOKBottomDlg1* OKBottomDlg1;
-    TOKBottomDlg2* OKBottomDlg2;
-    TOKBottomDlg3* OKBottomDlg3;
-    TOKBottomDlg4* OKBottomDlg4;
-    TForm7* Form7;
-    TAboutBox* AboutBox;
-    TGrapherForm* GrapherForm;
-    TOKBottomDlg7* OKBottomDlg7;
-    TOKBottomDlg8* OKBottomDlg8;
-    TDataForm* DataForm;
+    TAddLayerDialog* addLayerDialog;
+    TInputVectorDialog* inputVectorDialog;
+    TLayerDialog* layerDialog;
+    TOutputsDialog* outputsDialog;
+    TTrainingSetupDialog* trainingSetupDialog;
+    TProgressWindow* progressWindow;
+    TAboutBox* aboutBox;
+    TGraphsWindow* graphsWindow;
+    TProfilerDialog* profilerDialog;
+    TOutputChartsDialog* outputChartsDialog;
+    TDataEditor* dataEditor;
 
     // Command handlers. Each runs inside the error wrapper when reached from
     // a menu item, a toolbar button or the diagram.
-    void NewNet1Click();
-    void LoadNet1Click();
-    void SaveNet1Click();
-    void SaveNetAs1Click();
-    void ExportAsC1Click();
-    void Exit1Click();
-    void AddLayer1Click();
-    void UndoTraining1Click();
-    void SaveRunRecordClick();
-    void N3Click();
-    void InputVector1Click();
-    void Tool1Click();
-    void Statusbar2Click();
-    void NumberLabels1Click();
-    void Compact1Click();
-    void LearningData1Click();
-    void EvaluateOutput1Click();
-    void Grapher1Click();
-    void SpeedProfiler1Click();
-    void OutputChart1Click();
-    void LearningProcess1Click();
-    void About1Click();
-    void ToolButton10Click();
-    void ToolButton14Click();
-    void PaintBox1Click();
+    void onNew();
+    void onOpen();
+    void onSave();
+    void onSaveAs();
+    void onExportC();
+    void onExit();
+    void onAddLayer();
+    void onUndoTraining();
+    void onSaveRunRecord();
+    void onLayerParameters();
+    void onInputVector();
+    void onToggleToolBar();
+    void onToggleStatusBar();
+    void onToggleNumberLabels();
+    void onToggleCompact();
+    void onTrainingData();
+    void onEvaluate();
+    void onGraphs();
+    void onProfiler();
+    void onOutputCharts();
+    void onTraining();
+    void onAbout();
+    void onReload();
+    void onRandomize();
+    void onDiagramClick();
 
     // The files named on the program's command line, in order: networks
     // replace the network, datasets go to the training data editor, which is
@@ -187,10 +187,10 @@ private:
     void createStatusBar();
     void createDiagram();
     QAction* addCommand(QMenu* menu, const char* objectName, const QString& caption,
-                        void (TForm1::*handler)());
+                        void (TMainWindow::*handler)());
     QToolButton* addToolButton(const char* objectName, const QString& caption,
-                               const QString& hint, int icon, void (TForm1::*handler)());
-    void connectCommand(QAction* action, void (TForm1::*handler)());
+                               const QString& hint, int icon, void (TMainWindow::*handler)());
+    void connectCommand(QAction* action, void (TMainWindow::*handler)());
     void setCaption(const QString& fileName);
     bool saveAs();
     void open();
@@ -211,7 +211,7 @@ private:
 };
 
 template <class Command>
-void TForm1::runCommand(Command&& command)
+void TMainWindow::runCommand(Command&& command)
 {
     RunReporting(std::forward<Command>(command));
 }

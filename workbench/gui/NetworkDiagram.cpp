@@ -11,7 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/gui/ActivationPictures.h"
 
 namespace {
@@ -74,7 +74,7 @@ QFont DiagramFont()
 
 NetworkDiagram::NetworkDiagram(QWidget* parent) : QWidget(parent), font_(DiagramFont())
 {
-    setObjectName(QStringLiteral("PaintBox1"));
+    setObjectName(QStringLiteral("diagram"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (int code = 0; code < int(pictures_.size()); ++code)
@@ -121,7 +121,7 @@ void NetworkDiagram::redraw()
 
 int NetworkDiagram::HitTest() const { return ::HitTest(Boxes, LastBox, MouseX, MouseY); }
 
-void NetworkDiagram::PaintBox1MouseMove(int x, int y)
+void NetworkDiagram::onMouseMove(int x, int y)
 {
     MouseX = x;
     MouseY = y;
@@ -131,10 +131,10 @@ void NetworkDiagram::PaintBox1MouseMove(int x, int y)
 void NetworkDiagram::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    PaintBox1Paint(painter, event->rect());
+    paintDiagram(painter, event->rect());
 }
 
-void NetworkDiagram::PaintBox1Paint(QPainter& painter, const QRect& exposed)
+void NetworkDiagram::paintDiagram(QPainter& painter, const QRect& exposed)
 {
     const BusyPointer busy(missingBands(exposed));
     painter.fillRect(exposed, kDiagramBackground);
@@ -253,7 +253,7 @@ void NetworkDiagram::DrawLabel(QPainter& painter, const DiagramLabel& label)
 void NetworkDiagram::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
-    PaintBox1MouseMove(p.x(), p.y());
+    onMouseMove(p.x(), p.y());
 }
 
 void NetworkDiagram::mousePressEvent(QMouseEvent* event)
@@ -262,7 +262,7 @@ void NetworkDiagram::mousePressEvent(QMouseEvent* event)
         return;
     // A click acts where the pointer is, even when no move was reported first.
     const QPoint p = event->position().toPoint();
-    PaintBox1MouseMove(p.x(), p.y());
+    onMouseMove(p.x(), p.y());
     pressed_ = true;
 }
 

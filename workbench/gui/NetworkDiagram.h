@@ -12,7 +12,7 @@
 
 class TNeuroNet;
 
-// The paint surface PaintBox1 of the main window: draws the current network
+// The main window's diagram surface: draws the current network
 // as laid out by LayoutDiagram and reports clicks. It sizes itself to the
 // diagram; the scrolling area around it scrolls when it is larger.
 class NetworkDiagram : public QWidget {
@@ -49,7 +49,7 @@ public:
     const DiagramLayout& layout() const { return layout_; }
 
     // Where the pointer is; also what a click acts on.
-    void PaintBox1MouseMove(int x, int y);
+    void onMouseMove(int x, int y);
 
     DiagramBoxes Boxes{};
     int LastBox = -1;
@@ -67,7 +67,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void PaintBox1Paint(QPainter& painter, const QRect& exposed);
+    void paintDiagram(QPainter& painter, const QRect& exposed);
     void DrawBox(QPainter& painter, const DiagramBox& box);
     void DrawArrow(QPainter& painter, const DiagramArrow& arrow);
     void DrawConnections(QPainter& painter, const DiagramBox& box, const QRect& exposed);

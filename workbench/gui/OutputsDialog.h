@@ -6,11 +6,11 @@ class QPushButton;
 class TStringGrid;
 
 // The outputs dialog: a read-only grid of the network's outputs.
-class TOKBottomDlg3 : public QDialog {
+class TOutputsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TOKBottomDlg3(QWidget* parent = nullptr);
+    explicit TOutputsDialog(QWidget* parent = nullptr);
 
-    TStringGrid* StringGrid1;
-    QPushButton* OKBtn;  // "Close"
+    TStringGrid* outputGrid;
+    QPushButton* closeButton;  // "Close"
 };

@@ -10,8 +10,8 @@
 #include <QToolBar>
 
 #include "data/NumberText.h"
-#include "analysis/gui/uGrapher.h"
-#include "data/gui/uData.h"
+#include "analysis/gui/GraphsWindow.h"
+#include "data/gui/DataEditor.h"
 #include "engine/Extended.h"
 #include "files/NetFile.h"
 #include "platform/gui/QtPlatform.h"
@@ -25,7 +25,7 @@
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
 #include "training/gui/TrainingView.h"
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ double parseDouble(const QLineEdit& edit)
 
 }  // namespace
 
-void TForm1::LearningProcess1Click()
+void TMainWindow::onTraining()
 {
     if (Training)
         return;
@@ -44,11 +44,11 @@ void TForm1::LearningProcess1Click()
         prompts().information(QStringLiteral("Network contains no neurons!"));
         return;
     }
-    OKBottomDlg4->NetInputs = Net->InputCount();
-    OKBottomDlg4->NetOutputs = Net->OutputCount();
-    OKBottomDlg4->actStartUpdate();
-    Form7->hide();
-    if (prompts().runModal(*OKBottomDlg4)) {
+    trainingSetupDialog->NetInputs = Net->InputCount();
+    trainingSetupDialog->NetOutputs = Net->OutputCount();
+    trainingSetupDialog->updateStart();
+    progressWindow->hide();
+    if (prompts().runModal(*trainingSetupDialog)) {
         std::unique_ptr<TNeuroNet> before = Net->Clone();
         try {
             RunTraining();
@@ -67,7 +67,7 @@ void TForm1::LearningProcess1Click()
 
 // A run that changed nothing (its dataset was refused) leaves the undo of
 // the run before it as it was.
-void TForm1::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
+void TMainWindow::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
 {
     std::vector<std::uint8_t> now = EncodeNetFile(*Net);
     if (now == EncodeNetFile(*beforeRun) && Net->LearningRate == beforeRun->LearningRate
@@ -75,57 +75,57 @@ void TForm1::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
         return;
     beforeRun_ = std::move(beforeRun);
     afterRun_ = std::move(now);
-    UndoTraining1->setEnabled(true);
+    undoTrainingAction->setEnabled(true);
 }
 
 // Any change of the network after a run ends its undo for good.
-void TForm1::updateUndo()
+void TMainWindow::updateUndo()
 {
     if (!beforeRun_ || Training || EncodeNetFile(*Net) == afterRun_)
         return;
     beforeRun_.reset();
     afterRun_.clear();
-    UndoTraining1->setEnabled(false);
+    undoTrainingAction->setEnabled(false);
 }
 
-void TForm1::UndoTraining1Click()
+void TMainWindow::onUndoTraining()
 {
     if (Training || !beforeRun_)
         return;
     *Net = std::move(*beforeRun_);
     beforeRun_.reset();
     afterRun_.clear();
-    UndoTraining1->setEnabled(false);
+    undoTrainingAction->setEnabled(false);
     RedrawDiagram();
 }
 
 namespace {
 
-TTrainingSettings settingsOf(const TOKBottomDlg4& dialog)
+TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
 {
     TTrainingSettings settings(dialog.Algorithm());
-    settings.Buffer = dialog.BufEdit->value();
-    settings.MaxIterations = ParseInteger(dialog.Edit5->text().toStdString());
-    settings.AcceptableError = parseDouble(*dialog.Edit6);
+    settings.Buffer = dialog.bufferEdit->value();
+    settings.MaxIterations = ParseInteger(dialog.iterationsEdit->text().toStdString());
+    settings.AcceptableError = parseDouble(*dialog.acceptableErrorEdit);
     // Only the page of the algorithm chosen is read.
     if (settings.Algorithm == kResilientBackPropagation) {
-        settings.Rprop.IncreaseFactor = parseDouble(*dialog.RpropIncreaseEdit);
-        settings.Rprop.DecreaseFactor = parseDouble(*dialog.RpropDecreaseEdit);
-        settings.Rprop.InitialStep = parseDouble(*dialog.RpropInitialEdit);
-        settings.Rprop.MinStep = parseDouble(*dialog.RpropMinEdit);
-        settings.Rprop.MaxStep = parseDouble(*dialog.RpropMaxEdit);
+        settings.Rprop.IncreaseFactor = parseDouble(*dialog.rpropIncreaseEdit);
+        settings.Rprop.DecreaseFactor = parseDouble(*dialog.rpropDecreaseEdit);
+        settings.Rprop.InitialStep = parseDouble(*dialog.rpropInitialEdit);
+        settings.Rprop.MinStep = parseDouble(*dialog.rpropMinEdit);
+        settings.Rprop.MaxStep = parseDouble(*dialog.rpropMaxEdit);
     } else if (settings.Algorithm == kLevenbergMarquardt) {
-        settings.Levenberg.InitialDamping = parseDouble(*dialog.DampingEdit);
-        settings.Levenberg.DampingIncrease = parseDouble(*dialog.DampingIncreaseEdit);
-        settings.Levenberg.DampingDecrease = parseDouble(*dialog.DampingDecreaseEdit);
+        settings.Levenberg.InitialDamping = parseDouble(*dialog.dampingEdit);
+        settings.Levenberg.DampingIncrease = parseDouble(*dialog.dampingIncreaseEdit);
+        settings.Levenberg.DampingDecrease = parseDouble(*dialog.dampingDecreaseEdit);
     }
-    if (dialog.ValidationFileEdit->text().isEmpty())
-        settings.ValidationPercent = parseDouble(*dialog.ValidationEdit);
-    if (dialog.TestFileEdit->text().isEmpty())
-        settings.TestPercent = parseDouble(*dialog.TestEdit);
-    settings.SplitSeed = std::uint32_t(ParseInteger(dialog.SeedEdit->text().toStdString()));
-    settings.MaxValidationFailures = dialog.FailuresEdit->value();
-    settings.Threads = dialog.ThreadsEdit->value();
+    if (dialog.validationFileEdit->text().isEmpty())
+        settings.ValidationPercent = parseDouble(*dialog.validationEdit);
+    if (dialog.testFileEdit->text().isEmpty())
+        settings.TestPercent = parseDouble(*dialog.testEdit);
+    settings.SplitSeed = std::uint32_t(ParseInteger(dialog.seedEdit->text().toStdString()));
+    settings.MaxValidationFailures = dialog.failuresEdit->value();
+    settings.Threads = dialog.threadsEdit->value();
     return settings;
 }
 
@@ -149,63 +149,63 @@ std::string fileHash(const QString& name)
 
 // What identifies the run's inputs: the network as it is before the run and
 // the dataset's bytes, the editor's as the dataset file it would save.
-TRunRecord recordOf(const TOKBottomDlg4& dialog, TDataForm& editor, const TNeuroNet& net)
+TRunRecord recordOf(const TTrainingSetupDialog& dialog, TDataEditor& editor, const TNeuroNet& net)
 {
     TRunRecord record;
     record.Version = CORVALITH_VERSION;
     record.NetworkSha256 = Sha256Hex(EncodeNetFile(net));
-    if (dialog.DataSrc->isChecked()) {
+    if (dialog.useEditorCheck->isChecked()) {
         std::vector<std::uint8_t> bytes;
         std::string reason;
         if (EncodeDataset(editor.InputMatrix(), editor.OutputMatrix(), bytes, reason))
             record.DataSha256 = Sha256Hex(bytes);
     } else {
-        record.DataSha256 = fileHash(dialog.Edit3->text());
+        record.DataSha256 = fileHash(dialog.datasetFileEdit->text());
     }
-    record.ValidationFileSha256 = fileHash(dialog.ValidationFileEdit->text());
-    record.TestFileSha256 = fileHash(dialog.TestFileEdit->text());
+    record.ValidationFileSha256 = fileHash(dialog.validationFileEdit->text());
+    record.TestFileSha256 = fileHash(dialog.testFileEdit->text());
     return record;
 }
 
 }  // namespace
 
-void TForm1::RunTraining()
+void TMainWindow::RunTraining()
 {
-    TOKBottomDlg4& dialog = *OKBottomDlg4;
+    TTrainingSetupDialog& dialog = *trainingSetupDialog;
     Training = true;
     TrainAlgorithm = dialog.Algorithm();
-    Form7->BeginRun(QStringLiteral(" Training - ") + QString::fromStdString(AlgorithmName(TrainAlgorithm)));
+    progressWindow->BeginRun(QStringLiteral(" Training - ") + QString::fromStdString(AlgorithmName(TrainAlgorithm)));
     const TTrainingSettings settings = settingsOf(dialog);
-    const double speed = parseDouble(TrainAlgorithm == kFastBackPropagation ? *dialog.Edit2 : *dialog.Edit1);
-    const double momentum = TrainAlgorithm == kFastBackPropagation ? parseDouble(*dialog.Edit4) : 0;
-    ToolBar1->setEnabled(false);
+    const double speed = parseDouble(TrainAlgorithm == kFastBackPropagation ? *dialog.fastSpeedEdit : *dialog.speedEdit);
+    const double momentum = TrainAlgorithm == kFastBackPropagation ? parseDouble(*dialog.momentumEdit) : 0;
+    mainToolBar->setEnabled(false);
 
-    TRunRecord started = recordOf(dialog, *DataForm, *Net);
+    TRunRecord started = recordOf(dialog, *dataEditor, *Net);
     started.Settings = settings;
     started.Speed = speed;
     started.Momentum = momentum;
 
     // A dataset that is refused leaves the network as it was.
-    Form7->SaveRecord->setEnabled(false);
-    TDatasetRows validationFile = partFile(*dialog.ValidationFileEdit, *Net);
-    TDatasetRows testFile = partFile(*dialog.TestFileEdit, *Net);
-    const bool loaded = dialog.DataSrc->isChecked()
-                            ? LoadTrainingSet(DataForm->InputMatrix(), DataForm->OutputMatrix(), *Net, TrainData)
-                            : LoadTrainingSet(dialog.Edit3->text().toStdString(), *Net, TrainData);
+    progressWindow->saveRecordButton->setEnabled(false);
+    TDatasetRows validationFile = partFile(*dialog.validationFileEdit, *Net);
+    TDatasetRows testFile = partFile(*dialog.testFileEdit, *Net);
+    const bool loaded = dialog.useEditorCheck->isChecked()
+                            ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
+                            : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
     int iterations = 0;
     double epochMaxError = 0;
     QString outcome;
     if (loaded) {
         // The graphs window marks the parts the run drew from this dataset.
-        GrapherForm->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
+        graphsWindow->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
                               testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
         TRunRecord& record = LastRunRecord;
         record = std::move(started);
-        Form7->SetOutputs(Net->OutputCount());
-        TTrainingView view(*Form7, StatusPanel0, StatusPanel1);
+        progressWindow->SetOutputs(Net->OutputCount());
+        TTrainingView view(*progressWindow, iterationPanel, errorPanel);
         bool overflowed = false;
         try {
-            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, Form7->StopState, std::move(validationFile),
+            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, progressWindow->StopState, std::move(validationFile),
                                       std::move(testFile), [&view](const TTrainingRun&) { view.Pump(); },
                                       [&view](const TWindowSummary& summary) { view.Display(summary); });
         } catch (...) {
@@ -220,32 +220,32 @@ void TForm1::RunTraining()
         FreeTrainingSet(*Net, TrainData);
         iterations = record.Epochs;
         epochMaxError = record.EpochErrors.empty() ? 0 : record.EpochErrors.back();
-        Form7->SaveRecord->setEnabled(true);
+        progressWindow->saveRecordButton->setEnabled(true);
     }
     if (!loaded)
-        outcome = QString::fromStdString(OutcomeText(Form7->StopState));
-    Form7->EndRun(iterations, epochMaxError, outcome);
+        outcome = QString::fromStdString(OutcomeText(progressWindow->StopState));
+    progressWindow->EndRun(iterations, epochMaxError, outcome);
     platform::Beep();
 }
 
-void TForm1::endTrainingAfterError()
+void TMainWindow::endTrainingAfterError()
 {
     FreeTrainingSet(*Net, TrainData);
     if (Training) {
-        Form7->Button1->setText(QStringLiteral("Close"));
-        Form7->OutcomeLabel->setText(QStringLiteral("Ended by an error"));
+        progressWindow->stopButton->setText(QStringLiteral("Close"));
+        progressWindow->outcomeLabel->setText(QStringLiteral("Ended by an error"));
     }
 }
 
-void TForm1::CleanUpAfterTraining()
+void TMainWindow::CleanUpAfterTraining()
 {
     Training = false;
-    ToolBar1->setEnabled(true);
+    mainToolBar->setEnabled(true);
     RedrawDiagram();
-    StatusPanel0->clear();
-    StatusPanel1->clear();
-    OKBottomDlg4->Edit3->clear();
-    OKBottomDlg4->FileChecked = false;
+    iterationPanel->clear();
+    errorPanel->clear();
+    trainingSetupDialog->datasetFileEdit->clear();
+    trainingSetupDialog->FileChecked = false;
     if (closeAfterTraining_) {
         closeAfterTraining_ = false;
         // After any error box of the command.
@@ -253,11 +253,11 @@ void TForm1::CleanUpAfterTraining()
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void TMainWindow::closeEvent(QCloseEvent* event)
 {
     if (Training) {
-        if (Form7->StopState == kRunning)
-            Form7->StopState = kStoppedByUser;
+        if (progressWindow->StopState == kRunning)
+            progressWindow->StopState = kStoppedByUser;
         closeAfterTraining_ = true;
         event->ignore();
         return;

@@ -5,7 +5,7 @@
 #include "platform/gui/Prompts.h"
 #include "platform/gui/QtPrompts.h"
 #include "workbench/gui/StartUp.h"
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
 
     // The main window creates the dialogs after itself; all of them live
     // until the program ends, which is when the main window closes.
-    TForm1 form;
+    TMainWindow form;
     form.show();
     // Files named on the command line (a double-click in a file manager)
     // open once the window is up, so their messages have a window to sit on.

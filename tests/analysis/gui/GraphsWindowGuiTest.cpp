@@ -12,14 +12,14 @@
 #include <QTest>
 
 #include "analysis/RelativeError.h"
-#include "analysis/gui/uGrapher.h"
-#include "data/gui/uData.h"
+#include "analysis/gui/GraphsWindow.h"
+#include "data/gui/DataEditor.h"
 #include "files/DatasetFile.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
-class Grapher : public Unit1Fixture {
+class Grapher : public MainWindowFixture {
 protected:
     static QXYSeries* series(QChartView* view, int index)
     {
@@ -46,16 +46,16 @@ protected:
     }
 
     // Shows the graphs window through the menu; inside runs while it is up.
-    void showGrapher(std::function<void(TGrapherForm&)> inside)
+    void showGrapher(std::function<void(TGraphsWindow&)> inside)
     {
-        answerDialog<TGrapherForm>([inside](TGrapherForm& g) {
+        answerDialog<TGraphsWindow>([inside](TGraphsWindow& g) {
             g.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&g));
             inside(g);
             g.hide();
             return false;
         });
-        form->Grapher1->trigger();
+        form->graphsAction->trigger();
     }
 
     static void fillMatrix(TMatrix& m, const std::vector<std::vector<double>>& rows)
@@ -83,49 +83,49 @@ TEST_F(Grapher, LoadingAFileDrawsTheThreeTabs)
     lineNetwork();
     // Errors 0, 0.25 and 0 of the outputs 0.5, 1.5 and 2.5.
     script.answerFile(writeDataset("line.nld", {{0}, {0.5}, {1}}, {{0.5}, {2}, {2.5}}));
-    showGrapher([&](TGrapherForm& g) {
+    showGrapher([&](TGraphsWindow& g) {
         EXPECT_EQ(g.windowTitle(), "Graphs");
-        EXPECT_EQ(g.PageControl->currentWidget(), g.TabSheet2);
-        EXPECT_EQ((QStringList{g.PageControl->tabText(0), g.PageControl->tabText(1), g.PageControl->tabText(2)}),
+        EXPECT_EQ(g.tabs->currentWidget(), g.errorsTab);
+        EXPECT_EQ((QStringList{g.tabs->tabText(0), g.tabs->tabText(1), g.tabs->tabText(2)}),
                   (QStringList{" Errors ", " Lags ", " Graphs  "}));
-        EXPECT_EQ(g.EChart->chart()->title(), "Relative errors (%)");
-        EXPECT_EQ(g.InList->item(0)->text(), " Input 1");
-        EXPECT_EQ(g.OutList->item(0)->checkState(), Qt::Checked);
-        EXPECT_EQ(series(g.FChart, 0)->count(), 0) << "empty until data are loaded";
+        EXPECT_EQ(g.errorChart->chart()->title(), "Relative errors (%)");
+        EXPECT_EQ(g.inputList->item(0)->text(), " Input 1");
+        EXPECT_EQ(g.outputList->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(series(g.graphChart, 0)->count(), 0) << "empty until data are loaded";
 
-        g.actLoad->trigger();
+        g.loadAction->trigger();
         EXPECT_TRUE(g.HasData());
-        ASSERT_EQ(g.FChart->chart()->series().size(), 2);
-        EXPECT_EQ(series(g.FChart, 0)->count(), 101);
-        EXPECT_EQ(series(g.FChart, 0)->at(100).y(), 2 * series(g.FChart, 0)->at(100).x() + 0.5);
-        EXPECT_EQ(series(g.FChart, 1)->points(), (QList<QPointF>{{0, 0.5}, {0.5, 2}, {1, 2.5}}));
-        EXPECT_FALSE(g.FChart->chart()->legend()->isVisible()) << "one output";
+        ASSERT_EQ(g.graphChart->chart()->series().size(), 2);
+        EXPECT_EQ(series(g.graphChart, 0)->count(), 101);
+        EXPECT_EQ(series(g.graphChart, 0)->at(100).y(), 2 * series(g.graphChart, 0)->at(100).x() + 0.5);
+        EXPECT_EQ(series(g.graphChart, 1)->points(), (QList<QPointF>{{0, 0.5}, {0.5, 2}, {1, 2.5}}));
+        EXPECT_FALSE(g.graphChart->chart()->legend()->isVisible()) << "one output";
 
-        EXPECT_EQ(series(g.EChart, 0)->points(), (QList<QPointF>{{1, 0}, {2, 25}, {3, 0}}));
-        EXPECT_EQ(g.MeanEdit->text(), "8.33333333333333");
-        EXPECT_EQ(g.RMSEdit->text(), "11.7851130197758");
-        EXPECT_EQ(series(g.EChart, 0)->name(), QString::fromStdString(ErrorSeriesTitle(1, 0.25 / 3, 0.117851130197758)));
-        EXPECT_FALSE(g.EChart->chart()->legend()->isVisible());
+        EXPECT_EQ(series(g.errorChart, 0)->points(), (QList<QPointF>{{1, 0}, {2, 25}, {3, 0}}));
+        EXPECT_EQ(g.meanEdit->text(), "8.33333333333333");
+        EXPECT_EQ(g.deviationEdit->text(), "11.7851130197758");
+        EXPECT_EQ(series(g.errorChart, 0)->name(), QString::fromStdString(ErrorSeriesTitle(1, 0.25 / 3, 0.117851130197758)));
+        EXPECT_FALSE(g.errorChart->chart()->legend()->isVisible());
 
-        EXPECT_TRUE(series(g.LChart, 0)->isVisible());
-        EXPECT_EQ(series(g.LChart, 0)->count(), 101);
-        EXPECT_EQ(series(g.LChart, 1)->points(), (QList<QPointF>{{0.5, 0.5}, {2, 1.5}, {2.5, 2.5}}));
+        EXPECT_TRUE(series(g.lagChart, 0)->isVisible());
+        EXPECT_EQ(series(g.lagChart, 0)->count(), 101);
+        EXPECT_EQ(series(g.lagChart, 1)->points(), (QList<QPointF>{{0.5, 0.5}, {2, 1.5}, {2.5, 2.5}}));
 
         // Unchecking the only error output clears both fields; checking it redraws.
-        toggle(g.EOutList, 0);
-        EXPECT_FALSE(series(g.EChart, 0)->isVisible());
-        EXPECT_EQ(series(g.EChart, 0)->count(), 0);
-        EXPECT_EQ(g.MeanEdit->text(), "");
-        EXPECT_EQ(g.RMSEdit->text(), "");
-        toggle(g.EOutList, 0);
-        EXPECT_EQ(g.MeanEdit->text(), "8.33333333333333");
-        EXPECT_EQ(series(g.EChart, 0)->count(), 3);
+        toggle(g.errorOutputList, 0);
+        EXPECT_FALSE(series(g.errorChart, 0)->isVisible());
+        EXPECT_EQ(series(g.errorChart, 0)->count(), 0);
+        EXPECT_EQ(g.meanEdit->text(), "");
+        EXPECT_EQ(g.deviationEdit->text(), "");
+        toggle(g.errorOutputList, 0);
+        EXPECT_EQ(g.meanEdit->text(), "8.33333333333333");
+        EXPECT_EQ(series(g.errorChart, 0)->count(), 3);
 
-        toggle(g.OutList, 0);
-        EXPECT_FALSE(series(g.FChart, 0)->isVisible());
-        EXPECT_FALSE(series(g.FChart, 1)->isVisible());
+        toggle(g.outputList, 0);
+        EXPECT_FALSE(series(g.graphChart, 0)->isVisible());
+        EXPECT_FALSE(series(g.graphChart, 1)->isVisible());
 
-        g.actCopy->trigger();
+        g.copyAction->trigger();
         EXPECT_FALSE(QApplication::clipboard()->image().isNull()) << "the shown chart as a picture";
     });
     EXPECT_TRUE(script.errors().empty());
@@ -136,32 +136,32 @@ TEST_F(Grapher, TrainingDataFromTheEditorAndListClicksRedraw)
     newNetwork(2);
     addLayer(2, 0, true);
     editLayer(1, {{1, 1, "1"}, {2, 2, "1"}}, {});  // outputs = inputs
-    fillMatrix(form->DataForm->InputMatrix(), {{3, 10}, {1, 30}, {2, 20}});
-    fillMatrix(form->DataForm->OutputMatrix(), {{3, 5}, {1, 6}, {2, 4}});
-    showGrapher([&](TGrapherForm& g) {
-        g.actLearning->trigger();
+    fillMatrix(form->dataEditor->InputMatrix(), {{3, 10}, {1, 30}, {2, 20}});
+    fillMatrix(form->dataEditor->OutputMatrix(), {{3, 5}, {1, 6}, {2, 4}});
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
         ASSERT_TRUE(g.HasData());
-        EXPECT_TRUE(g.FChart->chart()->legend()->isVisible()) << "two outputs";
-        EXPECT_TRUE(g.EChart->chart()->legend()->isVisible());
-        EXPECT_EQ(series(g.FChart, 0)->points(), (QList<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
-        EXPECT_EQ(series(g.FChart, 2)->points(), (QList<QPointF>{{1, 30}, {2, 20}, {3, 10}}))
+        EXPECT_TRUE(g.graphChart->chart()->legend()->isVisible()) << "two outputs";
+        EXPECT_TRUE(g.errorChart->chart()->legend()->isVisible());
+        EXPECT_EQ(series(g.graphChart, 0)->points(), (QList<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
+        EXPECT_EQ(series(g.graphChart, 2)->points(), (QList<QPointF>{{1, 30}, {2, 20}, {3, 10}}))
             << "one point per pattern, ordered by input 1";
 
-        click(g.InList, 1);
-        EXPECT_EQ(series(g.FChart, 0)->points(), (QList<QPointF>{{10, 3}, {20, 2}, {30, 1}}));
-        EXPECT_EQ(g.FChart->chart()->axes(Qt::Horizontal).value(0)->titleText(), "Input 2");
+        click(g.inputList, 1);
+        EXPECT_EQ(series(g.graphChart, 0)->points(), (QList<QPointF>{{10, 3}, {20, 2}, {30, 1}}));
+        EXPECT_EQ(g.graphChart->chart()->axes(Qt::Horizontal).value(0)->titleText(), "Input 2");
 
-        click(g.LOutList, 1);
-        EXPECT_EQ(series(g.LChart, 1)->points(), (QList<QPointF>{{4, 20}, {5, 10}, {6, 30}}));
-        g.LOutList->setCurrentRow(0);  // as the arrow keys do
-        EXPECT_EQ(series(g.LChart, 1)->points(), (QList<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
+        click(g.lagOutputList, 1);
+        EXPECT_EQ(series(g.lagChart, 1)->points(), (QList<QPointF>{{4, 20}, {5, 10}, {6, 30}}));
+        g.lagOutputList->setCurrentRow(0);  // as the arrow keys do
+        EXPECT_EQ(series(g.lagChart, 1)->points(), (QList<QPointF>{{1, 1}, {2, 2}, {3, 3}}));
 
         // Columns that do not match the network: the data go, the charts stay.
-        fillMatrix(form->DataForm->InputMatrix(), {{1, 2, 3}});
-        fillMatrix(form->DataForm->OutputMatrix(), {{1, 2}});
-        g.actLearning->trigger();
+        fillMatrix(form->dataEditor->InputMatrix(), {{1, 2, 3}});
+        fillMatrix(form->dataEditor->OutputMatrix(), {{1, 2}});
+        g.editorDataAction->trigger();
         EXPECT_FALSE(g.HasData());
-        EXPECT_EQ(series(g.LChart, 1)->count(), 3);
+        EXPECT_EQ(series(g.lagChart, 1)->count(), 3);
     });
     EXPECT_TRUE(script.messages.empty());
 }
@@ -170,8 +170,8 @@ TEST_F(Grapher, DataWithAValueThatIsNotANumberAreRefusedByName)
 {
     lineNetwork();
     script.answerFile(writeDataset("inf.nld", {{0}, {1}}, {{1}, {-HUGE_VAL}}));
-    showGrapher([](TGrapherForm& g) {
-        g.actLoad->trigger();
+    showGrapher([](TGraphsWindow& g) {
+        g.loadAction->trigger();
         EXPECT_FALSE(g.HasData());
     });
     EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 2, output 1 is not a finite number"});
@@ -185,21 +185,21 @@ TEST_F(Grapher, OutputsAgainstTargetsMarkTheLastRunsPartsAndGiveTheirCorrelation
         in.push_back({double(p)});
         out.push_back({2.0 * p + 0.5 + (p % 3) * 0.1});
     }
-    fillMatrix(form->DataForm->InputMatrix(), in);
-    fillMatrix(form->DataForm->OutputMatrix(), out);
-    showGrapher([&](TGrapherForm& g) {
-        g.actLearning->trigger();
-        EXPECT_TRUE(g.FitLabel->text().startsWith("R = 0.99")) << g.FitLabel->text().toStdString();
-        EXPECT_FALSE(g.FitLabel->text().contains("Validation"));
+    fillMatrix(form->dataEditor->InputMatrix(), in);
+    fillMatrix(form->dataEditor->OutputMatrix(), out);
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        EXPECT_TRUE(g.fitLabel->text().startsWith("R = 0.99")) << g.fitLabel->text().toStdString();
+        EXPECT_FALSE(g.fitLabel->text().contains("Validation"));
         g.SetSplit(20, 15, 3);
-        g.actLearning->trigger();
-        EXPECT_TRUE(g.FitLabel->text().contains("Training 0.99")) << g.FitLabel->text().toStdString();
-        EXPECT_TRUE(g.FitLabel->text().contains("Validation 0.99"));
-        EXPECT_TRUE(g.FitLabel->text().contains("Test ")) << g.FitLabel->text().toStdString();
-        EXPECT_EQ(series(g.LChart, 2)->count(), 4) << "a fifth of 20 patterns validate";
-        EXPECT_EQ(series(g.LChart, 3)->count(), 3);
-        EXPECT_EQ(series(g.LChart, 1)->count(), 13);
-        EXPECT_TRUE(g.LChart->chart()->legend()->isVisible());
+        g.editorDataAction->trigger();
+        EXPECT_TRUE(g.fitLabel->text().contains("Training 0.99")) << g.fitLabel->text().toStdString();
+        EXPECT_TRUE(g.fitLabel->text().contains("Validation 0.99"));
+        EXPECT_TRUE(g.fitLabel->text().contains("Test ")) << g.fitLabel->text().toStdString();
+        EXPECT_EQ(series(g.lagChart, 2)->count(), 4) << "a fifth of 20 patterns validate";
+        EXPECT_EQ(series(g.lagChart, 3)->count(), 3);
+        EXPECT_EQ(series(g.lagChart, 1)->count(), 13);
+        EXPECT_TRUE(g.lagChart->chart()->legend()->isVisible());
     });
 }
 
@@ -207,20 +207,20 @@ TEST_F(Grapher, DataStayForTheNextShowingAndAClickRedrawsWithThem)
 {
     lineNetwork();
     script.answerFile(writeDataset("line.nld", {{0}, {1}}, {{1}, {2}}));
-    showGrapher([](TGrapherForm& g) { g.actLoad->trigger(); });
-    showGrapher([&](TGrapherForm& g) {
-        EXPECT_EQ(series(g.EChart, 0)->count(), 0) << "the series are made anew";
-        click(g.InList, 0);
-        EXPECT_EQ(series(g.EChart, 0)->count(), 2);
+    showGrapher([](TGraphsWindow& g) { g.loadAction->trigger(); });
+    showGrapher([&](TGraphsWindow& g) {
+        EXPECT_EQ(series(g.errorChart, 0)->count(), 0) << "the series are made anew";
+        click(g.inputList, 0);
+        EXPECT_EQ(series(g.errorChart, 0)->count(), 2);
     });
 
     // A file of another shape loads, but nothing is drawn with it.
     script.answerFile(writeDataset("wide.nld", {{0, 1}}, {{1}}));
-    showGrapher([&](TGrapherForm& g) {
-        g.actLoad->trigger();
+    showGrapher([&](TGraphsWindow& g) {
+        g.loadAction->trigger();
         EXPECT_TRUE(g.DataLoaded);
         EXPECT_FALSE(g.HasData());
-        EXPECT_EQ(series(g.EChart, 0)->count(), 0);
+        EXPECT_EQ(series(g.errorChart, 0)->count(), 0);
     });
 }
 
@@ -229,11 +229,11 @@ TEST_F(Grapher, AFloatingPointErrorEndsTheDrawingWithTheSystemsMessage)
     // Without layers the output is the input; a target of 1e-310 puts the
     // second pattern's relative error beyond the double range.
     script.answerFile(writeDataset("tiny.nld", {{1}, {1e10}, {1}}, {{2}, {1e-310}, {1}}));
-    showGrapher([&](TGrapherForm& g) {
-        g.actLoad->trigger();
-        EXPECT_EQ(series(g.EChart, 0)->points(), (QList<QPointF>{{1, 50}})) << "drawn up to the error";
-        EXPECT_EQ(g.MeanEdit->text(), "");
-        EXPECT_EQ(series(g.LChart, 1)->count(), 0) << "the lags were not reached";
+    showGrapher([&](TGraphsWindow& g) {
+        g.loadAction->trigger();
+        EXPECT_EQ(series(g.errorChart, 0)->points(), (QList<QPointF>{{1, 50}})) << "drawn up to the error";
+        EXPECT_EQ(g.meanEdit->text(), "");
+        EXPECT_EQ(series(g.lagChart, 1)->count(), 0) << "the lags were not reached";
     });
     EXPECT_EQ(script.errors(), std::vector<QString>{"Floating point overflow"});
 }

@@ -6,29 +6,29 @@
 #include <QValueAxis>
 
 #include "analysis/gui/OutputChartsDialog.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
-using OutputCharts = Unit1Fixture;
+using OutputCharts = MainWindowFixture;
 
 TEST_F(OutputCharts, ANetworkWithoutLayersShowsItsInputsAsRedBarsInOrder)
 {
     newNetwork(3);
     typeInputs({"1.5", "-2", "0.25"});
     for (int showing = 0; showing < 2; ++showing) {
-        answerDialog<TOKBottomDlg8>([](TOKBottomDlg8& dlg) {
+        answerDialog<TOutputChartsDialog>([](TOutputChartsDialog& dlg) {
             EXPECT_EQ(dlg.windowTitle(), " Output charts");
             return true;
         });
-        form->OutputChart1->trigger();
-        TOKBottomDlg8& dlg = *form->OKBottomDlg8;
-        ASSERT_EQ(dlg.Series1->count(), 1) << "emptied before each filling";
-        QBarSet* bars = dlg.Series1->barSets().front();
+        form->outputChartsAction->trigger();
+        TOutputChartsDialog& dlg = *form->outputChartsDialog;
+        ASSERT_EQ(dlg.barSeries->count(), 1) << "emptied before each filling";
+        QBarSet* bars = dlg.barSeries->barSets().front();
         ASSERT_EQ(bars->count(), 3);
         EXPECT_EQ((QList<qreal>{bars->at(0), bars->at(1), bars->at(2)}), (QList<qreal>{1.5, -2, 0.25}));
         EXPECT_EQ(bars->color(), QColor(255, 0, 0));
-        auto* x = qobject_cast<QBarCategoryAxis*>(dlg.Chart1->chart()->axes(Qt::Horizontal).value(0));
+        auto* x = qobject_cast<QBarCategoryAxis*>(dlg.barChart->chart()->axes(Qt::Horizontal).value(0));
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->categories(), (QStringList{"1", "2", "3"}));
     }
@@ -41,9 +41,9 @@ TEST_F(OutputCharts, TinyPositiveBarsStandAboveZeroTheSameEveryTime)
     typeInputs({"1E-14", "2E-14", "3E-14"});
     std::vector<std::pair<qreal, qreal>> ranges;
     for (int showing = 0; showing < 2; ++showing) {
-        answerDialog<TOKBottomDlg8>([](TOKBottomDlg8&) { return true; });
-        form->OutputChart1->trigger();
-        auto* y = qobject_cast<QValueAxis*>(form->OKBottomDlg8->Chart1->chart()->axes(Qt::Vertical).value(0));
+        answerDialog<TOutputChartsDialog>([](TOutputChartsDialog&) { return true; });
+        form->outputChartsAction->trigger();
+        auto* y = qobject_cast<QValueAxis*>(form->outputChartsDialog->barChart->chart()->axes(Qt::Vertical).value(0));
         ASSERT_NE(y, nullptr);
         EXPECT_EQ(y->min(), 0) << "the bars stand on the zero line";
         EXPECT_GE(y->max(), 3e-14);
@@ -55,7 +55,7 @@ TEST_F(OutputCharts, TinyPositiveBarsStandAboveZeroTheSameEveryTime)
 
 TEST_F(OutputCharts, AOneOutputNetworkGetsTheWarningAndNoChart)
 {
-    form->OutputChart1->trigger();
+    form->outputChartsAction->trigger();
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].kind, ScriptedPrompts::Kind::Warning);
     EXPECT_EQ(script.messages[0].text, "This could be run only for multiple outputs networks");

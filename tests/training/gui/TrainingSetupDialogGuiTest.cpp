@@ -10,7 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "data/gui/uData.h"
+#include "data/gui/DataEditor.h"
 #include "files/DatasetFile.h"
 #include "data/NumberText.h"
 #include "training/gui/TrainingSetupDialog.h"
@@ -41,8 +41,8 @@ protected:
 
     ScriptedPrompts script;
     QTemporaryDir dir;
-    TDataForm editor;
-    TOKBottomDlg4 dlg;
+    TDataEditor editor;
+    TTrainingSetupDialog dlg;
 };
 
 // The new pages start with the literature's defaults, none of which depends
@@ -50,26 +50,26 @@ protected:
 TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithTheirDefaults)
 {
     const std::pair<QLineEdit*, QString> fields[] = {
-        {dlg.RpropIncreaseEdit, "1.2"}, {dlg.RpropDecreaseEdit, "0.5"}, {dlg.RpropInitialEdit, "0.1"},
-        {dlg.RpropMaxEdit, "50"},       {dlg.DampingEdit, "0.001"},    {dlg.DampingIncreaseEdit, "10"},
-        {dlg.DampingDecreaseEdit, "0.1"}, {dlg.ValidationEdit, "0"},   {dlg.TestEdit, "0"},
-        {dlg.SeedEdit, "1"},
+        {dlg.rpropIncreaseEdit, "1.2"}, {dlg.rpropDecreaseEdit, "0.5"}, {dlg.rpropInitialEdit, "0.1"},
+        {dlg.rpropMaxEdit, "50"},       {dlg.dampingEdit, "0.001"},    {dlg.dampingIncreaseEdit, "10"},
+        {dlg.dampingDecreaseEdit, "0.1"}, {dlg.validationEdit, "0"},   {dlg.testEdit, "0"},
+        {dlg.seedEdit, "1"},
     };
     for (const auto& [edit, text] : fields) {
         EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();
         EXPECT_FALSE(edit->toolTip().isEmpty()) << edit->objectName().toStdString();
     }
-    EXPECT_EQ(ParseFloat(dlg.RpropMinEdit->text().toStdString()), 1e-6L);
-    EXPECT_EQ(dlg.RpropIncreaseEdit->parentWidget(), dlg.TabSheet3);
-    EXPECT_EQ(dlg.DampingEdit->parentWidget(), dlg.TabSheet4);
-    EXPECT_EQ(dlg.FailuresEdit->value(), 0);
-    EXPECT_EQ(dlg.FailuresEdit->text(), "Default");
-    EXPECT_EQ(dlg.ThreadsEdit->text(), "All");
-    for (QWidget* w : std::initializer_list<QWidget*>{dlg.ThreadsEdit, dlg.FailuresEdit, dlg.ValidationFileEdit, dlg.TestFileEdit,
-                                                      dlg.ValidationFileButton, dlg.TestFileButton})
+    EXPECT_EQ(ParseFloat(dlg.rpropMinEdit->text().toStdString()), 1e-6L);
+    EXPECT_EQ(dlg.rpropIncreaseEdit->parentWidget(), dlg.resilientPage);
+    EXPECT_EQ(dlg.dampingEdit->parentWidget(), dlg.levenbergPage);
+    EXPECT_EQ(dlg.failuresEdit->value(), 0);
+    EXPECT_EQ(dlg.failuresEdit->text(), "Default");
+    EXPECT_EQ(dlg.threadsEdit->text(), "All");
+    for (QWidget* w : std::initializer_list<QWidget*>{dlg.threadsEdit, dlg.failuresEdit, dlg.validationFileEdit, dlg.testFileEdit,
+                                                      dlg.validationFileButton, dlg.testFileButton})
         EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
     for (int page = 0; page < 4; ++page) {
-        dlg.PageControl1->setCurrentIndex(page);
+        dlg.algorithmTabs->setCurrentIndex(page);
         EXPECT_EQ(dlg.Algorithm(), page + 1);
     }
 }
@@ -77,45 +77,45 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
 TEST_F(SetupDialog, StartsWithTheInitialValues)
 {
     EXPECT_EQ(dlg.windowTitle(), " Network training");
-    ASSERT_EQ(dlg.PageControl1->count(), 4);
-    EXPECT_EQ(dlg.PageControl1->tabText(0), "Error Back Propagation");
-    EXPECT_EQ(dlg.PageControl1->tabText(1), "Fast Back Propagation");
-    EXPECT_EQ(dlg.PageControl1->tabText(2), "Resilient Back Propagation");
-    EXPECT_EQ(dlg.PageControl1->tabText(3), "Levenberg-Marquardt");
-    EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet1);
-    EXPECT_EQ(dlg.Edit1->parentWidget(), dlg.TabSheet1);
-    EXPECT_EQ(dlg.Edit2->parentWidget(), dlg.TabSheet2);
-    EXPECT_EQ(dlg.Edit4->parentWidget(), dlg.TabSheet2);
-    for (QLineEdit* edit : {dlg.Edit1, dlg.Edit2, dlg.Edit4})
+    ASSERT_EQ(dlg.algorithmTabs->count(), 4);
+    EXPECT_EQ(dlg.algorithmTabs->tabText(0), "Error Back Propagation");
+    EXPECT_EQ(dlg.algorithmTabs->tabText(1), "Fast Back Propagation");
+    EXPECT_EQ(dlg.algorithmTabs->tabText(2), "Resilient Back Propagation");
+    EXPECT_EQ(dlg.algorithmTabs->tabText(3), "Levenberg-Marquardt");
+    EXPECT_EQ(dlg.algorithmTabs->currentWidget(), dlg.backPropagationPage);
+    EXPECT_EQ(dlg.speedEdit->parentWidget(), dlg.backPropagationPage);
+    EXPECT_EQ(dlg.fastSpeedEdit->parentWidget(), dlg.fastBackPropagationPage);
+    EXPECT_EQ(dlg.momentumEdit->parentWidget(), dlg.fastBackPropagationPage);
+    for (QLineEdit* edit : {dlg.speedEdit, dlg.fastSpeedEdit, dlg.momentumEdit})
         EXPECT_EQ(edit->text(), "0.01");
-    EXPECT_EQ(dlg.Edit5->text(), "1000000");
-    EXPECT_EQ(dlg.Edit6->text(), "1");
-    EXPECT_TRUE(dlg.Edit3->text().isEmpty());
-    EXPECT_FALSE(dlg.Edit3->isEnabled());
-    EXPECT_EQ(dlg.Label1->text(), "Training dataset");
-    EXPECT_EQ(dlg.Label2->text(), "Buffer");
-    EXPECT_EQ(dlg.Button1->text(), "Browse");
-    EXPECT_EQ(dlg.DataSrc->text(), " Use data from the editor ");
-    EXPECT_FALSE(dlg.DataSrc->isChecked());
-    EXPECT_EQ(dlg.actStart->text(), "&Start");
-    EXPECT_EQ(dlg.OKBtn->text(), "&Start");
-    EXPECT_TRUE(dlg.OKBtn->isDefault());
-    EXPECT_EQ(dlg.CancelBtn->text(), "Cancel");
+    EXPECT_EQ(dlg.iterationsEdit->text(), "1000000");
+    EXPECT_EQ(dlg.acceptableErrorEdit->text(), "1");
+    EXPECT_TRUE(dlg.datasetFileEdit->text().isEmpty());
+    EXPECT_FALSE(dlg.datasetFileEdit->isEnabled());
+    EXPECT_EQ(dlg.datasetLabel->text(), "Training dataset");
+    EXPECT_EQ(dlg.bufferLabel->text(), "Buffer");
+    EXPECT_EQ(dlg.browseButton->text(), "Browse");
+    EXPECT_EQ(dlg.useEditorCheck->text(), " Use data from the editor ");
+    EXPECT_FALSE(dlg.useEditorCheck->isChecked());
+    EXPECT_EQ(dlg.startAction->text(), "&Start");
+    EXPECT_EQ(dlg.okButton->text(), "&Start");
+    EXPECT_TRUE(dlg.okButton->isDefault());
+    EXPECT_EQ(dlg.cancelButton->text(), "Cancel");
     EXPECT_FALSE(dlg.FileChecked);
-    EXPECT_FALSE(dlg.OKBtn->isEnabled());
-    EXPECT_EQ(TOKBottomDlg4::OpenDialog1Filter, "Learning Data Files (*.nld);;All Files (*)");
+    EXPECT_FALSE(dlg.okButton->isEnabled());
+    EXPECT_EQ(TTrainingSetupDialog::DatasetFileFilter, "Learning Data Files (*.nld);;All Files (*)");
 
     // The buffer moves in steps of 50 within 50..1000 and cannot be typed into.
-    EXPECT_EQ(dlg.BufEdit->value(), 250);
-    EXPECT_TRUE(dlg.BufEdit->findChild<QLineEdit*>()->isReadOnly());
-    dlg.BufEdit->setValue(50);
-    dlg.BufEdit->stepDown();
-    EXPECT_EQ(dlg.BufEdit->value(), 50);
-    dlg.BufEdit->stepUp();
-    EXPECT_EQ(dlg.BufEdit->value(), 100);
-    dlg.BufEdit->setValue(1000);
-    dlg.BufEdit->stepUp();
-    EXPECT_EQ(dlg.BufEdit->value(), 1000);
+    EXPECT_EQ(dlg.bufferEdit->value(), 250);
+    EXPECT_TRUE(dlg.bufferEdit->findChild<QLineEdit*>()->isReadOnly());
+    dlg.bufferEdit->setValue(50);
+    dlg.bufferEdit->stepDown();
+    EXPECT_EQ(dlg.bufferEdit->value(), 50);
+    dlg.bufferEdit->stepUp();
+    EXPECT_EQ(dlg.bufferEdit->value(), 100);
+    dlg.bufferEdit->setValue(1000);
+    dlg.bufferEdit->stepUp();
+    EXPECT_EQ(dlg.bufferEdit->value(), 1000);
 
     // Cancel and Escape close it without OK; Start alone accepts.
     dlg.show();
@@ -150,36 +150,36 @@ TEST_F(SetupDialog, BrowseAcceptsOnlyAMatchingDatasetFile)
         SCOPED_TRACE(c.file.toStdString());
         script.messages.clear();
         script.answerFile(c.file);
-        dlg.Button1->click();
-        EXPECT_EQ(script.filesShown.back().filter, TOKBottomDlg4::OpenDialog1Filter);
+        dlg.browseButton->click();
+        EXPECT_EQ(script.filesShown.back().filter, TTrainingSetupDialog::DatasetFileFilter);
         if (c.reason.isEmpty()) {
             EXPECT_TRUE(script.messages.empty());
             EXPECT_TRUE(dlg.FileChecked);
-            EXPECT_EQ(dlg.Edit3->text(), c.file);
-            EXPECT_TRUE(dlg.OKBtn->isEnabled());
+            EXPECT_EQ(dlg.datasetFileEdit->text(), c.file);
+            EXPECT_TRUE(dlg.okButton->isEnabled());
         } else {
             ASSERT_EQ(script.errors().size(), 1u);
             EXPECT_TRUE(script.errors()[0].startsWith(c.file + " - ")) << script.errors()[0].toStdString();
             EXPECT_TRUE(script.errors()[0].contains(c.reason)) << script.errors()[0].toStdString();
             EXPECT_FALSE(dlg.FileChecked);
-            EXPECT_FALSE(dlg.OKBtn->isEnabled());
+            EXPECT_FALSE(dlg.okButton->isEnabled());
         }
     }
 
     // Browsing again and cancelling: the old name stays, Start does not.
     script.answerFile(QString());
-    dlg.Button1->click();
-    EXPECT_EQ(dlg.Edit3->text(), good);
+    dlg.browseButton->click();
+    EXPECT_EQ(dlg.datasetFileEdit->text(), good);
     EXPECT_FALSE(dlg.FileChecked);
-    EXPECT_FALSE(dlg.OKBtn->isEnabled());
+    EXPECT_FALSE(dlg.okButton->isEnabled());
 }
 
 TEST_F(SetupDialog, TheEditorAsSourceNeedsAPatternOfTheNetworksShape)
 {
     const QColor window = QApplication::palette().color(QPalette::Active, QPalette::Base);
     const QColor face = QApplication::palette().color(QPalette::Button);
-    EXPECT_EQ(ground(*dlg.Edit3), window);
-    EXPECT_TRUE(dlg.Button1->isEnabled());
+    EXPECT_EQ(ground(*dlg.datasetFileEdit), window);
+    EXPECT_TRUE(dlg.browseButton->isEnabled());
 
     struct Case {
         int rows, inputs, outputs;
@@ -189,30 +189,30 @@ TEST_F(SetupDialog, TheEditorAsSourceNeedsAPatternOfTheNetworksShape)
     for (const Case& c : cases) {
         editor.InputMatrix().SetSize(c.rows, c.inputs);
         editor.OutputMatrix().SetSize(c.rows, c.outputs);
-        dlg.DataSrc->setChecked(false);
-        dlg.DataSrc->setChecked(true);
-        EXPECT_EQ(dlg.OKBtn->isEnabled(), c.start) << c.rows << " x " << c.inputs << " -> " << c.outputs;
+        dlg.useEditorCheck->setChecked(false);
+        dlg.useEditorCheck->setChecked(true);
+        EXPECT_EQ(dlg.okButton->isEnabled(), c.start) << c.rows << " x " << c.inputs << " -> " << c.outputs;
         EXPECT_EQ(dlg.CanStart(), c.start);
     }
-    EXPECT_FALSE(dlg.Button1->isEnabled());
-    EXPECT_EQ(ground(*dlg.Edit3), face);
+    EXPECT_FALSE(dlg.browseButton->isEnabled());
+    EXPECT_EQ(ground(*dlg.datasetFileEdit), face);
 
     // A confirmed file counts again as soon as the editor is no longer the source.
     script.answerFile(datasetFile("good.nld", 3, 2));
-    dlg.DataSrc->setChecked(false);
-    dlg.Button1->click();
-    dlg.DataSrc->setChecked(true);
+    dlg.useEditorCheck->setChecked(false);
+    dlg.browseButton->click();
+    dlg.useEditorCheck->setChecked(true);
     editor.InputMatrix().SetSize(0, 3);
-    dlg.actStartUpdate();
-    EXPECT_FALSE(dlg.OKBtn->isEnabled());
-    dlg.DataSrc->setChecked(false);
-    EXPECT_TRUE(dlg.OKBtn->isEnabled());
-    EXPECT_TRUE(dlg.Button1->isEnabled());
-    EXPECT_EQ(ground(*dlg.Edit3), window);
+    dlg.updateStart();
+    EXPECT_FALSE(dlg.okButton->isEnabled());
+    dlg.useEditorCheck->setChecked(false);
+    EXPECT_TRUE(dlg.okButton->isEnabled());
+    EXPECT_TRUE(dlg.browseButton->isEnabled());
+    EXPECT_EQ(ground(*dlg.datasetFileEdit), window);
 
     // Start closes the dialog with OK.
     dlg.show();
-    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(dlg.okButton, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/gui/AboutBox.h"
 #include "workbench/gui/AddLayerDialog.h"
 #include "workbench/gui/InputVectorDialog.h"
@@ -70,38 +70,38 @@ void expectNothingClipped(QDialog& dialog)
 
 TEST(AddLayerDialog, InitialState)
 {
-    TOKBottomDlg dlg;
+    TAddLayerDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), " Add layer of neurons");
     EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());  // fixed size
     EXPECT_GE(dlg.width(), 399);
     EXPECT_GE(dlg.height(), 292);
-    EXPECT_EQ(dlg.SpinEdit1->minimum(), 1);
-    EXPECT_EQ(dlg.SpinEdit1->maximum(), 1024);
-    EXPECT_EQ(dlg.SpinEdit1->value(), 1);
-    EXPECT_FALSE(spinIsTypeable(*dlg.SpinEdit1));
-    expectActivationItems(*dlg.ComboBox1);
-    EXPECT_EQ(dlg.RadioGroup1->title(), "Weights");
-    EXPECT_EQ(dlg.RadioGroup2->title(), "Bias");
-    EXPECT_EQ(dlg.RadioGroup1->findChildren<QRadioButton*>()[1]->text(), " Zeros");
-    EXPECT_EQ(dlg.RadioGroup1->itemIndex(), 0);
-    EXPECT_EQ(dlg.RadioGroup2->itemIndex(), 1);
-    EXPECT_EQ(dlg.GroupBox1->title(), "Random range");
-    EXPECT_TRUE(dlg.GroupBox1->isEnabled());
-    EXPECT_FALSE(dlg.GroupBox2->isEnabled());
-    EXPECT_TRUE(dlg.Edit1->isEnabled());
-    EXPECT_FALSE(dlg.Edit3->isEnabled());
-    EXPECT_FALSE(dlg.Edit4->isEnabled());
-    EXPECT_EQ(fieldGround(*dlg.Edit3), dialogGround(dlg));
-    EXPECT_NE(fieldGround(*dlg.Edit1), dialogGround(dlg));
-    EXPECT_EQ(dlg.Edit1->text(), "-1");
-    EXPECT_EQ(dlg.Edit2->text(), "1");
-    EXPECT_EQ(dlg.Edit3->text(), "-1");
-    EXPECT_EQ(dlg.Edit4->text(), "1");
-    EXPECT_TRUE(dlg.OKBtn->isDefault());
-    EXPECT_EQ(dlg.OKBtn->text(), "OK");
-    EXPECT_EQ(dlg.CancelBtn->text(), "Cancel");
-    EXPECT_EQ(dlg.findChild<QSpinBox*>("SpinEdit1"), dlg.SpinEdit1);
-    EXPECT_EQ(dlg.findChild<QLineEdit*>("Edit4"), dlg.Edit4);
+    EXPECT_EQ(dlg.neuronCountEdit->minimum(), 1);
+    EXPECT_EQ(dlg.neuronCountEdit->maximum(), 1024);
+    EXPECT_EQ(dlg.neuronCountEdit->value(), 1);
+    EXPECT_FALSE(spinIsTypeable(*dlg.neuronCountEdit));
+    expectActivationItems(*dlg.activationCombo);
+    EXPECT_EQ(dlg.weightInitGroup->title(), "Weights");
+    EXPECT_EQ(dlg.biasInitGroup->title(), "Bias");
+    EXPECT_EQ(dlg.weightInitGroup->findChildren<QRadioButton*>()[1]->text(), " Zeros");
+    EXPECT_EQ(dlg.weightInitGroup->itemIndex(), 0);
+    EXPECT_EQ(dlg.biasInitGroup->itemIndex(), 1);
+    EXPECT_EQ(dlg.weightRangeBox->title(), "Random range");
+    EXPECT_TRUE(dlg.weightRangeBox->isEnabled());
+    EXPECT_FALSE(dlg.biasRangeBox->isEnabled());
+    EXPECT_TRUE(dlg.weightFromEdit->isEnabled());
+    EXPECT_FALSE(dlg.biasFromEdit->isEnabled());
+    EXPECT_FALSE(dlg.biasToEdit->isEnabled());
+    EXPECT_EQ(fieldGround(*dlg.biasFromEdit), dialogGround(dlg));
+    EXPECT_NE(fieldGround(*dlg.weightFromEdit), dialogGround(dlg));
+    EXPECT_EQ(dlg.weightFromEdit->text(), "-1");
+    EXPECT_EQ(dlg.weightToEdit->text(), "1");
+    EXPECT_EQ(dlg.biasFromEdit->text(), "-1");
+    EXPECT_EQ(dlg.biasToEdit->text(), "1");
+    EXPECT_TRUE(dlg.okButton->isDefault());
+    EXPECT_EQ(dlg.okButton->text(), "OK");
+    EXPECT_EQ(dlg.cancelButton->text(), "Cancel");
+    EXPECT_EQ(dlg.findChild<QSpinBox*>("neuronCountEdit"), dlg.neuronCountEdit);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("biasToEdit"), dlg.biasToEdit);
     expectNothingClipped(dlg);
 
     dlg.show();
@@ -111,127 +111,127 @@ TEST(AddLayerDialog, InitialState)
 
 TEST(AddLayerDialog, RadioClicksEnableAndDisableTheRanges)
 {
-    TOKBottomDlg dlg;
+    TAddLayerDialog dlg;
     dlg.show();
-    const QColor normal = fieldGround(*dlg.Edit1);
+    const QColor normal = fieldGround(*dlg.weightFromEdit);
 
-    clickItem(*dlg.RadioGroup1, 1);
-    EXPECT_EQ(dlg.RadioGroup1->itemIndex(), 1);
-    EXPECT_FALSE(dlg.GroupBox1->isEnabled());
-    EXPECT_FALSE(dlg.Edit1->isEnabled());
-    EXPECT_FALSE(dlg.Edit2->isEnabled());
-    EXPECT_EQ(fieldGround(*dlg.Edit2), dialogGround(dlg));
+    clickItem(*dlg.weightInitGroup, 1);
+    EXPECT_EQ(dlg.weightInitGroup->itemIndex(), 1);
+    EXPECT_FALSE(dlg.weightRangeBox->isEnabled());
+    EXPECT_FALSE(dlg.weightFromEdit->isEnabled());
+    EXPECT_FALSE(dlg.weightToEdit->isEnabled());
+    EXPECT_EQ(fieldGround(*dlg.weightToEdit), dialogGround(dlg));
 
-    clickItem(*dlg.RadioGroup2, 0);
-    EXPECT_TRUE(dlg.GroupBox2->isEnabled());
-    EXPECT_TRUE(dlg.Edit3->isEnabled());
-    EXPECT_TRUE(dlg.Edit4->isEnabled());
-    EXPECT_EQ(fieldGround(*dlg.Edit4), normal);
+    clickItem(*dlg.biasInitGroup, 0);
+    EXPECT_TRUE(dlg.biasRangeBox->isEnabled());
+    EXPECT_TRUE(dlg.biasFromEdit->isEnabled());
+    EXPECT_TRUE(dlg.biasToEdit->isEnabled());
+    EXPECT_EQ(fieldGround(*dlg.biasToEdit), normal);
 
-    clickItem(*dlg.RadioGroup1, 0);
-    EXPECT_TRUE(dlg.GroupBox1->isEnabled());
-    EXPECT_TRUE(dlg.Edit1->isEnabled());
-    EXPECT_EQ(fieldGround(*dlg.Edit1), normal);
+    clickItem(*dlg.weightInitGroup, 0);
+    EXPECT_TRUE(dlg.weightRangeBox->isEnabled());
+    EXPECT_TRUE(dlg.weightFromEdit->isEnabled());
+    EXPECT_EQ(fieldGround(*dlg.weightFromEdit), normal);
 
     // The command sets the choice by index; the rules follow it.
-    dlg.RadioGroup2->setItemIndex(1);
-    EXPECT_FALSE(dlg.Edit3->isEnabled());
+    dlg.biasInitGroup->setItemIndex(1);
+    EXPECT_FALSE(dlg.biasFromEdit->isEnabled());
     // A disabled field keeps its text.
-    EXPECT_EQ(dlg.Edit3->text(), "-1");
+    EXPECT_EQ(dlg.biasFromEdit->text(), "-1");
 }
 
 TEST(AddLayerDialog, EnterAcceptsAndEscapeCancels)
 {
-    TOKBottomDlg dlg;
+    TAddLayerDialog dlg;
     dlg.show();
-    dlg.SpinEdit1->setFocus();
-    QTest::keyClick(dlg.SpinEdit1, Qt::Key_Up);
-    EXPECT_EQ(dlg.SpinEdit1->value(), 2);
-    QTest::keyClick(dlg.SpinEdit1, Qt::Key_5);  // no typing
-    EXPECT_EQ(dlg.SpinEdit1->value(), 2);
-    QTest::keyClick(dlg.SpinEdit1, Qt::Key_Return);
+    dlg.neuronCountEdit->setFocus();
+    QTest::keyClick(dlg.neuronCountEdit, Qt::Key_Up);
+    EXPECT_EQ(dlg.neuronCountEdit->value(), 2);
+    QTest::keyClick(dlg.neuronCountEdit, Qt::Key_5);  // no typing
+    EXPECT_EQ(dlg.neuronCountEdit->value(), 2);
+    QTest::keyClick(dlg.neuronCountEdit, Qt::Key_Return);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
 
     dlg.show();
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    EXPECT_EQ(dlg.SpinEdit1->value(), 2);  // the controls keep their values
+    EXPECT_EQ(dlg.neuronCountEdit->value(), 2);  // the controls keep their values
 }
 
 TEST(LayerDialog, InitialState)
 {
-    TOKBottomDlg2 dlg;
+    TLayerDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), " Layer");
     EXPECT_EQ(dlg.size(), QSize(618, 385));
     EXPECT_NE(dlg.minimumSize(), dlg.maximumSize());
-    EXPECT_EQ(dlg.SpinEdit1->maximum(), 1024);
-    EXPECT_EQ(dlg.SpinEdit1->value(), 1);
-    EXPECT_FALSE(spinIsTypeable(*dlg.SpinEdit1));
-    expectActivationItems(*dlg.ComboBox1);
-    EXPECT_EQ(dlg.StringGrid1->columnCount(), 2);
-    EXPECT_EQ(dlg.StringGrid1->rowCount(), 2);
-    EXPECT_EQ(dlg.StringGrid2->columnCount(), 2);
-    EXPECT_EQ(dlg.StringGrid2->rowCount(), 1);
-    EXPECT_EQ(dlg.StringGrid1->gridColumnWidth(0), 32);
-    EXPECT_EQ(dlg.StringGrid1->gridColumnWidth(1), 128);
-    EXPECT_EQ(dlg.StringGrid2->gridColumnWidth(0), 32);
-    EXPECT_EQ(dlg.StringGrid2->gridColumnWidth(1), 128);
-    EXPECT_TRUE(dlg.OKBtn->isDefault());
+    EXPECT_EQ(dlg.neuronCountEdit->maximum(), 1024);
+    EXPECT_EQ(dlg.neuronCountEdit->value(), 1);
+    EXPECT_FALSE(spinIsTypeable(*dlg.neuronCountEdit));
+    expectActivationItems(*dlg.activationCombo);
+    EXPECT_EQ(dlg.weightGrid->columnCount(), 2);
+    EXPECT_EQ(dlg.weightGrid->rowCount(), 2);
+    EXPECT_EQ(dlg.biasGrid->columnCount(), 2);
+    EXPECT_EQ(dlg.biasGrid->rowCount(), 1);
+    EXPECT_EQ(dlg.weightGrid->gridColumnWidth(0), 32);
+    EXPECT_EQ(dlg.weightGrid->gridColumnWidth(1), 128);
+    EXPECT_EQ(dlg.biasGrid->gridColumnWidth(0), 32);
+    EXPECT_EQ(dlg.biasGrid->gridColumnWidth(1), 128);
+    EXPECT_TRUE(dlg.okButton->isDefault());
     expectNothingClipped(dlg);
 }
 
-TEST(LayerDialog, SpinEdit1ChangeAddsNumberedZeroRowsAndDropsOthers)
+TEST(LayerDialog, NeuronCountChangeAddsNumberedZeroRowsAndDropsOthers)
 {
-    TOKBottomDlg2 dlg;
+    TLayerDialog dlg;
     // As the command fills it for 2 neurons of 3 inputs.
-    dlg.SpinEdit1->setValue(2);
-    setGridSize(*dlg.StringGrid1, 4, 3);
-    setGridSize(*dlg.StringGrid2, 2, 2);
+    dlg.neuronCountEdit->setValue(2);
+    setGridSize(*dlg.weightGrid, 4, 3);
+    setGridSize(*dlg.biasGrid, 2, 2);
     for (int n = 1; n <= 2; ++n) {
-        setCellText(*dlg.StringGrid1, 0, n, QString::number(n));
-        setCellText(*dlg.StringGrid2, 0, n - 1, QString::number(n));
-        setCellText(*dlg.StringGrid2, 1, n - 1, "b" + QString::number(n));
+        setCellText(*dlg.weightGrid, 0, n, QString::number(n));
+        setCellText(*dlg.biasGrid, 0, n - 1, QString::number(n));
+        setCellText(*dlg.biasGrid, 1, n - 1, "b" + QString::number(n));
         for (int k = 1; k <= 3; ++k) {
-            setCellText(*dlg.StringGrid1, k, 0, QString::number(k));
-            setCellText(*dlg.StringGrid1, k, n, QString("w%1%2").arg(n).arg(k));
+            setCellText(*dlg.weightGrid, k, 0, QString::number(k));
+            setCellText(*dlg.weightGrid, k, n, QString("w%1%2").arg(n).arg(k));
         }
     }
 
-    dlg.SpinEdit1->setValue(4);
-    ASSERT_EQ(dlg.StringGrid1->rowCount(), 5);
-    ASSERT_EQ(dlg.StringGrid2->rowCount(), 4);
-    EXPECT_EQ(dlg.StringGrid1->columnCount(), 4);
-    EXPECT_EQ(cellText(*dlg.StringGrid1, 3, 2), "w23");  // kept
-    EXPECT_EQ(cellText(*dlg.StringGrid2, 1, 1), "b2");
+    dlg.neuronCountEdit->setValue(4);
+    ASSERT_EQ(dlg.weightGrid->rowCount(), 5);
+    ASSERT_EQ(dlg.biasGrid->rowCount(), 4);
+    EXPECT_EQ(dlg.weightGrid->columnCount(), 4);
+    EXPECT_EQ(cellText(*dlg.weightGrid, 3, 2), "w23");  // kept
+    EXPECT_EQ(cellText(*dlg.biasGrid, 1, 1), "b2");
     for (int m = 3; m <= 4; ++m) {
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, m), QString::number(m));
+        EXPECT_EQ(cellText(*dlg.weightGrid, 0, m), QString::number(m));
         for (int k = 1; k <= 3; ++k)
-            EXPECT_EQ(cellText(*dlg.StringGrid1, k, m), "0");
-        EXPECT_EQ(cellText(*dlg.StringGrid2, 0, m - 1), QString::number(m));
-        EXPECT_EQ(cellText(*dlg.StringGrid2, 1, m - 1), "0");
+            EXPECT_EQ(cellText(*dlg.weightGrid, k, m), "0");
+        EXPECT_EQ(cellText(*dlg.biasGrid, 0, m - 1), QString::number(m));
+        EXPECT_EQ(cellText(*dlg.biasGrid, 1, m - 1), "0");
     }
 
-    dlg.SpinEdit1->setValue(1);
-    EXPECT_EQ(dlg.StringGrid1->rowCount(), 2);
-    EXPECT_EQ(dlg.StringGrid2->rowCount(), 1);
-    EXPECT_EQ(cellText(*dlg.StringGrid1, 2, 1), "w12");
+    dlg.neuronCountEdit->setValue(1);
+    EXPECT_EQ(dlg.weightGrid->rowCount(), 2);
+    EXPECT_EQ(dlg.biasGrid->rowCount(), 1);
+    EXPECT_EQ(cellText(*dlg.weightGrid, 2, 1), "w12");
 
-    dlg.SpinEdit1->setValue(2);  // a row that came back is new
-    EXPECT_EQ(cellText(*dlg.StringGrid1, 2, 2), "0");
-    EXPECT_EQ(cellText(*dlg.StringGrid2, 1, 1), "0");
+    dlg.neuronCountEdit->setValue(2);  // a row that came back is new
+    EXPECT_EQ(cellText(*dlg.weightGrid, 2, 2), "0");
+    EXPECT_EQ(cellText(*dlg.biasGrid, 1, 1), "0");
 }
 
 TEST(StringGrid, FixedCellsAreHeadersAndTheRestEditableCells)
 {
-    TOKBottomDlg2 dlg;
-    TStringGrid& grid = *dlg.StringGrid1;
+    TLayerDialog dlg;
+    TStringGrid& grid = *dlg.weightGrid;
     setGridSize(grid, 3, 3);
     setCellText(grid, 2, 0, "k2");
     setCellText(grid, 0, 2, "m2");
     EXPECT_FALSE(grid.columnHeader()->isHidden());
     EXPECT_FALSE(grid.rowHeader()->isHidden());
-    EXPECT_TRUE(dlg.StringGrid2->columnHeader()->isHidden()) << "the bias grid has no fixed row";
+    EXPECT_TRUE(dlg.biasGrid->columnHeader()->isHidden()) << "the bias grid has no fixed row";
     EXPECT_EQ(grid.model()->rowCount(), 2);
     EXPECT_EQ(grid.model()->columnCount(), 2);
     EXPECT_EQ(grid.fixedText(2, 0), "k2");
@@ -251,8 +251,8 @@ TEST(StringGrid, FixedCellsAreHeadersAndTheRestEditableCells)
 
 TEST(StringGrid, ResizingKeepsTextsAndColumnWidths)
 {
-    TOKBottomDlg2 dlg;
-    TStringGrid& grid = *dlg.StringGrid1;
+    TLayerDialog dlg;
+    TStringGrid& grid = *dlg.weightGrid;
     setGridSize(grid, 3, 3);
     setCellText(grid, 1, 1, "a");
     setCellText(grid, 2, 2, "b");
@@ -277,8 +277,8 @@ TEST(StringGrid, ResizingKeepsTextsAndColumnWidths)
 
 TEST(StringGrid, AFillIsAnnouncedOnceAtItsEnd)
 {
-    TOKBottomDlg2 dlg;
-    TStringGrid& grid = *dlg.StringGrid1;
+    TLayerDialog dlg;
+    TStringGrid& grid = *dlg.weightGrid;
     setGridSize(grid, 4, 4);
     QSignalSpy changes(grid.model(), &QAbstractItemModel::dataChanged);
     {
@@ -324,9 +324,9 @@ void dragColumnEdge(TStringGrid& grid, int col, int dx)
 
 TEST(StringGrid, ColumnsAreResizedByDraggingTheirEdge)
 {
-    TOKBottomDlg1 dlg;
+    TInputVectorDialog dlg;
     dlg.show();
-    TStringGrid& grid = *dlg.StringGrid1;
+    TStringGrid& grid = *dlg.valueGrid;
     dragColumnEdge(grid, 0, 40);
     EXPECT_EQ(grid.gridColumnWidth(0), 72) << "the fixed column";
     EXPECT_EQ(grid.gridColumnWidth(1), 192);
@@ -334,15 +334,15 @@ TEST(StringGrid, ColumnsAreResizedByDraggingTheirEdge)
     EXPECT_EQ(grid.gridColumnWidth(1), 100);
 }
 
-TEST(InputVectorDialog, InitialStateAndSpinEdit1ChangeAddsRows)
+TEST(InputVectorDialog, InitialStateAndSizeChangeAddsRows)
 {
-    TOKBottomDlg1 dlg;
+    TInputVectorDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), " Inputs vector");
     EXPECT_EQ(dlg.size(), QSize(263, 351));
-    EXPECT_EQ(dlg.SpinEdit1->maximum(), 2048);
-    EXPECT_EQ(dlg.SpinEdit1->value(), 1);
-    EXPECT_FALSE(spinIsTypeable(*dlg.SpinEdit1));
-    TStringGrid& grid = *dlg.StringGrid1;
+    EXPECT_EQ(dlg.sizeEdit->maximum(), 2048);
+    EXPECT_EQ(dlg.sizeEdit->value(), 1);
+    EXPECT_FALSE(spinIsTypeable(*dlg.sizeEdit));
+    TStringGrid& grid = *dlg.valueGrid;
     EXPECT_EQ(grid.columnCount(), 2);
     EXPECT_EQ(grid.rowCount(), 1);
     EXPECT_EQ(grid.gridColumnWidth(0), 32);
@@ -354,34 +354,34 @@ TEST(InputVectorDialog, InitialStateAndSpinEdit1ChangeAddsRows)
 
     setCellText(grid, 0, 0, " 1");
     setCellText(grid, 1, 0, "0.5");
-    dlg.SpinEdit1->setValue(3);
+    dlg.sizeEdit->setValue(3);
     ASSERT_EQ(grid.rowCount(), 3);
     EXPECT_EQ(cellText(grid, 1, 0), "0.5");
     EXPECT_EQ(cellText(grid, 0, 1), " 2");
     EXPECT_EQ(cellText(grid, 1, 1), "0");
     EXPECT_EQ(cellText(grid, 0, 2), " 3");
     EXPECT_EQ(cellText(grid, 1, 2), "0");
-    dlg.SpinEdit1->setValue(1);
+    dlg.sizeEdit->setValue(1);
     EXPECT_EQ(grid.rowCount(), 1);
 }
 
 TEST(OutputsDialog, ReadOnlyGridAndCloseButton)
 {
-    TOKBottomDlg3 dlg;
+    TOutputsDialog dlg;
     EXPECT_EQ(dlg.windowTitle(), " Outputs");
     EXPECT_EQ(dlg.size(), QSize(249, 315));
-    TStringGrid& grid = *dlg.StringGrid1;
+    TStringGrid& grid = *dlg.outputGrid;
     EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(grid.gridColumnWidth(0), 32);
     EXPECT_EQ(grid.gridColumnWidth(1), 168);
     setGridSize(grid, 2, 3);
     EXPECT_EQ(grid.rowHeight(2), 24);
     EXPECT_EQ(grid.font().family(), "Liberation Mono");
-    EXPECT_EQ(dlg.OKBtn->text(), "Close");
-    EXPECT_TRUE(dlg.OKBtn->isDefault());
+    EXPECT_EQ(dlg.closeButton->text(), "Close");
+    EXPECT_TRUE(dlg.closeButton->isDefault());
     expectNothingClipped(dlg);
     dlg.show();
-    QTest::mouseClick(dlg.OKBtn, Qt::LeftButton);
+    QTest::mouseClick(dlg.closeButton, Qt::LeftButton);
     EXPECT_FALSE(dlg.isVisible());
 }
 
@@ -397,7 +397,7 @@ TEST(AboutBox, NameVersionAndClose)
     const QLabel* icon = box.findChild<QLabel*>("ProgramIcon");
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
-    EXPECT_EQ(box.OKBtn->text(), "Close");
+    EXPECT_EQ(box.closeButton->text(), "Close");
     expectNothingClipped(box);
     box.show();
     QTest::keyClick(&box, Qt::Key_Return);
@@ -406,15 +406,15 @@ TEST(AboutBox, NameVersionAndClose)
 
 TEST(LayerDialog, FixedRowAndColumnStayInViewAndEachShowingStartsAtTheFirstCell)
 {
-    TOKBottomDlg2 dlg;
+    TLayerDialog dlg;
     // A layer of 64 neurons with 64 inputs, as the command fills it.
-    dlg.SpinEdit1->setValue(64);
-    setGridSize(*dlg.StringGrid1, 65, 65);
+    dlg.neuronCountEdit->setValue(64);
+    setGridSize(*dlg.weightGrid, 65, 65);
     for (int k = 1; k <= 64; ++k)
-        setCellText(*dlg.StringGrid1, k, 0, QString::number(k));
+        setCellText(*dlg.weightGrid, k, 0, QString::number(k));
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    TStringGrid& grid = *dlg.StringGrid1;
+    TStringGrid& grid = *dlg.weightGrid;
     EXPECT_EQ(grid.currentIndex(), grid.modelIndex(1, 1));
 
     grid.scrollTo(grid.modelIndex(64, 64));
@@ -447,25 +447,25 @@ TEST(LayerDialog, FixedRowAndColumnStayInViewAndEachShowingStartsAtTheFirstCell)
 
 TEST(LayerDialog, BiasGridShowsAScrollBarOnlyWhenRowsDoNotFit)
 {
-    TOKBottomDlg2 dlg;
+    TLayerDialog dlg;
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    EXPECT_FALSE(dlg.StringGrid2->verticalScrollBar()->isVisible());
-    dlg.SpinEdit1->setValue(64);
-    QTRY_VERIFY(dlg.StringGrid2->verticalScrollBar()->isVisible());
-    const int width = dlg.StringGrid2->width();
-    dlg.SpinEdit1->setValue(1);
-    QTRY_VERIFY(!dlg.StringGrid2->verticalScrollBar()->isVisible());
-    EXPECT_EQ(dlg.StringGrid2->width(), width) << "the grid keeps its width";
+    EXPECT_FALSE(dlg.biasGrid->verticalScrollBar()->isVisible());
+    dlg.neuronCountEdit->setValue(64);
+    QTRY_VERIFY(dlg.biasGrid->verticalScrollBar()->isVisible());
+    const int width = dlg.biasGrid->width();
+    dlg.neuronCountEdit->setValue(1);
+    QTRY_VERIFY(!dlg.biasGrid->verticalScrollBar()->isVisible());
+    EXPECT_EQ(dlg.biasGrid->width(), width) << "the grid keeps its width";
 }
 
 TEST(OutputsDialog, NoCellLooksChosen)
 {
-    TOKBottomDlg3 dlg;
-    setGridSize(*dlg.StringGrid1, 2, 3);
+    TOutputsDialog dlg;
+    setGridSize(*dlg.outputGrid, 2, 3);
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    EXPECT_FALSE(dlg.StringGrid1->currentIndex().isValid());
-    EXPECT_FALSE(dlg.StringGrid1->selectionModel()->hasSelection());
-    EXPECT_EQ(dlg.StringGrid1->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(dlg.outputGrid->currentIndex().isValid());
+    EXPECT_FALSE(dlg.outputGrid->selectionModel()->hasSelection());
+    EXPECT_EQ(dlg.outputGrid->focusPolicy(), Qt::NoFocus);
 }

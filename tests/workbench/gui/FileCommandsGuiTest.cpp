@@ -6,15 +6,15 @@
 #include <QFileInfo>
 #include <QToolButton>
 
-#include "data/gui/uData.h"
+#include "data/gui/DataEditor.h"
 #include "files/CExport.h"
 #include "files/NetFile.h"
 #include "workbench/gui/NetworkDiagram.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
-using FileCommands = Unit1Fixture;
+using FileCommands = MainWindowFixture;
 
 const QString kRejected = QStringLiteral("Wrong file type OR run application as Administrator");
 
@@ -58,7 +58,7 @@ TEST_F(FileCommands, SaveOpenAndReloadRoundTrip)
     // The first Save asks for a name, the second writes at once.
     const QString offered = QDir(LastFolder()).filePath("Untitled");
     script.answerFile(file);
-    form->SaveNet1->trigger();
+    form->saveAction->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].fileName, offered) << "in the folder last used";
     EXPECT_EQ(script.filesShown[0].filter, "Corvalith File (*.crv)");
@@ -68,7 +68,7 @@ TEST_F(FileCommands, SaveOpenAndReloadRoundTrip)
     expectSameNetwork(*readBack(file), *form->Net);
 
     form->Net->Layer(1).Bias[0] = 42;
-    form->SaveNet1->trigger();
+    form->saveAction->trigger();
     EXPECT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(readBack(file)->Layer(1).Bias[0], 42);
 
@@ -76,19 +76,19 @@ TEST_F(FileCommands, SaveOpenAndReloadRoundTrip)
     auto saved = readBack(file);
     form->Net->Layer(1).Bias[0] = 7;
     form->Net->Evaluate();
-    form->ToolButton10->click();
+    form->reloadButton->click();
     expectSameNetwork(*form->Net, *saved);
     EXPECT_FALSE(form->Net->Evaluated);
-    EXPECT_EQ(form->PaintBox1->LastBox, 3);
+    EXPECT_EQ(form->diagram->LastBox, 3);
 
     // Open into a fresh window's network.
     newNetwork(1);
-    EXPECT_FALSE(form->N3->isEnabled());
+    EXPECT_FALSE(form->layerParametersAction->isEnabled());
     script.answerFile(file);
-    form->LoadNet1->trigger();
+    form->openAction->trigger();
     EXPECT_EQ(script.filesShown.back().filter, "Corvalith File (*.crv);;All Files (*)");
     expectSameNetwork(*form->Net, *saved);
-    EXPECT_TRUE(form->N3->isEnabled());
+    EXPECT_TRUE(form->layerParametersAction->isEnabled());
     EXPECT_EQ(form->FileName, file);
     EXPECT_EQ(form->windowTitle(), " Corvalith - " + file);
     EXPECT_TRUE(script.errors().empty());
@@ -98,11 +98,11 @@ TEST_F(FileCommands, SaveAsAlwaysAsksAndCancelChangesNothing)
 {
     const QString first = path("first.crv");
     script.answerFile(first);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     EXPECT_EQ(form->FileName, first);
 
     script.answerFile(QString());
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     EXPECT_EQ(script.filesShown.back().fileName, first) << "the dialog opens on the current name";
     EXPECT_EQ(form->FileName, first);
     EXPECT_EQ(form->windowTitle(), " Corvalith - " + first);
@@ -111,7 +111,7 @@ TEST_F(FileCommands, SaveAsAlwaysAsksAndCancelChangesNothing)
 TEST_F(FileCommands, ReloadOfAnUntitledNetworkOpens)
 {
     script.answerFile(QString());
-    form->ToolButton10->click();
+    form->reloadButton->click();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].filter, "Corvalith File (*.crv);;All Files (*)");
 }
@@ -122,7 +122,7 @@ TEST_F(FileCommands, RejectedFilesChangeNothingAndSaveStillWritesTheOldFile)
     addLayer(2, 0);
     const QString good = path("good.crv");
     script.answerFile(good);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     const TNeuroNet* net = form->Net.get();
 
     QByteArray dataset("NLD ");
@@ -136,7 +136,7 @@ TEST_F(FileCommands, RejectedFilesChangeNothingAndSaveStillWritesTheOldFile)
 
     for (const char* name : {"patterns.nld", "garbage.crv", "future.crv", "empty.crv", "missing.crv"}) {
         script.answerFile(path(name));
-        form->LoadNet1->trigger();
+        form->openAction->trigger();
         ASSERT_FALSE(script.errors().empty()) << name;
         EXPECT_EQ(script.errors().back(), kRejected) << name;
         EXPECT_EQ(form->Net.get(), net) << name;
@@ -146,7 +146,7 @@ TEST_F(FileCommands, RejectedFilesChangeNothingAndSaveStillWritesTheOldFile)
     EXPECT_EQ(script.errors().size(), 5u);
 
     form->Net->Layer(1).Bias[1] = 0.5;
-    form->SaveNet1->trigger();
+    form->saveAction->trigger();
     EXPECT_EQ(readBack(good)->Layer(1).Bias[1], 0.5);
     EXPECT_EQ(QFileInfo(path("patterns.nld")).size(), dataset.size()) << "the rejected file is never written";
 }
@@ -155,11 +155,11 @@ TEST_F(FileCommands, RejectedFileOnAnUntitledNetworkLeavesSaveAsking)
 {
     writeBytes(path("patterns.nld"), QByteArray("NLD \2\0\0\0", 8));
     script.answerFile(path("patterns.nld"));
-    form->LoadNet1->trigger();
+    form->openAction->trigger();
     EXPECT_EQ(script.errors(), std::vector<QString>{kRejected});
 
     script.answerFile(QString());
-    form->SaveNet1->trigger();
+    form->saveAction->trigger();
     ASSERT_EQ(script.filesShown.size(), 2u);
     EXPECT_EQ(script.filesShown[1].fileName, path("Untitled")) << "the folder of the file chosen last";
 }
@@ -168,7 +168,7 @@ TEST_F(FileCommands, FailedSaveIsReportedAndKeepsTheName)
 {
     // A directory cannot be written as a file.
     script.answerFile(dir.path());
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     ASSERT_EQ(script.errors().size(), 1u);
     EXPECT_FALSE(script.errors()[0].isEmpty());
     EXPECT_EQ(form->FileName, "Untitled");
@@ -176,9 +176,9 @@ TEST_F(FileCommands, FailedSaveIsReportedAndKeepsTheName)
 
     const QString good = path("good.crv");
     script.answerFile(good);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     script.answerFile(path("no/such/folder/net.crv"));
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     EXPECT_EQ(script.errors().size(), 2u);
     EXPECT_EQ(form->FileName, good);
     EXPECT_EQ(form->windowTitle(), " Corvalith - " + good);
@@ -188,15 +188,15 @@ TEST_F(FileCommands, OpeningANetworkWithoutLayersKeepsLayerParametersEnabled)
 {
     const QString bare = path("bare.crv");
     script.answerFile(bare);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
 
     addLayer(1, 0);
-    ASSERT_TRUE(form->N3->isEnabled());
+    ASSERT_TRUE(form->layerParametersAction->isEnabled());
     script.answerChoice(Prompts::Choice::No);
     script.answerFile(bare);
-    form->LoadNet1->trigger();
+    form->openAction->trigger();
     EXPECT_EQ(form->Net->LayerCount(), 0);
-    EXPECT_TRUE(form->N3->isEnabled()) << "opening never disables it";
+    EXPECT_TRUE(form->layerParametersAction->isEnabled()) << "opening never disables it";
 }
 
 }  // namespace
@@ -215,7 +215,7 @@ TEST_F(FileCommands, ExportAsCWritesTheHeaderNamedAfterTheFile)
     const QString header = path("my net.h");
     const QString offered = QDir(LastFolder()).filePath("Untitled.h");
     script.answerFile(header);
-    form->ExportAsC1->trigger();
+    form->exportCAction->trigger();
     ASSERT_EQ(script.filesShown.size(), 1u);
     EXPECT_EQ(script.filesShown[0].fileName, offered);
     EXPECT_EQ(script.filesShown[0].filter, "C Header (*.h);;All Files (*)");
@@ -233,15 +233,15 @@ TEST_F(FileCommands, ExportAsCWritesTheHeaderNamedAfterTheFile)
     // A saved network is offered under its own name; a failed write says why.
     const QString saved = path("xor.crv");
     script.answerFile(saved);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     script.answerFile(path("missing/xor.h"));
-    form->ExportAsC1->trigger();
+    form->exportCAction->trigger();
     EXPECT_EQ(script.filesShown.back().fileName, path("xor.h"));
     ASSERT_EQ(script.errors().size(), 1u);
     EXPECT_TRUE(script.errors()[0].startsWith("Cannot create file")) << script.errors()[0].toStdString();
 
     script.answerFile(QString());
-    form->ExportAsC1->trigger();
+    form->exportCAction->trigger();
     EXPECT_EQ(script.errors().size(), 1u);
 }
 
@@ -253,36 +253,36 @@ TEST_F(FileCommands, NewOpenAndExitAskToSaveAChangedNetworkAndReloadDoesNot)
 
     // Cancel keeps the network; Yes saves it under a chosen name first.
     script.answerChoice(Prompts::Choice::Cancel);
-    form->NewNet1->trigger();
+    form->newAction->trigger();
     ASSERT_EQ(script.questionsShown, std::vector<QString>{"Save changes to Untitled?"});
     EXPECT_EQ(form->Net->LayerCount(), 1);
     const QString kept = path("kept.crv");
     script.answerChoice(Prompts::Choice::Yes);
     script.answerFile(kept);
     script.answerQuery("3");
-    form->NewNet1->trigger();
+    form->newAction->trigger();
     EXPECT_EQ(readBack(kept)->LayerCount(), 1);
     EXPECT_EQ(form->Net->InputCount(), 3);
 
     // A network as opened asks nothing; changed, Yes writes it back at once.
     script.answerFile(kept);
-    form->LoadNet1->trigger();
+    form->openAction->trigger();
     EXPECT_EQ(script.questionsShown.size(), 2u);
     addLayer(2, 0);
     script.answerChoice(Prompts::Choice::Yes);
     script.answerFile(QString());
-    form->LoadNet1->trigger();
+    form->openAction->trigger();
     EXPECT_EQ(script.questionsShown.back(), "Save changes to kept.crv?");
     EXPECT_EQ(readBack(kept)->LayerCount(), 2);
 
     // Reload discards changes without a question; Exit asks.
     addLayer(3, 0);
-    form->ToolButton10->click();
+    form->reloadButton->click();
     EXPECT_EQ(form->Net->LayerCount(), 2);
     addLayer(3, 0);
     form->show();
     script.answerChoice(Prompts::Choice::Cancel);
-    form->Exit1->trigger();
+    form->exitAction->trigger();
     EXPECT_TRUE(form->isVisible()) << "Cancel keeps the program open";
     EXPECT_EQ(script.questionsShown.size(), 4u);
 }
@@ -293,12 +293,12 @@ TEST_F(FileCommands, FilesNamedOnTheCommandLineOpenInOrder)
 {
     const QString net = path("net.crv");
     script.answerFile(net);
-    form->SaveNetAs1->trigger();
+    form->saveAsAction->trigger();
     addLayer(2, 0);
     ASSERT_TRUE(form->WriteNetFile(path("two.crv")));
     const QString data = QString::fromStdString(CORVALITH_SOURCE_DIR) + "/examples/xor.nld";
 
-    answerDialog<TDataForm>([](TDataForm& editor) {
+    answerDialog<TDataEditor>([](TDataEditor& editor) {
         EXPECT_EQ(editor.InputMatrix().Rows(), 4) << "the dataset is in the editor";
         return true;
     });

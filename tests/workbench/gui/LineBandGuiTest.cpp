@@ -9,10 +9,10 @@
 #include <QRegion>
 #include <gtest/gtest.h>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/LineBand.h"
 #include "workbench/gui/NetworkDiagram.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST(LineBand, OnlyAWeightChangeDrawsTheLinesAgain)
     }
 }
 
-using DiagramInWindow = Unit1Fixture;
+using DiagramInWindow = MainWindowFixture;
 
 // The window's commands: an evaluation or another input vector leaves the
 // lines as they were drawn; an edited weight draws them again.
@@ -204,14 +204,14 @@ TEST_F(DiagramInWindow, OnlyAnEditedLayerDrawsTheLinesAgain)
 {
     newNetwork(3);
     addLayer(4, 2);
-    NetworkDiagram& diagram = *form->PaintBox1;
+    NetworkDiagram& diagram = *form->diagram;
     diagram.setLineCacheFrom(1);
     QImage target(diagram.size(), QImage::Format_RGB32);
     diagram.render(&target);
     const int first = diagram.lineRenders();
     ASSERT_GT(first, 0);
 
-    form->EvaluateOutput1->trigger();
+    form->evaluateAction->trigger();
     diagram.render(&target);
     typeInputs({"1", "2", "3"});
     diagram.render(&target);

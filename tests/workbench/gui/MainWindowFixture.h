@@ -18,16 +18,16 @@
 #include "widgets/RadioGroup.h"
 #include "platform/gui/ScriptedPrompts.h"
 #include "widgets/StringGrid.h"
-#include "workbench/gui/Unit1.h"
+#include "workbench/gui/MainWindow.h"
 
 // A fresh main window per test, answered by a script; random weights repeat
 // from test to test.
-class Unit1Fixture : public ::testing::Test {
+class MainWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         platform::SetSeedClock([] { return 20240601u; });
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<TMainWindow>();
         ASSERT_TRUE(dir.isValid());
     }
 
@@ -57,21 +57,21 @@ protected:
         if (form->NetworkChanged())
             script.answerChoice(Prompts::Choice::No);
         script.answerQuery(QString::number(inputs));
-        form->NewNet1->trigger();
+        form->newAction->trigger();
     }
 
     // Adds a layer through the add-layer dialog; weights and biases random in
     // -1..1 unless zeros is set.
     void addLayer(int neurons, int activation, bool zeros = false)
     {
-        answerDialog<TOKBottomDlg>([=](TOKBottomDlg& dlg) {
-            dlg.SpinEdit1->setValue(neurons);
-            dlg.ComboBox1->setCurrentIndex(activation);
-            dlg.RadioGroup1->setItemIndex(zeros ? 1 : 0);
-            dlg.RadioGroup2->setItemIndex(zeros ? 1 : 0);
+        answerDialog<TAddLayerDialog>([=](TAddLayerDialog& dlg) {
+            dlg.neuronCountEdit->setValue(neurons);
+            dlg.activationCombo->setCurrentIndex(activation);
+            dlg.weightInitGroup->setItemIndex(zeros ? 1 : 0);
+            dlg.biasInitGroup->setItemIndex(zeros ? 1 : 0);
             return true;
         });
-        form->AddLayer1->trigger();
+        form->addLayerAction->trigger();
     }
 
     // Types values into the cells of layer L's dialog, (column, row, text).
@@ -82,28 +82,28 @@ protected:
     void editLayer(int L, std::vector<Cell> weights, std::vector<Cell> biases)
     {
         script.answerQuery(QString::number(L));
-        answerDialog<TOKBottomDlg2>([=](TOKBottomDlg2& dlg) {
+        answerDialog<TLayerDialog>([=](TLayerDialog& dlg) {
             for (const Cell& c : weights)
-                setCellText(*dlg.StringGrid1, c.col, c.row, c.text);
+                setCellText(*dlg.weightGrid, c.col, c.row, c.text);
             for (const Cell& c : biases)
-                setCellText(*dlg.StringGrid2, c.col, c.row, c.text);
+                setCellText(*dlg.biasGrid, c.col, c.row, c.text);
             return true;
         });
-        form->N3->trigger();
+        form->layerParametersAction->trigger();
     }
 
     void typeInputs(std::vector<QString> values)
     {
-        answerDialog<TOKBottomDlg1>([=](TOKBottomDlg1& dlg) {
-            dlg.SpinEdit1->setValue(int(values.size()));
+        answerDialog<TInputVectorDialog>([=](TInputVectorDialog& dlg) {
+            dlg.sizeEdit->setValue(int(values.size()));
             for (int r = 0; r < int(values.size()); ++r)
-                setCellText(*dlg.StringGrid1, 1, r, values[r]);
+                setCellText(*dlg.valueGrid, 1, r, values[r]);
             return true;
         });
-        form->InputVector1->trigger();
+        form->inputVectorAction->trigger();
     }
 
     ScriptedPrompts script;  // outlives the window
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TMainWindow> form;
     QTemporaryDir dir;
 };

@@ -13,8 +13,8 @@
 #include "data/NumberText.h"
 #include "analysis/gui/OutputChartsDialog.h"
 #include "analysis/gui/ProfilerDialog.h"
-#include "analysis/gui/uGrapher.h"
-#include "data/gui/uData.h"
+#include "analysis/gui/GraphsWindow.h"
+#include "data/gui/DataEditor.h"
 #include "training/gui/ProgressWindow.h"
 #include "training/gui/TrainingSetupDialog.h"
 #include "workbench/gui/AboutBox.h"
@@ -23,11 +23,11 @@
 #include "workbench/gui/LayerDialog.h"
 #include "workbench/gui/NetworkDiagram.h"
 #include "workbench/gui/OutputsDialog.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
-using Shell = Unit1Fixture;
+using Shell = MainWindowFixture;
 
 QStringList actionTexts(const QMenu* menu)
 {
@@ -37,7 +37,7 @@ QStringList actionTexts(const QMenu* menu)
     return out;
 }
 
-const QMenu* menuNamed(const TForm1& form, const QString& title)
+const QMenu* menuNamed(const TMainWindow& form, const QString& title)
 {
     for (const QAction* a : form.menuBar()->actions())
         if (a->text() == title)
@@ -47,32 +47,32 @@ const QMenu* menuNamed(const TForm1& form, const QString& title)
 
 TEST_F(Shell, StartsWithAOneInputNetworkAndTheFixedLayout)
 {
-    EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_EQ(form->objectName(), "mainWindow");
     EXPECT_EQ(form->windowTitle(), " Corvalith");
     EXPECT_EQ(form->FileName, "Untitled");
     EXPECT_FALSE(form->Training);
     EXPECT_EQ(form->TrainAlgorithm, 0);
     EXPECT_EQ(form->Net->InputCount(), 1);
     EXPECT_EQ(form->Net->LayerCount(), 0);
-    EXPECT_FALSE(form->N3->isEnabled());
+    EXPECT_FALSE(form->layerParametersAction->isEnabled());
     EXPECT_EQ(form->size(), QSize(914, 601));
 
-    EXPECT_EQ(form->ScrollBox1->viewport()->palette().color(QPalette::Window), QColor(127, 127, 127));
-    EXPECT_EQ(form->PaintBox1->objectName(), "PaintBox1");
-    EXPECT_EQ(form->PaintBox1->pos(), QPoint(8, 8));
-    EXPECT_EQ(form->PaintBox1->LastBox, 1) << "the start-up network is drawn: inputs and outputs";
+    EXPECT_EQ(form->diagramScroll->viewport()->palette().color(QPalette::Window), QColor(127, 127, 127));
+    EXPECT_EQ(form->diagram->objectName(), "diagram");
+    EXPECT_EQ(form->diagram->pos(), QPoint(8, 8));
+    EXPECT_EQ(form->diagram->LastBox, 1) << "the start-up network is drawn: inputs and outputs";
 
     // The dialogs come after the window, in the start-up order, and live with it.
     QList<QDialog*> dialogs = form->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
-    const QList<QDialog*> startUpOrder = {form->OKBottomDlg, form->OKBottomDlg1, form->OKBottomDlg2,
-                                          form->OKBottomDlg3, form->OKBottomDlg4, form->Form7,
-                                          form->AboutBox, form->GrapherForm, form->OKBottomDlg7,
-                                          form->OKBottomDlg8, form->DataForm};
+    const QList<QDialog*> startUpOrder = {form->addLayerDialog, form->inputVectorDialog, form->layerDialog,
+                                          form->outputsDialog, form->trainingSetupDialog, form->progressWindow,
+                                          form->aboutBox, form->graphsWindow, form->profilerDialog,
+                                          form->outputChartsDialog, form->dataEditor};
     EXPECT_EQ(dialogs, startUpOrder);
 
     const int widths[] = {128, 192, 50};
     for (int i = 0; i < 3; ++i) {
-        auto* panel = form->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+        auto* panel = form->mainStatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->width(), widths[i]);
         EXPECT_TRUE(panel->text().isEmpty());
@@ -86,7 +86,7 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
               QStringList({"&Undo training", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
                            "&View", "-", "&Training data ..."}));
-    EXPECT_EQ(actionTexts(form->View1), QStringList({"&Toolbar", "&Status", "&Labels", "&Compact"}));
+    EXPECT_EQ(actionTexts(form->viewMenu), QStringList({"&Toolbar", "&Status", "&Labels", "&Compact"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Run")),
               QStringList({"&Evaluate network", "-", "&Graphs ...", "&Profiler ...", "&Charts ...", "-",
                            "&Network training ..."}));
@@ -96,24 +96,24 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
         const char* action;
         QKeySequence keys;
     };
-    for (const Shortcut& s : {Shortcut{"NewNet1", QKeySequence("Ctrl+N")}, Shortcut{"LoadNet1", QKeySequence("Ctrl+L")},
-                              Shortcut{"SaveNet1", QKeySequence("Ctrl+S")}, Shortcut{"Exit1", QKeySequence("F10")},
-                              Shortcut{"AddLayer1", QKeySequence("F5")}, Shortcut{"EvaluateOutput1", QKeySequence("F9")},
-                              Shortcut{"SaveNetAs1", QKeySequence()}, Shortcut{"N3", QKeySequence()}}) {
+    for (const Shortcut& s : {Shortcut{"newAction", QKeySequence("Ctrl+N")}, Shortcut{"openAction", QKeySequence("Ctrl+L")},
+                              Shortcut{"saveAction", QKeySequence("Ctrl+S")}, Shortcut{"exitAction", QKeySequence("F10")},
+                              Shortcut{"addLayerAction", QKeySequence("F5")}, Shortcut{"evaluateAction", QKeySequence("F9")},
+                              Shortcut{"saveAsAction", QKeySequence()}, Shortcut{"layerParametersAction", QKeySequence()}}) {
         auto* action = form->findChild<QAction*>(s.action);
         ASSERT_NE(action, nullptr) << s.action;
         EXPECT_EQ(action->shortcut(), s.keys) << s.action;
     }
-    for (const char* name : {"InputVector1", "LearningData1", "Grapher1", "SpeedProfiler1", "OutputChart1",
-                             "LearningProcess1", "About1", "Tool1", "Statusbar2", "NumberLabels1", "Compact1"}) {
+    for (const char* name : {"inputVectorAction", "trainingDataAction", "graphsAction", "profilerAction", "outputChartsAction",
+                             "trainingAction", "aboutAction", "toolBarAction", "statusBarAction", "numberLabelsAction", "compactAction"}) {
         auto* action = form->findChild<QAction*>(name);
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(action->isEnabled()) << name;
     }
-    EXPECT_TRUE(form->Tool1->isChecked());
-    EXPECT_TRUE(form->Statusbar2->isChecked());
-    EXPECT_TRUE(form->NumberLabels1->isChecked());
-    EXPECT_FALSE(form->Compact1->isChecked());
+    EXPECT_TRUE(form->toolBarAction->isChecked());
+    EXPECT_TRUE(form->statusBarAction->isChecked());
+    EXPECT_TRUE(form->numberLabelsAction->isChecked());
+    EXPECT_FALSE(form->compactAction->isChecked());
 }
 
 TEST_F(Shell, ToolbarButtonsInOrderWithTheirHints)
@@ -123,22 +123,22 @@ TEST_F(Shell, ToolbarButtonsInOrderWithTheirHints)
         const char* hint;
     };
     const Button expected[] = {
-        {"ToolButton1", " Create new network "},   {"ToolButton2", " Add layer of neurons (F5)"},
-        {"-", nullptr},                            {"ToolButton4", " Load network from file "},
-        {"ToolButton5", " Save network to file "}, {"ToolButton10", " Reload network from file "},
-        {"-", nullptr},                            {"ToolButton7", " Evaluate network (F9) "},
-        {"-", nullptr},                            {"ToolButton14", " Randomize network "},
-        {"ToolButton9", " Network training "},     {"-", nullptr},
-        {"ToolButton12", " Plotting graphs "},     {"-", nullptr},
+        {"newButton", " Create new network "},   {"addLayerButton", " Add layer of neurons (F5)"},
+        {"-", nullptr},                            {"openButton", " Load network from file "},
+        {"saveButton", " Save network to file "}, {"reloadButton", " Reload network from file "},
+        {"-", nullptr},                            {"evaluateButton", " Evaluate network (F9) "},
+        {"-", nullptr},                            {"randomizeButton", " Randomize network "},
+        {"trainingButton", " Network training "},     {"-", nullptr},
+        {"graphsButton", " Plotting graphs "},     {"-", nullptr},
     };
-    QList<QAction*> actions = form->ToolBar1->actions();
+    QList<QAction*> actions = form->mainToolBar->actions();
     ASSERT_EQ(actions.size(), int(std::size(expected)));
     for (int i = 0; i < actions.size(); ++i) {
         if (QString(expected[i].name) == "-") {
             EXPECT_TRUE(actions[i]->isSeparator()) << i;
             continue;
         }
-        QWidget* widget = form->ToolBar1->widgetForAction(actions[i]);
+        QWidget* widget = form->mainToolBar->widgetForAction(actions[i]);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->objectName(), expected[i].name);
         EXPECT_EQ(widget->toolTip(), expected[i].hint) << expected[i].name;
@@ -149,7 +149,7 @@ TEST_F(Shell, ToolbarButtonsInOrderWithTheirHints)
 TEST_F(Shell, NewNetworkAsksForTheInputCountAndStartsOver)
 {
     addLayer(2, 0);
-    ASSERT_TRUE(form->N3->isEnabled());
+    ASSERT_TRUE(form->layerParametersAction->isEnabled());
 
     newNetwork(3);
     ASSERT_EQ(script.queriesShown.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(Shell, NewNetworkAsksForTheInputCountAndStartsOver)
     EXPECT_EQ(script.queriesShown[0].defaultText, "1");
     EXPECT_EQ(form->Net->InputCount(), 3);
     EXPECT_EQ(form->Net->LayerCount(), 0);
-    EXPECT_FALSE(form->N3->isEnabled());
+    EXPECT_FALSE(form->layerParametersAction->isEnabled());
     EXPECT_EQ(form->windowTitle(), " Corvalith");
     EXPECT_EQ(form->FileName, "Untitled");
 
@@ -173,9 +173,9 @@ TEST_F(Shell, NewNetworkWithBadTextOrCancelKeepsTheNetwork)
     const TNeuroNet* before = form->Net.get();
 
     script.answerQuery(QStringLiteral("three"));
-    form->NewNet1->trigger();
+    form->newAction->trigger();
     script.answerQuery(std::nullopt);
-    form->NewNet1->trigger();
+    form->newAction->trigger();
 
     EXPECT_EQ(form->Net.get(), before);
     EXPECT_EQ(script.errors(), std::vector<QString>{"'three' is not a valid integer value"});
@@ -184,16 +184,16 @@ TEST_F(Shell, NewNetworkWithBadTextOrCancelKeepsTheNetwork)
 TEST_F(Shell, AddLayerBuildsTheLayerFromTheDialog)
 {
     newNetwork(3);
-    answerDialog<TOKBottomDlg>([](TOKBottomDlg& dlg) {
-        dlg.SpinEdit1->setValue(4);
-        dlg.ComboBox1->setCurrentIndex(2);
-        dlg.RadioGroup1->setItemIndex(0);
-        dlg.Edit1->setText("0.5");
-        dlg.Edit2->setText("0.25");
-        dlg.RadioGroup2->setItemIndex(1);
+    answerDialog<TAddLayerDialog>([](TAddLayerDialog& dlg) {
+        dlg.neuronCountEdit->setValue(4);
+        dlg.activationCombo->setCurrentIndex(2);
+        dlg.weightInitGroup->setItemIndex(0);
+        dlg.weightFromEdit->setText("0.5");
+        dlg.weightToEdit->setText("0.25");
+        dlg.biasInitGroup->setItemIndex(1);
         return true;
     });
-    form->AddLayer1->trigger();
+    form->addLayerAction->trigger();
 
     ASSERT_EQ(form->Net->LayerCount(), 1);
     const TLayer& layer = form->Net->Layer(1);
@@ -210,8 +210,8 @@ TEST_F(Shell, AddLayerBuildsTheLayerFromTheDialog)
     }
     for (double b : layer.Bias)
         EXPECT_EQ(b, 0);
-    EXPECT_TRUE(form->N3->isEnabled());
-    EXPECT_EQ(form->PaintBox1->LastBox, 2);
+    EXPECT_TRUE(form->layerParametersAction->isEnabled());
+    EXPECT_EQ(form->diagram->LastBox, 2);
 
     addLayer(2, 1);
     EXPECT_EQ(form->Net->Layer(2).InputCount(), 4);
@@ -221,7 +221,7 @@ TEST_F(Shell, AddLayerBuildsTheLayerFromTheDialog)
 TEST_F(Shell, AddLayerReportsTheFirstBadRangeTextEvenInADisabledGroup)
 {
     struct Case {
-        QString edit1, edit3, edit4, error;
+        QString weightFrom, biasFrom, biasTo, error;
     };
     const Case cases[] = {
         {"1,5", "z", "-1", "'1,5' is not a valid floating point value"},
@@ -229,27 +229,27 @@ TEST_F(Shell, AddLayerReportsTheFirstBadRangeTextEvenInADisabledGroup)
         {"-1", "-1", "1e400", "Floating point overflow"},
     };
     for (const Case& c : cases) {
-        answerDialog<TOKBottomDlg>([&](TOKBottomDlg& dlg) {
-            dlg.RadioGroup2->setItemIndex(1);  // bias zeros: Edit3 and Edit4 are disabled
-            dlg.Edit1->setText(c.edit1);
-            dlg.Edit3->setText(c.edit3);
-            dlg.Edit4->setText(c.edit4);
+        answerDialog<TAddLayerDialog>([&](TAddLayerDialog& dlg) {
+            dlg.biasInitGroup->setItemIndex(1);  // bias zeros: both range fields are disabled
+            dlg.weightFromEdit->setText(c.weightFrom);
+            dlg.biasFromEdit->setText(c.biasFrom);
+            dlg.biasToEdit->setText(c.biasTo);
             return true;
         });
-        form->AddLayer1->trigger();
+        form->addLayerAction->trigger();
         ASSERT_FALSE(script.errors().empty());
         EXPECT_EQ(script.errors().back(), c.error);
         EXPECT_EQ(form->Net->LayerCount(), 0);
-        EXPECT_FALSE(form->N3->isEnabled());
+        EXPECT_FALSE(form->layerParametersAction->isEnabled());
     }
 }
 
 TEST_F(Shell, AddLayerCancelledAddsNothing)
 {
-    answerDialog<TOKBottomDlg>([](TOKBottomDlg&) { return false; });
-    form->AddLayer1->trigger();
+    answerDialog<TAddLayerDialog>([](TAddLayerDialog&) { return false; });
+    form->addLayerAction->trigger();
     EXPECT_EQ(form->Net->LayerCount(), 0);
-    EXPECT_FALSE(form->N3->isEnabled());
+    EXPECT_FALSE(form->layerParametersAction->isEnabled());
 }
 
 TEST_F(Shell, LayerDialogShowsTheLayerAndOkCutsWeightsToFiveDigits)
@@ -264,22 +264,22 @@ TEST_F(Shell, LayerDialogShowsTheLayerAndOkCutsWeightsToFiveDigits)
     form->Net->Evaluate();
 
     script.answerQuery(QStringLiteral("1"));
-    answerDialog<TOKBottomDlg2>([&](TOKBottomDlg2& dlg) {
+    answerDialog<TLayerDialog>([&](TLayerDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), " Layer 1");
-        EXPECT_EQ(dlg.SpinEdit1->value(), 2);
-        EXPECT_EQ(dlg.ComboBox1->currentIndex(), 1);
-        EXPECT_EQ(dlg.StringGrid1->columnCount(), 4);
-        EXPECT_EQ(dlg.StringGrid1->rowCount(), 3);
-        EXPECT_EQ(dlg.StringGrid2->rowCount(), 2);
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, 0), "");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 3, 0), "3");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, 2), "2");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 2, 1), QString::fromStdString(FormatShortScientific(weights[1])));
-        EXPECT_EQ(cellText(*dlg.StringGrid2, 0, 1), "2");
-        EXPECT_EQ(cellText(*dlg.StringGrid2, 1, 1), "1.2346E-001");
+        EXPECT_EQ(dlg.neuronCountEdit->value(), 2);
+        EXPECT_EQ(dlg.activationCombo->currentIndex(), 1);
+        EXPECT_EQ(dlg.weightGrid->columnCount(), 4);
+        EXPECT_EQ(dlg.weightGrid->rowCount(), 3);
+        EXPECT_EQ(dlg.biasGrid->rowCount(), 2);
+        EXPECT_EQ(cellText(*dlg.weightGrid, 0, 0), "");
+        EXPECT_EQ(cellText(*dlg.weightGrid, 3, 0), "3");
+        EXPECT_EQ(cellText(*dlg.weightGrid, 0, 2), "2");
+        EXPECT_EQ(cellText(*dlg.weightGrid, 2, 1), QString::fromStdString(FormatShortScientific(weights[1])));
+        EXPECT_EQ(cellText(*dlg.biasGrid, 0, 1), "2");
+        EXPECT_EQ(cellText(*dlg.biasGrid, 1, 1), "1.2346E-001");
         return true;
     });
-    form->N3->trigger();
+    form->layerParametersAction->trigger();
     EXPECT_EQ(script.queriesShown.back().caption, " Layer editing");
     EXPECT_EQ(script.queriesShown.back().prompt, "Input layer number");
     EXPECT_EQ(script.queriesShown.back().defaultText, "1");
@@ -301,13 +301,13 @@ TEST_F(Shell, EnlargingALayerGivesNewNeuronsZerosAndRebuildsTheNextLayer)
     double firstWeight = form->Net->Layer(1).Weight(0, 0);
 
     script.answerQuery(QStringLiteral("1"));
-    answerDialog<TOKBottomDlg2>([](TOKBottomDlg2& dlg) {
-        dlg.SpinEdit1->setValue(3);
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 3), "0");
-        EXPECT_EQ(cellText(*dlg.StringGrid2, 1, 2), "0");
+    answerDialog<TLayerDialog>([](TLayerDialog& dlg) {
+        dlg.neuronCountEdit->setValue(3);
+        EXPECT_EQ(cellText(*dlg.weightGrid, 1, 3), "0");
+        EXPECT_EQ(cellText(*dlg.biasGrid, 1, 2), "0");
         return true;
     });
-    form->N3->trigger();
+    form->layerParametersAction->trigger();
 
     const TLayer& layer = form->Net->Layer(1);
     ASSERT_EQ(layer.NeuronCount(), 3);
@@ -319,7 +319,7 @@ TEST_F(Shell, EnlargingALayerGivesNewNeuronsZerosAndRebuildsTheNextLayer)
         EXPECT_EQ(layer.Weight(n, 1), 0);
     }
     EXPECT_EQ(form->Net->Layer(2).InputCount(), 3);
-    EXPECT_EQ(form->PaintBox1->layout().Items[1].Caption, "Layer 1 (3)");
+    EXPECT_EQ(form->diagram->layout().Items[1].Caption, "Layer 1 (3)");
 }
 
 TEST_F(Shell, ABadCellEndsTheLayerTransferWithTheCellsBeforeItStored)
@@ -346,11 +346,11 @@ TEST_F(Shell, LayerNumberOutOfRangeIsIgnoredAndBadTextReported)
 {
     addLayer(1, 0);
     script.answerQuery(QStringLiteral("2"));
-    form->N3->trigger();
+    form->layerParametersAction->trigger();
     script.answerQuery(QStringLiteral("0"));
-    form->N3->trigger();
+    form->layerParametersAction->trigger();
     script.answerQuery(QStringLiteral("x1"));
-    form->N3->trigger();
+    form->layerParametersAction->trigger();
     EXPECT_EQ(script.dialogsShown.size(), 1u) << "only the add-layer dialog";
     EXPECT_EQ(script.errors(), std::vector<QString>{"'x1' is not a valid integer value"});
 }
@@ -361,39 +361,39 @@ TEST_F(Shell, TypedInputVectorIsEvaluatedAtOnceAndShownAsOutputs)
     addLayer(1, 0);
     editLayer(1, {{1, 1, "3"}, {2, 1, "-2"}}, {{1, 0, "1"}});
 
-    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1& dlg) {
-        EXPECT_EQ(dlg.SpinEdit1->value(), 2);
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, 1), " 2");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 1), "0");
-        setCellText(*dlg.StringGrid1, 1, 0, "2");
-        setCellText(*dlg.StringGrid1, 1, 1, "0.00005");
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog& dlg) {
+        EXPECT_EQ(dlg.sizeEdit->value(), 2);
+        EXPECT_EQ(cellText(*dlg.valueGrid, 0, 1), " 2");
+        EXPECT_EQ(cellText(*dlg.valueGrid, 1, 1), "0");
+        setCellText(*dlg.valueGrid, 1, 0, "2");
+        setCellText(*dlg.valueGrid, 1, 1, "0.00005");
         return true;
     });
-    form->InputVector1->trigger();
+    form->inputVectorAction->trigger();
 
     EXPECT_EQ(form->Net->Inputs, (std::vector<double>{2, 0.00005}));
     EXPECT_TRUE(form->Net->Evaluated);
     EXPECT_DOUBLE_EQ(form->Net->Outputs[0], 3 * 2 - 2 * 0.00005 + 1);
 
-    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1& dlg) {
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 1), "5E-5") << "inputs in the general format";
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog& dlg) {
+        EXPECT_EQ(cellText(*dlg.valueGrid, 1, 1), "5E-5") << "inputs in the general format";
         return true;
     });
-    form->InputVector1->trigger();
+    form->inputVectorAction->trigger();
 
     // The outputs dialog, reached by a click on the outputs box.
     form->show();
-    const DiagramRect& box = form->PaintBox1->Boxes[form->PaintBox1->LastBox];
+    const DiagramRect& box = form->diagram->Boxes[form->diagram->LastBox];
     QPoint centre((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
-    answerDialog<TOKBottomDlg3>([](TOKBottomDlg3& dlg) {
-        EXPECT_EQ(dlg.StringGrid1->rowCount(), 1);
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, 0), " 1");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 0), "6.9999");
+    answerDialog<TOutputsDialog>([](TOutputsDialog& dlg) {
+        EXPECT_EQ(dlg.outputGrid->rowCount(), 1);
+        EXPECT_EQ(cellText(*dlg.outputGrid, 0, 0), " 1");
+        EXPECT_EQ(cellText(*dlg.outputGrid, 1, 0), "6.9999");
         return true;
     });
-    QTest::mouseMove(form->PaintBox1, centre);
-    form->PaintBox1->PaintBox1MouseMove(centre.x(), centre.y());
-    QTest::mouseClick(form->PaintBox1, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(form->diagram, centre);
+    form->diagram->onMouseMove(centre.x(), centre.y());
+    QTest::mouseClick(form->diagram, Qt::LeftButton, {}, centre);
 }
 
 TEST_F(Shell, InputVectorResizeAndBadValue)
@@ -402,15 +402,15 @@ TEST_F(Shell, InputVectorResizeAndBadValue)
     addLayer(2, 0);
     form->Net->Evaluate();
 
-    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1& dlg) {
-        dlg.SpinEdit1->setValue(3);
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 0, 2), " 3");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 2), "0");
-        setCellText(*dlg.StringGrid1, 1, 0, "7");
-        setCellText(*dlg.StringGrid1, 1, 1, "seven");
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog& dlg) {
+        dlg.sizeEdit->setValue(3);
+        EXPECT_EQ(cellText(*dlg.valueGrid, 0, 2), " 3");
+        EXPECT_EQ(cellText(*dlg.valueGrid, 1, 2), "0");
+        setCellText(*dlg.valueGrid, 1, 0, "7");
+        setCellText(*dlg.valueGrid, 1, 1, "seven");
         return true;
     });
-    form->InputVector1->trigger();
+    form->inputVectorAction->trigger();
 
     EXPECT_EQ(script.errors(), std::vector<QString>{"'seven' is not a valid floating point value"});
     EXPECT_EQ(form->Net->InputCount(), 3);
@@ -423,26 +423,26 @@ TEST_F(Shell, DiagramClicksOpenTheDialogOfTheBoxHit)
 {
     newNetwork(2);
     addLayer(3, 0);
-    NetworkDiagram& diagram = *form->PaintBox1;
+    NetworkDiagram& diagram = *form->diagram;
     auto clickBox = [&](int j) {
         const DiagramRect& b = diagram.Boxes[j];
-        diagram.PaintBox1MouseMove(b.Left + 1, b.Top + 1);
+        diagram.onMouseMove(b.Left + 1, b.Top + 1);
         emit diagram.clicked();
     };
 
-    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1&) { return false; });
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog&) { return false; });
     clickBox(0);
-    answerDialog<TOKBottomDlg2>([](TOKBottomDlg2& dlg) {
+    answerDialog<TLayerDialog>([](TLayerDialog& dlg) {
         EXPECT_EQ(dlg.windowTitle(), " Layer 1");
         return false;
     });
     clickBox(1);
-    answerDialog<TOKBottomDlg3>([](TOKBottomDlg3&) { return true; });
+    answerDialog<TOutputsDialog>([](TOutputsDialog&) { return true; });
     clickBox(2);
     EXPECT_TRUE(form->Net->Evaluated) << "the outputs dialog evaluates";
 
     // On the outline itself: nothing.
-    diagram.PaintBox1MouseMove(diagram.Boxes[1].Left, diagram.Boxes[1].Top + 5);
+    diagram.onMouseMove(diagram.Boxes[1].Left, diagram.Boxes[1].Top + 5);
     emit diagram.clicked();
     EXPECT_EQ(script.dialogsShown.size(), 4u);
 }
@@ -452,12 +452,12 @@ TEST_F(Shell, EvaluateAndOverflowReportedByTheWrapper)
     newNetwork(1);
     addLayer(1, 0);
     EXPECT_FALSE(form->Net->Evaluated);
-    form->EvaluateOutput1->trigger();
+    form->evaluateAction->trigger();
     EXPECT_TRUE(form->Net->Evaluated);
 
     // The guard trips silently: no message, still not evaluated.
     editLayer(1, {{1, 1, "1"}}, {{1, 0, "1e60"}});
-    form->EvaluateOutput1->trigger();
+    form->evaluateAction->trigger();
     EXPECT_FALSE(form->Net->Evaluated);
     EXPECT_TRUE(script.errors().empty());
 
@@ -465,7 +465,7 @@ TEST_F(Shell, EvaluateAndOverflowReportedByTheWrapper)
     editLayer(1, {{1, 1, "-1e4"}}, {{1, 0, "0"}});
     form->Net->Inputs[0] = 2;
     form->Net->Layer(1).Params.Activation = 1;
-    form->EvaluateOutput1->trigger();
+    form->evaluateAction->trigger();
     EXPECT_EQ(script.errors(), std::vector<QString>{"Floating point overflow"});
 }
 
@@ -476,14 +476,14 @@ TEST_F(Shell, RandomizeAsksFirstAndNoKeepsTheWeights)
     std::vector<double> weights = form->Net->Layer(1).Weights;
 
     script.answerConfirm(false);
-    form->ToolButton14->click();
+    form->randomizeButton->click();
     EXPECT_EQ(script.messages.back().text, "Are you sure you want to randomize the network?");
     EXPECT_EQ(form->Net->Layer(1).Weights, weights);
     EXPECT_TRUE(form->Net->Evaluated);
 
     platform::SetSeedClock([] { return 7u; });
     script.answerConfirm(true);
-    form->ToolButton14->click();
+    form->randomizeButton->click();
     EXPECT_NE(form->Net->Layer(1).Weights, weights);
     EXPECT_FALSE(form->Net->Evaluated);
 }
@@ -491,44 +491,44 @@ TEST_F(Shell, RandomizeAsksFirstAndNoKeepsTheWeights)
 TEST_F(Shell, AboutBoxIsShownModally)
 {
     answerDialog<TAboutBox>([](TAboutBox&) { return false; });
-    form->About1->trigger();
+    form->aboutAction->trigger();
     ASSERT_EQ(script.dialogsShown.size(), 1u);
-    EXPECT_EQ(script.dialogsShown[0], form->AboutBox);
+    EXPECT_EQ(script.dialogsShown[0], form->aboutBox);
 }
 
 TEST_F(Shell, ViewOptions)
 {
     form->show();
-    form->Compact1->trigger();
-    EXPECT_TRUE(form->Compact1->isChecked());
-    EXPECT_FALSE(form->NumberLabels1->isChecked());
-    EXPECT_FALSE(form->NumberLabels1->isEnabled());
-    EXPECT_TRUE(form->PaintBox1->compact());
-    EXPECT_FALSE(form->PaintBox1->labels());
+    form->compactAction->trigger();
+    EXPECT_TRUE(form->compactAction->isChecked());
+    EXPECT_FALSE(form->numberLabelsAction->isChecked());
+    EXPECT_FALSE(form->numberLabelsAction->isEnabled());
+    EXPECT_TRUE(form->diagram->compact());
+    EXPECT_FALSE(form->diagram->labels());
 
-    form->Compact1->trigger();
-    EXPECT_FALSE(form->Compact1->isChecked());
-    EXPECT_FALSE(form->NumberLabels1->isChecked());
-    EXPECT_TRUE(form->NumberLabels1->isEnabled());
-    EXPECT_FALSE(form->PaintBox1->compact());
+    form->compactAction->trigger();
+    EXPECT_FALSE(form->compactAction->isChecked());
+    EXPECT_FALSE(form->numberLabelsAction->isChecked());
+    EXPECT_TRUE(form->numberLabelsAction->isEnabled());
+    EXPECT_FALSE(form->diagram->compact());
 
-    form->NumberLabels1->trigger();
-    EXPECT_TRUE(form->NumberLabels1->isChecked());
-    EXPECT_TRUE(form->PaintBox1->labels());
+    form->numberLabelsAction->trigger();
+    EXPECT_TRUE(form->numberLabelsAction->isChecked());
+    EXPECT_TRUE(form->diagram->labels());
 
-    form->Tool1->trigger();
-    EXPECT_FALSE(form->Tool1->isChecked());
-    EXPECT_FALSE(form->ToolBar1->isVisible());
-    EXPECT_FALSE(form->ToolBar1->isEnabled());
-    form->Tool1->trigger();
-    EXPECT_TRUE(form->ToolBar1->isVisible());
-    EXPECT_TRUE(form->ToolBar1->isEnabled());
+    form->toolBarAction->trigger();
+    EXPECT_FALSE(form->toolBarAction->isChecked());
+    EXPECT_FALSE(form->mainToolBar->isVisible());
+    EXPECT_FALSE(form->mainToolBar->isEnabled());
+    form->toolBarAction->trigger();
+    EXPECT_TRUE(form->mainToolBar->isVisible());
+    EXPECT_TRUE(form->mainToolBar->isEnabled());
 
-    form->Statusbar2->trigger();
-    EXPECT_FALSE(form->StatusBar1->isVisible());
-    EXPECT_FALSE(form->StatusBar1->isEnabled());
-    form->Statusbar2->trigger();
-    EXPECT_TRUE(form->StatusBar1->isVisible());
+    form->statusBarAction->trigger();
+    EXPECT_FALSE(form->mainStatusBar->isVisible());
+    EXPECT_FALSE(form->mainStatusBar->isEnabled());
+    form->statusBarAction->trigger();
+    EXPECT_TRUE(form->mainStatusBar->isVisible());
 }
 
 TEST_F(Shell, TrainingRefusesEveryCommandButTheViewOptions)
@@ -539,12 +539,12 @@ TEST_F(Shell, TrainingRefusesEveryCommandButTheViewOptions)
     const TNeuroNet* net = form->Net.get();
 
     // Nothing is scripted: any box, query or dialog would fail the test.
-    for (QAction* a : {form->NewNet1, form->LoadNet1, form->SaveNet1, form->SaveNetAs1, form->Exit1,
-                       form->AddLayer1, form->N3, form->InputVector1, form->LearningData1,
-                       form->EvaluateOutput1, form->Grapher1, form->SpeedProfiler1, form->OutputChart1,
-                       form->LearningProcess1, form->About1})
+    for (QAction* a : {form->newAction, form->openAction, form->saveAction, form->saveAsAction, form->exitAction,
+                       form->addLayerAction, form->layerParametersAction, form->inputVectorAction, form->trainingDataAction,
+                       form->evaluateAction, form->graphsAction, form->profilerAction, form->outputChartsAction,
+                       form->trainingAction, form->aboutAction})
         a->trigger();
-    form->ToolButton10->click();
+    form->reloadButton->click();
     form->ReadNetFile(path("none.crv"));
 
     EXPECT_EQ(form->Net.get(), net);
@@ -553,12 +553,12 @@ TEST_F(Shell, TrainingRefusesEveryCommandButTheViewOptions)
     EXPECT_TRUE(script.messages.empty());
 
     // A click anywhere on the diagram asks the run to stop, and nothing else.
-    form->PaintBox1->PaintBox1MouseMove(form->PaintBox1->Boxes[0].Left + 2, form->PaintBox1->Boxes[0].Top + 2);
-    emit form->PaintBox1->clicked();
-    EXPECT_EQ(form->Form7->StopState, 1);
+    form->diagram->onMouseMove(form->diagram->Boxes[0].Left + 2, form->diagram->Boxes[0].Top + 2);
+    emit form->diagram->clicked();
+    EXPECT_EQ(form->progressWindow->StopState, 1);
 
-    form->Compact1->trigger();
-    EXPECT_TRUE(form->PaintBox1->compact());
+    form->compactAction->trigger();
+    EXPECT_TRUE(form->diagram->compact());
 }
 
 TEST_F(Shell, ShortcutsReachTheirCommands)
@@ -571,7 +571,7 @@ TEST_F(Shell, ShortcutsReachTheirCommands)
     QTest::keyClick(form.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(form->Net->InputCount(), 2);
 
-    answerDialog<TOKBottomDlg>([](TOKBottomDlg&) { return true; });
+    answerDialog<TAddLayerDialog>([](TAddLayerDialog&) { return true; });
     QTest::keyClick(form.get(), Qt::Key_F5);
     EXPECT_EQ(form->Net->LayerCount(), 1);
 
@@ -596,13 +596,13 @@ TEST_F(Shell, ShortcutsReachTheirCommands)
 
 TEST_F(Shell, TrainingDataCommandShowsTheEditorWithItsDataset)
 {
-    form->DataForm->InputMatrix().SetItem(0, 0, 4);
+    form->dataEditor->InputMatrix().SetItem(0, 0, 4);
     script.answerDialog([&](QDialog& dialog) {
-        EXPECT_EQ(&dialog, form->DataForm);
-        auto& editor = static_cast<TDataForm&>(dialog);
+        EXPECT_EQ(&dialog, form->dataEditor);
+        auto& editor = static_cast<TDataEditor&>(dialog);
         EXPECT_EQ(editor.InputMatrix().GetItem(0, 0), 4.0L) << "the data live between showings";
         return false;
     });
-    form->LearningData1->trigger();
+    form->trainingDataAction->trigger();
     EXPECT_EQ(script.dialogsShown.size(), 1u);
 }

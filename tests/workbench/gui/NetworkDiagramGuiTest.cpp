@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "engine/Neuran.h"
+#include "engine/Network.h"
 #include "workbench/gui/ActivationPictures.h"
 #include "workbench/gui/NetworkDiagram.h"
 #include "widgets/ToolbarIcons.h"
@@ -180,10 +180,10 @@ TEST(NetworkDiagram, PointerAndClicks)
     diagram.setNetwork(&net);
     QSignalSpy clicks(&diagram, &NetworkDiagram::clicked);
 
-    diagram.PaintBox1MouseMove(150, 40);
+    diagram.onMouseMove(150, 40);
     EXPECT_EQ(diagram.HitTest(), 1);
     EXPECT_EQ(diagram.cursor().shape(), Qt::PointingHandCursor);
-    diagram.PaintBox1MouseMove(diagram.Boxes[1].Left, 40);  // on the outline
+    diagram.onMouseMove(diagram.Boxes[1].Left, 40);  // on the outline
     EXPECT_EQ(diagram.HitTest(), -1);
     EXPECT_EQ(diagram.cursor().shape(), Qt::ArrowCursor);
 

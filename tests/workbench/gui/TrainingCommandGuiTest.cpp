@@ -20,7 +20,7 @@
 #include <QChart>
 
 #include "data/NumberText.h"
-#include "data/gui/uData.h"
+#include "data/gui/DataEditor.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
 #include "training/gui/ProgressWindow.h"
@@ -31,7 +31,7 @@
 #include "workbench/gui/InputVectorDialog.h"
 #include "widgets/StringGrid.h"
 #include "workbench/gui/NetworkDiagram.h"
-#include "workbench/gui/Unit1Fixture.h"
+#include "workbench/gui/MainWindowFixture.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ std::vector<double> allWeights(const TNeuroNet& net)
     return all;
 }
 
-class TrainingCommand : public Unit1Fixture {
+class TrainingCommand : public MainWindowFixture {
 protected:
     // What the person chooses in the setup dialog.
     struct Setup {
@@ -79,7 +79,7 @@ protected:
         bool fast = false;
         QString speed = "0.01", momentum = "0.01", iterations = "1000", acceptable = "0";
         int buffer = 250;
-        std::function<void(TOKBottomDlg4&)> before;  // last changes before Start
+        std::function<void(TTrainingSetupDialog&)> before;  // last changes before Start
         bool start = true;
     };
 
@@ -87,27 +87,27 @@ protected:
     {
         if (!s.file.isEmpty())
             script.answerFile(s.file);
-        answerDialog<TOKBottomDlg4>([this, s](TOKBottomDlg4& dlg) {
-            EXPECT_FALSE(form->Form7->isVisible()) << "hidden before the dialog shows";
+        answerDialog<TTrainingSetupDialog>([this, s](TTrainingSetupDialog& dlg) {
+            EXPECT_FALSE(form->progressWindow->isVisible()) << "hidden before the dialog shows";
             EXPECT_EQ(dlg.NetInputs, form->Net->InputCount());
             EXPECT_EQ(dlg.NetOutputs, form->Net->OutputCount());
             if (!s.file.isEmpty())
-                dlg.Button1->click();
-            dlg.DataSrc->setChecked(s.editor);
-            dlg.PageControl1->setCurrentWidget(s.fast ? dlg.TabSheet2 : dlg.TabSheet1);
-            (s.fast ? dlg.Edit2 : dlg.Edit1)->setText(s.speed);
-            dlg.Edit4->setText(s.momentum);
-            dlg.Edit5->setText(s.iterations);
-            dlg.Edit6->setText(s.acceptable);
-            dlg.BufEdit->setValue(s.buffer);
+                dlg.browseButton->click();
+            dlg.useEditorCheck->setChecked(s.editor);
+            dlg.algorithmTabs->setCurrentWidget(s.fast ? dlg.fastBackPropagationPage : dlg.backPropagationPage);
+            (s.fast ? dlg.fastSpeedEdit : dlg.speedEdit)->setText(s.speed);
+            dlg.momentumEdit->setText(s.momentum);
+            dlg.iterationsEdit->setText(s.iterations);
+            dlg.acceptableErrorEdit->setText(s.acceptable);
+            dlg.bufferEdit->setValue(s.buffer);
             if (s.before)
                 s.before(dlg);
             if (s.start) {
-                EXPECT_TRUE(dlg.OKBtn->isEnabled());
+                EXPECT_TRUE(dlg.okButton->isEnabled());
             }
             return s.start;
         });
-        form->LearningProcess1->trigger();
+        form->trainingAction->trigger();
     }
 
     QString dataset(const QString& name, const Rows& inputs, const Rows& targets)
@@ -128,22 +128,22 @@ protected:
     void expectCleanedUp()
     {
         EXPECT_FALSE(form->Training);
-        EXPECT_TRUE(form->ToolBar1->isEnabled());
-        EXPECT_TRUE(form->StatusPanel0->text().isEmpty());
-        EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
-        EXPECT_TRUE(form->OKBottomDlg4->Edit3->text().isEmpty());
-        EXPECT_FALSE(form->OKBottomDlg4->FileChecked);
+        EXPECT_TRUE(form->mainToolBar->isEnabled());
+        EXPECT_TRUE(form->iterationPanel->text().isEmpty());
+        EXPECT_TRUE(form->errorPanel->text().isEmpty());
+        EXPECT_TRUE(form->trainingSetupDialog->datasetFileEdit->text().isEmpty());
+        EXPECT_FALSE(form->trainingSetupDialog->FileChecked);
         EXPECT_TRUE(form->TrainData.Values.empty());
         for (const auto& layer : form->Net->Layers)
             EXPECT_FALSE(layer->HasTrainingBuffers());
     }
 
-    TForm7& progress() { return *form->Form7; }
+    TProgressWindow& progress() { return *form->progressWindow; }
 };
 
 TEST_F(TrainingCommand, ANetworkWithoutLayersIsRefused)
 {
-    form->LearningProcess1->trigger();
+    form->trainingAction->trigger();
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_EQ(script.messages[0].kind, ScriptedPrompts::Kind::Information);
     EXPECT_EQ(script.messages[0].text, "Network contains no neurons!");
@@ -191,22 +191,22 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
     EXPECT_TRUE(progress().isVisible());
     EXPECT_EQ(progress().windowTitle(), " Training - Error Back Propagation");
     EXPECT_EQ(progress().StopState, 2);
-    EXPECT_EQ(progress().Button1->text(), "Close");
-    EXPECT_EQ(progress().OutcomeLabel->text(), "Iteration limit achieved");
-    EXPECT_EQ(progress().Edit1->text(), " 1000");
-    EXPECT_EQ(progress().Edit2->text(), " " + QString::fromStdString(FormatGeneral(100.0L * run.EpochMaxError())));
+    EXPECT_EQ(progress().stopButton->text(), "Close");
+    EXPECT_EQ(progress().outcomeLabel->text(), "Iteration limit achieved");
+    EXPECT_EQ(progress().iterationsEdit->text(), " 1000");
+    EXPECT_EQ(progress().maximumErrorEdit->text(), " " + QString::fromStdString(FormatGeneral(100.0L * run.EpochMaxError())));
     ASSERT_EQ(windows.size(), 4u);
-    EXPECT_EQ(progress().MeanEdit->text(), " " + QString::fromStdString(FormatGeneral(windows[3].Average)));
-    EXPECT_EQ(progress().RMSEdit->text(), " " + QString::fromStdString(FormatGeneral(windows[3].Deviation)));
-    for (QLineSeries* series : {progress().Series1, progress().Series2, progress().Series3})
+    EXPECT_EQ(progress().averageErrorEdit->text(), " " + QString::fromStdString(FormatGeneral(windows[3].Average)));
+    EXPECT_EQ(progress().deviationEdit->text(), " " + QString::fromStdString(FormatGeneral(windows[3].Deviation)));
+    for (QLineSeries* series : {progress().maximumSeries, progress().averageSeries, progress().deviationSeries})
         ASSERT_EQ(series->count(), 4);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(progress().Series1->at(k), QPointF(250 * (k + 1), windows[k].WindowMax));
-        EXPECT_EQ(progress().Series2->at(k), QPointF(250 * (k + 1), windows[k].Average));
-        EXPECT_EQ(progress().Series3->at(k), QPointF(250 * (k + 1), windows[k].Deviation));
+        EXPECT_EQ(progress().maximumSeries->at(k), QPointF(250 * (k + 1), windows[k].WindowMax));
+        EXPECT_EQ(progress().averageSeries->at(k), QPointF(250 * (k + 1), windows[k].Average));
+        EXPECT_EQ(progress().deviationSeries->at(k), QPointF(250 * (k + 1), windows[k].Deviation));
     }
-    ASSERT_EQ(progress().OutList->count(), 1);
-    EXPECT_EQ(progress().OutList->item(0)->text(), " Output 1");
+    ASSERT_EQ(progress().outputList->count(), 1);
+    EXPECT_EQ(progress().outputList->item(0)->text(), " Output 1");
     QLineSeries* output = progress().OutputSeries(0);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->name(), QString::fromStdString(windows[3].Titles[0]).replace(' ', QChar(0xA0)));
@@ -221,7 +221,7 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
     EXPECT_EQ(form->Net->InputRanges[1].Max, 1);
 
     // Close hides the window.
-    progress().Button1->click();
+    progress().stopButton->click();
     EXPECT_FALSE(progress().isVisible());
 }
 
@@ -248,12 +248,12 @@ TEST_F(TrainingCommand, AfterARunInputsAreReadAndTypedInTheUsersUnits)
 
     // Opened again, the dialog shows what was typed, and OK keeps every bit.
     const std::vector<double> stored = form->Net->Inputs;
-    answerDialog<TOKBottomDlg1>([](TOKBottomDlg1& dlg) {
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 0), "10");
-        EXPECT_EQ(cellText(*dlg.StringGrid1, 1, 1), "0");
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog& dlg) {
+        EXPECT_EQ(cellText(*dlg.valueGrid, 1, 0), "10");
+        EXPECT_EQ(cellText(*dlg.valueGrid, 1, 1), "0");
         return true;
     });
-    form->InputVector1->trigger();
+    form->inputVectorAction->trigger();
     EXPECT_EQ(form->Net->Inputs, stored);
 }
 
@@ -271,7 +271,7 @@ TEST_F(TrainingCommand, ADatasetWithAValueThatIsNotANumberIsRefusedAndTheNetwork
     EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 3, output 1 is not a finite number"});
     EXPECT_EQ(allWeights(*form->Net), before);
     EXPECT_EQ(form->Net->LearningRate, 0.5);
-    EXPECT_EQ(progress().OutcomeLabel->text(), "Ended by an error");
+    EXPECT_EQ(progress().outcomeLabel->text(), "Ended by an error");
     expectCleanedUp();
 }
 
@@ -294,22 +294,22 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     addLayer(8, 2);
     addLayer(1, 0);
     TNeuroNet twin = copyOf(*form->Net);
-    form->DataForm->InputMatrix().Assign(matrixOf(inputs));
-    form->DataForm->OutputMatrix().Assign(matrixOf(targets));
+    form->dataEditor->InputMatrix().Assign(matrixOf(inputs));
+    form->dataEditor->OutputMatrix().Assign(matrixOf(targets));
     Setup s;
     s.editor = true;
     s.iterations = "300";
     s.acceptable = "0";
-    s.before = [](TOKBottomDlg4& dlg) {
-        dlg.PageControl1->setCurrentWidget(dlg.TabSheet3);
-        dlg.ValidationEdit->setText("15");
-        dlg.TestEdit->setText("15");
-        dlg.SeedEdit->setText("7");
+    s.before = [](TTrainingSetupDialog& dlg) {
+        dlg.algorithmTabs->setCurrentWidget(dlg.resilientPage);
+        dlg.validationEdit->setText("15");
+        dlg.testEdit->setText("15");
+        dlg.seedEdit->setText("7");
     };
     train(s);
     EXPECT_TRUE(script.messages.empty());
     EXPECT_EQ(progress().windowTitle(), " Training - Resilient Back Propagation");
-    EXPECT_TRUE(progress().OutcomeLabel->text().contains("the network of epoch")) << progress().OutcomeLabel->text().toStdString();
+    EXPECT_TRUE(progress().outcomeLabel->text().contains("the network of epoch")) << progress().outcomeLabel->text().toStdString();
 
     // The same run without windows.
     TTrainingSettings settings(kResilientBackPropagation, 300, 0, 250);
@@ -326,7 +326,7 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     run.Run(stopState, {}, [&](const TWindowSummary& w) { lastTestMse = w.TestMse; });
     FreeTrainingSet(twin, rows);
     EXPECT_EQ(allWeights(*form->Net), allWeights(twin));
-    EXPECT_EQ(progress().OutcomeLabel->text().toStdString(), RunOutcomeText(run, stopState));
+    EXPECT_EQ(progress().outcomeLabel->text().toStdString(), RunOutcomeText(run, stopState));
     EXPECT_LT(MeanSquaredError(twin, parts.Test), 400) << "a useful network: the targets spread over about 100..300";
     EXPECT_GT(lastTestMse, 0);
 }
@@ -342,18 +342,18 @@ TEST_F(TrainingCommand, TheWindowAndTheCommandLineTrainTheSameNetworkAndItsRecor
     s.file = file;
     s.iterations = "400";
     s.acceptable = "0";
-    s.before = [](TOKBottomDlg4& dlg) {
-        dlg.PageControl1->setCurrentWidget(dlg.TabSheet4);
-        dlg.ValidationEdit->setText("25");
-        dlg.SeedEdit->setText("11");
-        dlg.FailuresEdit->setValue(20);
+    s.before = [](TTrainingSetupDialog& dlg) {
+        dlg.algorithmTabs->setCurrentWidget(dlg.levenbergPage);
+        dlg.validationEdit->setText("25");
+        dlg.seedEdit->setText("11");
+        dlg.failuresEdit->setValue(20);
     };
     train(s);
     ASSERT_TRUE(script.messages.empty());
     ASSERT_TRUE(form->WriteNetFile(path("window.crv")));
-    ASSERT_TRUE(progress().SaveRecord->isEnabled());
+    ASSERT_TRUE(progress().saveRecordButton->isEnabled());
     script.answerFile(path("run.json"));
-    progress().SaveRecord->click();
+    progress().saveRecordButton->click();
 
     auto run = [](const QString& arguments) {
         const int status = std::system((QStringLiteral("'%1' ").arg(CORVALITH_CLI) + arguments + " > /dev/null").toLocal8Bit());
@@ -375,8 +375,8 @@ TEST_F(TrainingCommand, TheWindowAndTheCommandLineTrainTheSameNetworkAndItsRecor
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)
 {
     xorNetwork();
-    form->DataForm->InputMatrix().Assign(matrixOf(kXorInputs));
-    form->DataForm->OutputMatrix().Assign(matrixOf(kXorTargets));
+    form->dataEditor->InputMatrix().Assign(matrixOf(kXorInputs));
+    form->dataEditor->OutputMatrix().Assign(matrixOf(kXorTargets));
     {
         Setup s;
         s.editor = true;
@@ -394,29 +394,29 @@ TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues
     EXPECT_EQ(form->Net->LearningRate, 0.05);
     EXPECT_EQ(form->Net->Momentum, 0.25);
     EXPECT_EQ(progress().windowTitle(), " Training - Fast Back Propagation");
-    EXPECT_EQ(progress().Edit1->text(), " 300");
-    EXPECT_EQ(progress().Series2->count(), 6);
+    EXPECT_EQ(progress().iterationsEdit->text(), " 300");
+    EXPECT_EQ(progress().averageSeries->count(), 6);
 
     // Everything but the file name is kept for the next run.
-    answerDialog<TOKBottomDlg4>([](TOKBottomDlg4& dlg) {
-        EXPECT_TRUE(dlg.DataSrc->isChecked());
-        EXPECT_EQ(dlg.PageControl1->currentWidget(), dlg.TabSheet2);
-        EXPECT_EQ(dlg.Edit2->text(), "0.05");
-        EXPECT_EQ(dlg.Edit4->text(), "0.25");
-        EXPECT_EQ(dlg.Edit5->text(), "300");
-        EXPECT_EQ(dlg.BufEdit->value(), 50);
-        EXPECT_TRUE(dlg.OKBtn->isEnabled());
+    answerDialog<TTrainingSetupDialog>([](TTrainingSetupDialog& dlg) {
+        EXPECT_TRUE(dlg.useEditorCheck->isChecked());
+        EXPECT_EQ(dlg.algorithmTabs->currentWidget(), dlg.fastBackPropagationPage);
+        EXPECT_EQ(dlg.fastSpeedEdit->text(), "0.05");
+        EXPECT_EQ(dlg.momentumEdit->text(), "0.25");
+        EXPECT_EQ(dlg.iterationsEdit->text(), "300");
+        EXPECT_EQ(dlg.bufferEdit->value(), 50);
+        EXPECT_TRUE(dlg.okButton->isEnabled());
         return false;
     });
-    form->LearningProcess1->trigger();
+    form->trainingAction->trigger();
     EXPECT_FALSE(progress().isVisible()) << "hidden again by the next command";
 }
 
 TEST_F(TrainingCommand, StopsAtTheEndOfTheEpochOfAButtonOrDiagramClick)
 {
-    const std::pair<const char*, std::function<void(TForm1&)>> stops[] = {
-        {"the progress window's button", [](TForm1& f) { f.Form7->Button1->click(); }},
-        {"a click on the diagram", [](TForm1& f) { emit f.PaintBox1->clicked(); }},
+    const std::pair<const char*, std::function<void(TMainWindow&)>> stops[] = {
+        {"the progress window's button", [](TMainWindow& f) { f.progressWindow->stopButton->click(); }},
+        {"a click on the diagram", [](TMainWindow& f) { emit f.diagram->clicked(); }},
     };
     for (const auto& [what, stop] : stops) {
         SCOPED_TRACE(what);
@@ -426,15 +426,15 @@ TEST_F(TrainingCommand, StopsAtTheEndOfTheEpochOfAButtonOrDiagramClick)
         QTimer::singleShot(0, form.get(), [&, stop = stop] {
             // During the run every command is refused and the toolbar stays off.
             EXPECT_TRUE(form->Training);
-            EXPECT_FALSE(form->ToolBar1->isEnabled());
-            EXPECT_EQ(progress().Button1->text(), "Stop");
+            EXPECT_FALSE(form->mainToolBar->isEnabled());
+            EXPECT_EQ(progress().stopButton->text(), "Stop");
             const TNeuroNet* net = form->Net.get();
-            for (QAction* a : {form->NewNet1, form->LoadNet1, form->AddLayer1, form->LearningData1,
-                               form->LearningProcess1, form->EvaluateOutput1, form->Exit1})
+            for (QAction* a : {form->newAction, form->openAction, form->addLayerAction, form->trainingDataAction,
+                               form->trainingAction, form->evaluateAction, form->exitAction})
                 a->trigger();
-            form->Tool1->trigger();
-            form->Tool1->trigger();
-            EXPECT_FALSE(form->ToolBar1->isEnabled()) << "showing the toolbar again leaves it off";
+            form->toolBarAction->trigger();
+            form->toolBarAction->trigger();
+            EXPECT_FALSE(form->mainToolBar->isEnabled()) << "showing the toolbar again leaves it off";
             EXPECT_EQ(form->Net.get(), net);
             stop(*form);
             EXPECT_EQ(progress().StopState, 1);
@@ -449,9 +449,9 @@ TEST_F(TrainingCommand, StopsAtTheEndOfTheEpochOfAButtonOrDiagramClick)
         EXPECT_TRUE(checked);
         EXPECT_TRUE(script.messages.empty());
         EXPECT_EQ(progress().StopState, 1);
-        EXPECT_EQ(progress().OutcomeLabel->text(), "Stopped");
-        EXPECT_EQ(progress().Button1->text(), "Close");
-        EXPECT_LT(progress().Edit1->text().trimmed().toInt(), 1000000);
+        EXPECT_EQ(progress().outcomeLabel->text(), "Stopped");
+        EXPECT_EQ(progress().stopButton->text(), "Close");
+        EXPECT_LT(progress().iterationsEdit->text().trimmed().toInt(), 1000000);
         expectCleanedUp();
         EXPECT_TRUE(form->isVisible());
     }
@@ -474,7 +474,7 @@ TEST_F(TrainingCommand, AStopInsideALongEpochTakesEffectAtItsEnd)
     QTimer::singleShot(0, form.get(), [&] {
         // Errors of the first patterns are in, the last pattern's not yet.
         midEpoch = form->TrainErrors.GetItem(0, 0) != 0 && form->TrainErrors.GetItem(0, 99) == 0;
-        progress().Button1->click();
+        progress().stopButton->click();
     });
     Setup s;
     s.file = file;
@@ -482,7 +482,7 @@ TEST_F(TrainingCommand, AStopInsideALongEpochTakesEffectAtItsEnd)
     train(s);
     EXPECT_TRUE(midEpoch);
     EXPECT_EQ(progress().StopState, 1);
-    EXPECT_EQ(progress().Edit1->text(), " 1");
+    EXPECT_EQ(progress().iterationsEdit->text(), " 1");
 
     twin.LearningRate = 0.01;
     TDatasetRows rows;
@@ -528,35 +528,35 @@ TEST_F(TrainingCommand, ACancelRunsNothingAndForgetsTheFile)
     EXPECT_TRUE(form->Net->InputRanges.empty() || !form->Net->InputRanges[0].active());
 
     // The next showing needs the file chosen again.
-    answerDialog<TOKBottomDlg4>([](TOKBottomDlg4& dlg) {
-        EXPECT_FALSE(dlg.OKBtn->isEnabled());
+    answerDialog<TTrainingSetupDialog>([](TTrainingSetupDialog& dlg) {
+        EXPECT_FALSE(dlg.okButton->isEnabled());
         return false;
     });
-    form->LearningProcess1->trigger();
+    form->trainingAction->trigger();
 }
 
 TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
 {
     struct Case {
         const char* what;
-        std::function<void(TOKBottomDlg4&)> before;
-        std::function<void(TForm1&)> network;
+        std::function<void(TTrainingSetupDialog&)> before;
+        std::function<void(TMainWindow&)> network;
         QString error;  // empty: a file error naming the dataset
     };
     const Case cases[] = {
-        {"iterations", [](TOKBottomDlg4& d) { d.Edit5->setText("1e3"); }, {}, "'1e3' is not a valid integer value"},
-        {"acceptable error", [](TOKBottomDlg4& d) { d.Edit6->setText("1,5"); }, {}, "'1,5' is not a valid floating point value"},
-        {"training speed", [](TOKBottomDlg4& d) { d.Edit1->setText("fast"); }, {}, "'fast' is not a valid floating point value"},
+        {"iterations", [](TTrainingSetupDialog& d) { d.iterationsEdit->setText("1e3"); }, {}, "'1e3' is not a valid integer value"},
+        {"acceptable error", [](TTrainingSetupDialog& d) { d.acceptableErrorEdit->setText("1,5"); }, {}, "'1,5' is not a valid floating point value"},
+        {"training speed", [](TTrainingSetupDialog& d) { d.speedEdit->setText("fast"); }, {}, "'fast' is not a valid floating point value"},
         {"a file cut short after it was chosen",
-         [](TOKBottomDlg4& d) {
-             QFile file(d.Edit3->text());
+         [](TTrainingSetupDialog& d) {
+             QFile file(d.datasetFileEdit->text());
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              file.resize(file.size() - 8);
          },
          {}, ""},
         {"an exponential beyond the extended range",
          {},
-         [](TForm1& f) {
+         [](TMainWindow& f) {
              f.Net->Layer(1).Params.Activation = 1;
              f.Net->Layer(1).Weight(0, 0) = -2e4;
              f.Net->Layer(1).Weight(0, 1) = 0;
@@ -584,7 +584,7 @@ TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
             EXPECT_EQ(script.errors()[0], c.error);
         expectCleanedUp();
         EXPECT_TRUE(progress().isVisible());
-        EXPECT_EQ(progress().Button1->text(), "Close");
+        EXPECT_EQ(progress().stopButton->text(), "Close");
     }
 }
 
@@ -603,9 +603,9 @@ TEST_F(TrainingCommand, AnOverflowWarnsAndKeepsTheWeights)
     EXPECT_EQ(script.messages[0].kind, ScriptedPrompts::Kind::Warning);
     EXPECT_EQ(script.messages[0].text, "Overflow while evaluating the outputs!");
     EXPECT_EQ(progress().StopState, 4);
-    EXPECT_EQ(progress().Edit1->text(), " 1");
-    EXPECT_EQ(progress().Edit2->text(), " 0");
-    EXPECT_TRUE(progress().OutcomeLabel->text().startsWith("Unstable"));
+    EXPECT_EQ(progress().iterationsEdit->text(), " 1");
+    EXPECT_EQ(progress().maximumErrorEdit->text(), " 0");
+    EXPECT_TRUE(progress().outcomeLabel->text().startsWith("Unstable"));
     EXPECT_EQ(allWeights(*form->Net), weights);
     expectCleanedUp();
 }
@@ -614,7 +614,7 @@ TEST_F(TrainingCommand, UndoTrainingPutsBackTheNetworkOfBeforeTheRunBitForBit)
 {
     xorNetwork();
     typeInputs({"0.5", "0.25"});
-    EXPECT_FALSE(form->UndoTraining1->isEnabled());
+    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
     const std::vector<std::uint8_t> before = EncodeNetFile(*form->Net);
     const std::vector<double> inputs = form->Net->Inputs;
     const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
@@ -626,23 +626,23 @@ TEST_F(TrainingCommand, UndoTrainingPutsBackTheNetworkOfBeforeTheRunBitForBit)
     s.iterations = "300";
     train(s);
     ASSERT_NE(EncodeNetFile(*form->Net), before);
-    ASSERT_TRUE(form->UndoTraining1->isEnabled());
-    EXPECT_EQ(form->UndoTraining1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ASSERT_TRUE(form->undoTrainingAction->isEnabled());
+    EXPECT_EQ(form->undoTrainingAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
 
-    form->UndoTraining1->trigger();
+    form->undoTrainingAction->trigger();
     EXPECT_EQ(EncodeNetFile(*form->Net), before) << "weights, biases, ranges and inputs";
     EXPECT_EQ(form->Net->Inputs, inputs);
-    EXPECT_FALSE(form->UndoTraining1->isEnabled());
+    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
 
     // Any other change of the network after a run ends its undo.
     s.fast = false;
     s.speed = "0.01";
     s.iterations = "10";
     train(s);
-    ASSERT_TRUE(form->UndoTraining1->isEnabled());
+    ASSERT_TRUE(form->undoTrainingAction->isEnabled());
     typeInputs({"1", "0"});
-    EXPECT_FALSE(form->UndoTraining1->isEnabled());
-    form->UndoTraining1->trigger();
+    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
+    form->undoTrainingAction->trigger();
     EXPECT_EQ(form->Net->Inputs, (std::vector<double>{1, -1})) << "nothing put back";
 }
 
@@ -654,15 +654,15 @@ TEST_F(TrainingCommand, AFileGoneBeforeTheStartRunsNoEpochAndSaysNothing)
     {
         Setup s;
         s.file = file;
-        s.before = [file](TOKBottomDlg4&) { QFile::remove(file); };
+        s.before = [file](TTrainingSetupDialog&) { QFile::remove(file); };
         train(s);
     }
     EXPECT_TRUE(script.messages.empty());
     EXPECT_EQ(progress().StopState, 0);
-    EXPECT_EQ(progress().Edit1->text(), " 0");
-    EXPECT_EQ(progress().Edit2->text(), " 0");
-    EXPECT_EQ(progress().Button1->text(), "Close");
-    EXPECT_TRUE(progress().OutcomeLabel->text().startsWith("No epoch ran"));
+    EXPECT_EQ(progress().iterationsEdit->text(), " 0");
+    EXPECT_EQ(progress().maximumErrorEdit->text(), " 0");
+    EXPECT_EQ(progress().stopButton->text(), "Close");
+    EXPECT_TRUE(progress().outcomeLabel->text().startsWith("No epoch ran"));
     expectCleanedUp();
 }
 
