@@ -88,7 +88,7 @@ void writeNetwork(const std::string& name)
     platform::SetSeedClock([] { return 7u; });
     TNeuroNet net(4);
     TLayerParams hidden;
-    hidden.Activation = 2;
+    SetActivation(hidden, TActivation::Tanh);
     net.AddLayer(10, hidden);
     net.AddLayer(1, TLayerParams{});
     platform::SetSeedClock({});
@@ -106,7 +106,7 @@ double coreRunSeconds(const std::string& network, const std::string& data, int e
     TDatasetRows rows;
     LoadTrainingSet(data, *net, rows);
     TRunRecord record;
-    record.Settings = TTrainingSettings(kResilientBackPropagation, epochs, 0, 250);
+    record.Settings = TTrainingSettings(TAlgorithm::Resilient, epochs, 0, 250);
     TMatrix errors;
     int stopState = 0;
     RunAndRecord(*net, rows, errors, record, stopState, {}, {}, {}, {});

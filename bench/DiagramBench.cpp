@@ -20,7 +20,7 @@ std::unique_ptr<TNeuroNet> bigNetwork()
 {
     auto net = std::make_unique<TNeuroNet>(2048);
     TLayerParams params;
-    params.Activation = 2;
+    SetActivation(params, TActivation::Tanh);
     net->AddLayer(1024, params);
     return net;
 }

@@ -54,7 +54,7 @@ void epoch(benchmark::State& state, const BenchShape& shape)
             net.Evaluate();
             for (int j = 0; j < net.OutputCount(); ++j)
                 last.Deltas[j] = data.targets[p][j] - net.Outputs[j];
-            net.BackPropagate(1);
+            net.BackPropagate(TAlgorithm::ErrorBackPropagation);
         }
         net.ApplyCorrections();
     }

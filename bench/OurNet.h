@@ -13,7 +13,7 @@ inline TNeuroNet buildOurNet(const BenchShape& shape, int hiddenCode, int output
         TLayerParams p;
         p.WeightFrom = p.BiasFrom = -0.5;
         p.WeightTo = p.BiasTo = 0.5;
-        p.Activation = k + 1 == shape.sizes.size() ? outputCode : hiddenCode;
+        SetActivation(p, ActivationFromCode(k + 1 == shape.sizes.size() ? outputCode : hiddenCode));
         net.AddLayer(shape.sizes[k], p);
     }
     platform::SetSeedClock({});

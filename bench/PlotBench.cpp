@@ -27,7 +27,7 @@ TNeuroNet sineNet()
     platform::SetSeedClock([] { return 11u; });
     TNeuroNet net(1);
     TLayerParams hidden;
-    hidden.Activation = 2;
+    SetActivation(hidden, TActivation::Tanh);
     net.AddLayer(8, hidden);
     net.AddLayer(1, TLayerParams{});
     platform::SetSeedClock({});

@@ -58,10 +58,10 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads, int pa
     SetThreadCount(threads);
     EpochParts parts(shape, patterns);
     auto& [net, rows, errors] = parts;
-    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(kErrorBackPropagation));
+    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::ErrorBackPropagation));
     double epochMax = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(TrainEpoch(net, rows, kErrorBackPropagation, epochState, errors, epochMax));
+        benchmark::DoNotOptimize(TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, epochState, errors, epochMax));
     state.counters["threads"] = ThreadCount();
     state.counters["spread"] = epochState.Threaded ? 1 : 0;
     state.counters["block"] = epochState.Threaded ? epochState.Threaded->BlockPatterns() : 0;
@@ -83,9 +83,9 @@ void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, i
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TNeuroNet> net = start.Clone();
-        TEpochState epochState = MakeEpochState(*net, rows, TTrainingSettings(kLevenbergMarquardt));
+        TEpochState epochState = MakeEpochState(*net, rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(TrainEpoch(*net, rows, kLevenbergMarquardt, epochState, errors, epochMax));
+        benchmark::DoNotOptimize(TrainEpoch(*net, rows, TAlgorithm::LevenbergMarquardt, epochState, errors, epochMax));
     }
     SetThreadCount(0);
 }
@@ -126,7 +126,7 @@ void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads, 
     for (auto _ : state) {
         double epochMax = 0;
         Extended squared = 0;
-        benchmark::DoNotOptimize(threaded.Run(net, rows, 1, errors, epochMax, squared, [] {}, 0));
+        benchmark::DoNotOptimize(threaded.Run(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax, squared, [] {}, 0));
         net.ApplyCorrections();
     }
     SetThreadCount(0);

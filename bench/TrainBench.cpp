@@ -136,7 +136,7 @@ std::unique_ptr<TNeuroNet> initialNet(const Problem& problem)
         TLayerParams p;
         p.WeightFrom = p.BiasFrom = -0.5;
         p.WeightTo = p.BiasTo = 0.5;
-        p.Activation = k + 1 == problem.sizes.size() ? 0 : 2;
+        SetActivation(p, k + 1 == problem.sizes.size() ? TActivation::Linear : TActivation::Tanh);
         net->AddLayer(problem.sizes[k], p);
     }
     platform::SetSeedClock({});
@@ -271,7 +271,7 @@ Result timeToTarget(const std::string& name, double target, int maxEpochs, doubl
 
 struct Ours {
     std::string name;
-    int algorithm;
+    TAlgorithm algorithm;
     TRpropVariant variant = TRpropVariant::Minus;
 };
 
@@ -304,18 +304,18 @@ void runProblem(const Problem& problem)
     }
 
     const Ours ours[] = {
-        {"ours EBP (1)", kErrorBackPropagation},
-        {"ours FBP (2)", kFastBackPropagation},
-        {"ours iRPROP- (3)", kResilientBackPropagation, TRpropVariant::Minus},
-        {"ours iRPROP+ (3)", kResilientBackPropagation, TRpropVariant::Plus},
-        {"ours LM (4)", kLevenbergMarquardt},
+        {"ours EBP (1)", TAlgorithm::ErrorBackPropagation},
+        {"ours FBP (2)", TAlgorithm::FastBackPropagation},
+        {"ours iRPROP- (3)", TAlgorithm::Resilient, TRpropVariant::Minus},
+        {"ours iRPROP+ (3)", TAlgorithm::Resilient, TRpropVariant::Plus},
+        {"ours LM (4)", TAlgorithm::LevenbergMarquardt},
     };
     for (const Ours& contender : ours) {
         std::unique_ptr<TNeuroNet> net = initialNet(problem);
         net->BeginTraining();
         // The data are scaled already; the ranges stay off.
         net->LearningRate = 0.7 / training.PatternCount();  // the peer's batch speed, as ours sums over patterns
-        net->Momentum = contender.algorithm == kFastBackPropagation ? 0.3 : 0;
+        net->Momentum = contender.algorithm == TAlgorithm::FastBackPropagation ? 0.3 : 0;
         TTrainingSettings settings(contender.algorithm);
         settings.Rprop.Variant = contender.variant;
         TEpochState state = MakeEpochState(*net, training, settings);

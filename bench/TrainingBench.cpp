@@ -62,7 +62,7 @@ std::unique_ptr<TNeuroNet> buildNet(const std::vector<int>& sizes)
         TLayerParams p;
         p.WeightFrom = p.BiasFrom = -0.5;
         p.WeightTo = p.BiasTo = 0.5;
-        p.Activation = k + 1 == sizes.size() ? 0 : 2;
+        SetActivation(p, k + 1 == sizes.size() ? TActivation::Linear : TActivation::Tanh);
         net->AddLayer(sizes[k], p);
     }
     platform::SetSeedClock({});
@@ -132,7 +132,7 @@ Seconds timedRun(const Problem& problem, Windows* windows)
     LoadTrainingSet(matrixOf(problem.inputs), matrixOf(problem.targets), *net, rows);
     SetRangesFromData(*net, rows);
     TMatrix errors;
-    TTrainingRun run(*net, rows, errors, {1, problem.epochs, -1, problem.buffer});
+    TTrainingRun run(*net, rows, errors, {TAlgorithm::ErrorBackPropagation, problem.epochs, -1, problem.buffer});
     int stopState = 0;
     std::unique_ptr<TTrainingView> view;
     if (windows) {

@@ -10,15 +10,6 @@
 #include "engine/Random.h"
 #include "engine/ThreadPool.h"
 
-const std::array<std::string_view, kActivationCount> ActivationNames = {
-    " Linear",
-    " Logarithmic Sigmoid",
-    " Hyperbolic Tangent Sigmoid",
-    " Sinusoidal",
-    " Saturating Linear",
-    " Symmetric Saturating Linear",
-    " Positive Linear",
-};
 
 namespace {
 
@@ -47,21 +38,21 @@ bool withinGuard(Extended v)
 
 // The activation functions by code; inlined into the layer's loop so that
 // neighbouring neurons' exponentials overlap. Unknown codes are linear.
-[[gnu::always_inline]] inline Extended activate(int code, Extended x)
+[[gnu::always_inline]] inline Extended activate(TActivation code, Extended x)
 {
     switch (code) {
-    case 1:
+    case TActivation::Logistic:
         return 1.0L / (checkedExp(-x) + 1.0L);
-    case 2:
+    case TActivation::Tanh:
         return 2.0L / (checkedExp(-2.0L * x) + 1.0L) - 1.0L;
-    case 3:
+    case TActivation::Sine:
         // The x87 sine gives up at 2^63; the program answers 0 there.
         return std::fabs(x) >= 9223372036854775808.0L ? 0.0L : std::sin(x);
-    case 4:
+    case TActivation::SaturatingLinear:
         return x < 0 ? 0.0L : (x > 1 ? 1.0L : x);
-    case 5:
+    case TActivation::SymmetricSaturatingLinear:
         return x < -1 ? -1.0L : (x > 1 ? 1.0L : x);
-    case 6:
+    case TActivation::PositiveLinear:
         return x < 0 ? 0.0L : x;
     default:
         return x;
@@ -142,33 +133,33 @@ void TLayer::Initialize()
 
 Extended TLayer::Activate(Extended x) const
 {
-    return activate(Params.Activation, x);
+    return activate(ActivationOf(Params), x);
 }
 
 Extended TLayer::Derivative(int i) const
 {
-    return ActivationDerivative(Params.Activation, Outputs[i - 1]);
+    return ActivationDerivative(ActivationOf(Params), Outputs[i - 1]);
 }
 
-Extended ActivationDerivative(int activation, double output)
+Extended ActivationDerivative(TActivation activation, double output)
 {
     const Extended y = output;
     switch (activation) {
-    case 1:
+    case TActivation::Logistic:
         return (1.0L - y) * y;
-    case 2:
+    case TActivation::Tanh:
         return (1.0L + y) * (1.0L - y);
-    case 3: {
+    case TActivation::Sine: {
         Extended a = 1.0L - y * y;
         if (a < 0)
             throw FloatingPointError::invalidOperation();
         return std::sqrt(a);
     }
-    case 4:
+    case TActivation::SaturatingLinear:
         return y >= 0 && y <= 1 ? 1.0L : 0.0L;
-    case 5:
+    case TActivation::SymmetricSaturatingLinear:
         return y >= -1 && y <= 1 ? 1.0L : 0.0L;
-    case 6:
+    case TActivation::PositiveLinear:
         return y >= 0 ? 1.0L : 0.0L;
     default:
         return 1.0L;
@@ -179,7 +170,7 @@ namespace {
 
 // The guard, the activation and the guard again for one neuron; on failure
 // the neuron's output keeps its previous value.
-template <int Code>
+template <TActivation Code>
 [[gnu::always_inline]] inline bool finishNeuron(Extended sum, double bias, double& output)
 {
     if (!withinGuard(sum))
@@ -192,16 +183,16 @@ template <int Code>
 }
 
 // The exponential argument of the sigmoid codes for a neuron's input x.
-template <int Code>
+template <TActivation Code>
 Extended sigmoidArgument(Extended x)
 {
-    return Code == 1 ? -x : -2.0L * x;
+    return Code == TActivation::Logistic ? -x : -2.0L * x;
 }
 
-template <int Code>
+template <TActivation Code>
 Extended sigmoidFromExp(Extended e)
 {
-    return Code == 1 ? 1.0L / (e + 1.0L) : 2.0L / (e + 1.0L) - 1.0L;
+    return Code == TActivation::Logistic ? 1.0L / (e + 1.0L) : 2.0L / (e + 1.0L) - 1.0L;
 }
 
 // Calls finish(i, sum) for the neurons first .. last-1 in order until it
@@ -245,7 +236,7 @@ template <class Finish>
 // outputs neuron by neuron. The sums and exponentials have no effect of their
 // own, so this gives exactly the one-at-a-time outcome, including which
 // outputs are written before a guard fails.
-template <int Code>
+template <TActivation Code>
 bool computeSigmoidLayer(const double* weights, const double* bias, double* outputs, int neurons, int inputs, const double* x)
 {
     constexpr int kBlock = 32;
@@ -282,10 +273,10 @@ bool computeSigmoidLayer(const double* weights, const double* bias, double* outp
 
 // One layer's outputs with the activation fixed at compile time; neurons are
 // finished in order.
-template <int Code>
+template <TActivation Code>
 bool computeLayer(const double* weights, const double* bias, double* outputs, int neurons, int inputs, const double* x)
 {
-    if constexpr (Code == 1 || Code == 2)
+    if constexpr (Code == TActivation::Logistic || Code == TActivation::Tanh)
         return computeSigmoidLayer<Code>(weights, bias, outputs, neurons, inputs, x);
     return forEachSum(weights, 0, neurons, inputs, x,
                       [&](int i, Extended sum) { return finishNeuron<Code>(sum, bias[i], outputs[i]); });
@@ -300,14 +291,14 @@ bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, 
         return kernel(layer.Weights.data() + first * inputs, layer.Bias.data() + first, outputs + first, last - first,
                       int(inputs), source);
     };
-    switch (layer.Params.Activation) {
-    case 1: return compute(computeLayer<1>);
-    case 2: return compute(computeLayer<2>);
-    case 3: return compute(computeLayer<3>);
-    case 4: return compute(computeLayer<4>);
-    case 5: return compute(computeLayer<5>);
-    case 6: return compute(computeLayer<6>);
-    default: return compute(computeLayer<0>);
+    switch (ActivationOf(layer.Params)) {
+    case TActivation::Logistic: return compute(computeLayer<TActivation::Logistic>);
+    case TActivation::Tanh: return compute(computeLayer<TActivation::Tanh>);
+    case TActivation::Sine: return compute(computeLayer<TActivation::Sine>);
+    case TActivation::SaturatingLinear: return compute(computeLayer<TActivation::SaturatingLinear>);
+    case TActivation::SymmetricSaturatingLinear: return compute(computeLayer<TActivation::SymmetricSaturatingLinear>);
+    case TActivation::PositiveLinear: return compute(computeLayer<TActivation::PositiveLinear>);
+    default: return compute(computeLayer<TActivation::Linear>);
     }
 }
 
@@ -555,7 +546,7 @@ void deltaSums(const TLayer& next, const double* nextDeltas, int j0, double* d)
 
 void OutputDeltas(const TLayer& layer, const double* outputs, double* deltas)
 {
-    const int activation = layer.Params.Activation;
+    const TActivation activation = ActivationOf(layer.Params);
     for (int i = 0; i < layer.NeuronCount(); ++i)
         deltas[i] = static_cast<double>(ActivationDerivative(activation, outputs[i]) * static_cast<Extended>(deltas[i]));
 }
@@ -565,7 +556,7 @@ void HiddenDeltas(const TLayer& layer, const double* outputs, double* deltas, co
     constexpr int kBlock = 8;
     double d[kBlock];
     const int n = layer.NeuronCount();
-    const int activation = layer.Params.Activation;
+    const TActivation activation = ActivationOf(layer.Params);
     int j = 0;
     for (; j + kBlock <= n; j += kBlock) {
         deltaSums<kBlock>(next, nextDeltas, j, d);
@@ -605,9 +596,9 @@ void AddCorrections(TLayer& layer, int first, int last, Extended rate, const dou
                       last - first, int(inputs), rate, deltas + first, a, previousDeltas, momentum);
 }
 
-void TNeuroNet::BackPropagate(int algorithm)
+void TNeuroNet::BackPropagate(TAlgorithm algorithm)
 {
-    if ((algorithm != 1 && algorithm != 2) || Layers.empty() || !HasTrainingBuffers())
+    if ((algorithm != TAlgorithm::ErrorBackPropagation && algorithm != TAlgorithm::FastBackPropagation) || Layers.empty() || !HasTrainingBuffers())
         return;
     ClearRaisedErrors();
     const int L = LayerCount();
@@ -625,7 +616,7 @@ void TNeuroNet::BackPropagate(int algorithm)
         TLayer& layer = Layer(k);
         const TLayer* previous = k > 1 ? &Layer(k - 1) : nullptr;
         const double* a = previous ? previous->Outputs.data() : Inputs.data();
-        const double* previousDeltas = previous && algorithm == 2 ? previous->Deltas.data() : nullptr;
+        const double* previousDeltas = previous && algorithm == TAlgorithm::FastBackPropagation ? previous->Deltas.data() : nullptr;
         AddCorrections(layer, 0, layer.NeuronCount(), rate, layer.Deltas.data(), a, previousDeltas, momentum);
     }
     ThrowRaisedErrors();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Activation.h"
+#include "engine/Algorithm.h"
 #include "engine/Extended.h"
 
 // The record a layer is created with; stored byte for byte in network files.
@@ -18,7 +20,7 @@ struct TLayerParams {
     double WeightFrom = -1;
     double BiasTo = 1;
     double BiasFrom = -1;
-    std::int32_t Activation = 0;  // activation code 0..6
+    std::int32_t Activation = 0;  // the code of a TActivation: read it through ActivationOf
     std::int32_t Reserved = 0;
 };
 static_assert(sizeof(TLayerParams) == 48);
@@ -31,15 +33,16 @@ static_assert(offsetof(TLayerParams, BiasFrom) == 32);
 static_assert(offsetof(TLayerParams, Activation) == 40);
 static_assert(offsetof(TLayerParams, Reserved) == 44);
 
+// The activation function of a layer record, and the record's code set to one.
+constexpr TActivation ActivationOf(const TLayerParams& params) { return ActivationFromCode(params.Activation); }
+constexpr void SetActivation(TLayerParams& params, TActivation activation) { params.Activation = ActivationCode(activation); }
+
 // A scaling pair; it scales only when Min < Max. (1, -1) is the off value.
 struct TRange {
     double Min = 1;
     double Max = -1;
     bool active() const { return Min < Max; }
 };
-
-inline constexpr int kActivationCount = 7;
-extern const std::array<std::string_view, kActivationCount> ActivationNames;
 
 inline constexpr int kMaxLayers = 32;
 inline constexpr int kMaxInputs = 2048;
@@ -101,7 +104,7 @@ inline constexpr long kSpreadLayerWeights = 8192;
 bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, int first, int last);
 
 // The derivative of the activation at a neuron whose output is y.
-Extended ActivationDerivative(int activation, double y);
+Extended ActivationDerivative(TActivation activation, double y);
 
 // The output layer's deltas from the errors written into deltas, in place.
 void OutputDeltas(const TLayer& layer, const double* outputs, double* deltas);
@@ -164,7 +167,7 @@ public:
 
     bool BeginTraining();
     void EndTraining();
-    void BackPropagate(int algorithm);
+    void BackPropagate(TAlgorithm algorithm);
     void ApplyCorrections();
 
     std::vector<double> Inputs;

@@ -23,7 +23,7 @@ constexpr int kTanh = 2;
 TLayerParams randomParams(int activation, double from, double to)
 {
     TLayerParams p;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     p.WeightFrom = from;
     p.WeightTo = to;
     p.BiasFrom = from / 2;

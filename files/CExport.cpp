@@ -93,7 +93,8 @@ void appendRangePairs(std::string& out, const std::string& declaration, const st
 bool hasSigmoidLayer(const TNeuroNet& net)
 {
     return std::any_of(net.Layers.begin(), net.Layers.end(),
-                       [](const auto& layer) { return layer->Params.Activation == 1 || layer->Params.Activation == 2; });
+                       [](const auto& layer) { const TActivation a = ActivationOf(layer->Params);
+                           return a == TActivation::Logistic || a == TActivation::Tanh; });
 }
 
 int widestLayer(const TNeuroNet& net)
@@ -465,8 +466,8 @@ void appendData(std::string& out, const TNeuroNet& net, const std::string& n, co
         const std::string suffix = std::to_string(k);
         out += "/* Layer " + suffix + ": " + std::to_string(layer.NeuronCount()) + " neuron(s) of "
             + std::to_string(layer.InputCount()) + " input(s), activation " + std::to_string(layer.Params.Activation);
-        if (layer.Params.Activation >= 0 && layer.Params.Activation < kActivationCount)
-            out += " (" + std::string(ActivationNames[layer.Params.Activation].substr(1)) + ")";
+        if (const TActivation a = ActivationOf(layer.Params); IsKnownActivation(a))
+            out += " (" + std::string(ActivationNames[ActivationCode(a)].substr(1)) + ")";
         out += "; weights one neuron's row after another. */\n";
         appendArray(out, n + "_weights_" + suffix + "[" + std::to_string(layer.Weights.size()) + "]", layer.Weights);
         appendArray(out, n + "_bias_" + suffix + "[" + std::to_string(layer.Bias.size()) + "]", layer.Bias);

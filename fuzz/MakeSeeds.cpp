@@ -26,7 +26,7 @@ void networkSeeds(const std::filesystem::path& folder)
 
     TNeuroNet ranged(2);
     TLayerParams tanh;
-    tanh.Activation = 2;
+    SetActivation(tanh, TActivation::Tanh);
     ranged.AddLayer(3, tanh);
     ranged.AddLayer(2, TLayerParams{});
     ranged.InputRanges = {{0, 1}, {-5, 5}};

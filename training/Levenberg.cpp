@@ -201,7 +201,7 @@ void TLevenbergState::AddPattern(TNeuroNet& net)
         // derivatives are their negatives, which the step's sign takes care of.
         std::fill(deltas.begin(), deltas.end(), 0.0);
         deltas[q] = 1;
-        net.BackPropagate(1);
+        net.BackPropagate(TAlgorithm::ErrorBackPropagation);
         std::size_t n = 0;
         forEachParameter(net, [&](double&, double& correction) {
             jacobian_[n++ * stride_ + std::size_t(columns_)] = correction;
@@ -215,7 +215,7 @@ void TLevenbergState::AddPattern(TNeuroNet& net)
 
 namespace {
 
-// The Jacobian column of one output of one pattern, as BackPropagate(1)
+// The Jacobian column of one output of one pattern, as BackPropagate(TAlgorithm::ErrorBackPropagation)
 // leaves it in the corrections from zero with a rate of 1: the output's unit
 // error back-propagated through the pattern's outputs into deltas, then each
 // weight's delta times its input and each bias's delta.

@@ -1,6 +1,9 @@
 #include "training/RunRecord.h"
 
 #include <cmath>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +23,7 @@ json settingsJson(const TRunRecord& r)
 {
     const TTrainingSettings& s = r.Settings;
     return {
-        {"algorithm", s.Algorithm},
+        {"algorithm", AlgorithmCode(s.Algorithm)},
         {"algorithmName", AlgorithmName(s.Algorithm)},
         {"speed", r.Speed},
         {"momentum", r.Momentum},
@@ -49,7 +52,11 @@ json settingsJson(const TRunRecord& r)
 void readSettings(const json& j, TRunRecord& r)
 {
     TTrainingSettings& s = r.Settings;
-    s.Algorithm = j.at("algorithm").get<int>();
+    const int code = j.at("algorithm").get<int>();
+    const std::optional<TAlgorithm> algorithm = AlgorithmFromCode(code);
+    if (!algorithm)
+        throw std::invalid_argument("algorithm " + std::to_string(code) + " is none of 1 to 4");
+    s.Algorithm = *algorithm;
     r.Speed = j.at("speed").get<double>();
     r.Momentum = j.at("momentum").get<double>();
     s.MaxIterations = j.at("iterations").get<int>();
@@ -133,6 +140,9 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
         record = std::move(r);
         return true;
     } catch (const json::exception& e) {
+        reason = std::string("Not a valid run record: ") + e.what();
+        return false;
+    } catch (const std::invalid_argument& e) {
         reason = std::string("Not a valid run record: ") + e.what();
         return false;
     }

@@ -15,10 +15,10 @@ TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrain
     return parts;
 }
 
-void SetRunSpeed(TNeuroNet& net, int algorithm, double speed, double momentum)
+void SetRunSpeed(TNeuroNet& net, TAlgorithm algorithm, double speed, double momentum)
 {
     net.LearningRate = speed;
-    net.Momentum = algorithm == kFastBackPropagation ? momentum : 0;
+    net.Momentum = algorithm == TAlgorithm::FastBackPropagation ? momentum : 0;
 }
 
 std::string RunOutcomeText(const TTrainingRun& run, int stopState)

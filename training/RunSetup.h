@@ -22,7 +22,7 @@ TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrain
 
 // The speed and momentum the run leaves in the network: momentum counts for
 // fast back-propagation only.
-void SetRunSpeed(TNeuroNet& net, int algorithm, double speed, double momentum);
+void SetRunSpeed(TNeuroNet& net, TAlgorithm algorithm, double speed, double momentum);
 
 // The line under the progress window's charts when the run has ended.
 std::string RunOutcomeText(const TTrainingRun& run, int stopState);

@@ -202,7 +202,7 @@ bool TThreadedEpoch::backward(const TNeuroNet& net, int slot)
 // a copy of its share in memory of its own: the shares' edges then share no
 // cache line between threads, and a block that fails leaves the network's
 // corrections as they were.
-bool TThreadedEpoch::addCorrections(TNeuroNet& net, int algorithm, int count)
+bool TThreadedEpoch::addCorrections(TNeuroNet& net, TAlgorithm algorithm, int count)
 {
     const int L = net.LayerCount();
     const Extended rate = net.LearningRate;
@@ -218,7 +218,7 @@ bool TThreadedEpoch::addCorrections(TNeuroNet& net, int algorithm, int count)
                 const TLayer& layer = net.Layer(k);
                 const TShare share = shareOf(layer.NeuronCount(), t, threads_);
                 const int rows = share.last - share.first;
-                const double* previousDeltas = k > 1 && algorithm == 2 ? deltas(slot, k - 1) : nullptr;
+                const double* previousDeltas = k > 1 && algorithm == TAlgorithm::FastBackPropagation ? deltas(slot, k - 1) : nullptr;
                 double* weights = own.data() + at;
                 double* bias = weights + std::size_t(rows) * std::size_t(layer.InputCount());
                 AddCorrectionRows(weights, bias, rows, layer.InputCount(), rate, deltas(slot, k) + share.first,

@@ -47,7 +47,7 @@ public:
     // pump runs on the calling thread between blocks, about every pumpEvery
     // patterns (0: never), never after the last.
     template <class Pump>
-    int Run(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
+    int Run(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TMatrix& errors, double& epochMaxError,
             Extended& squaredError, Pump&& pump, int pumpEvery)
     {
         return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, true,
@@ -104,7 +104,7 @@ private:
     bool forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
     bool outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
     bool backward(const TNeuroNet& net, int slot);
-    bool addCorrections(TNeuroNet& net, int algorithm, int count);
+    bool addCorrections(TNeuroNet& net, TAlgorithm algorithm, int count);
     void commitStatistics(TMatrix& errors, double& epochMaxError, Extended& squaredError, int first, int count) const;
     void copyShare(TNeuroNet& net, int t, bool in);
     void leaveLastPattern(TNeuroNet& net, int slot, bool backPropagated);

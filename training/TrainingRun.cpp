@@ -53,14 +53,14 @@ private:
 
 }  // namespace
 
-std::string AlgorithmName(int algorithm)
+std::string AlgorithmName(TAlgorithm algorithm)
 {
     switch (algorithm) {
-    case kErrorBackPropagation: return "Error Back Propagation";
-    case kFastBackPropagation: return "Fast Back Propagation";
-    case kResilientBackPropagation: return "Resilient Back Propagation";
-    case kLevenbergMarquardt: return "Levenberg-Marquardt";
-    default: return "Algorithm " + std::to_string(algorithm);
+    case TAlgorithm::ErrorBackPropagation: return "Error Back Propagation";
+    case TAlgorithm::FastBackPropagation: return "Fast Back Propagation";
+    case TAlgorithm::Resilient: return "Resilient Back Propagation";
+    case TAlgorithm::LevenbergMarquardt: return "Levenberg-Marquardt";
+    default: return "Algorithm " + std::to_string(AlgorithmCode(algorithm));
     }
 }
 
@@ -86,11 +86,11 @@ std::string OutcomeText(int stopState, int keptEpoch)
     return OutcomeText(stopState) + "; " + epoch + " (lowest validation error) is kept";
 }
 
-int DefaultValidationFailures(int algorithm)
+int DefaultValidationFailures(TAlgorithm algorithm)
 {
     switch (algorithm) {
-    case kLevenbergMarquardt: return 6;
-    case kResilientBackPropagation: return 50;
+    case TAlgorithm::LevenbergMarquardt: return 6;
+    case TAlgorithm::Resilient: return 50;
     default: return 500;
     }
 }
@@ -234,9 +234,9 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)
 {
     TEpochState state;
-    if (settings.Algorithm == kResilientBackPropagation)
+    if (settings.Algorithm == TAlgorithm::Resilient)
         state.Rprop = std::make_unique<TRpropState>(net, settings.Rprop);
-    if (settings.Algorithm == kLevenbergMarquardt)
+    if (settings.Algorithm == TAlgorithm::LevenbergMarquardt)
         state.Levenberg = std::make_unique<TLevenbergState>(net, rows.PatternCount(), settings.Levenberg);
     return state;
 }
@@ -261,7 +261,7 @@ TThreadedEpoch* threadedEpoch(const TNeuroNet& net, const TDatasetRows& rows, TE
 
 // An epoch of back-propagation with code 1 or 2: spread over threads as far
 // as that goes, the rest on this thread.
-bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                          double& epochMaxError, Extended& squaredError, const TPatternPump& patternPump,
                          int patternsPerPump)
 {
@@ -303,18 +303,18 @@ bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state,
 
 }  // namespace
 
-bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
 {
     if (net.LayerCount() < 1)
         throw std::invalid_argument("Network contains no neurons!");
     Extended squaredError = 0;
-    if (algorithm == kResilientBackPropagation || algorithm == kLevenbergMarquardt) {
-        if (!(algorithm == kResilientBackPropagation ? bool(state.Rprop) : bool(state.Levenberg)))
+    if (algorithm == TAlgorithm::Resilient || algorithm == TAlgorithm::LevenbergMarquardt) {
+        if (!(algorithm == TAlgorithm::Resilient ? bool(state.Rprop) : bool(state.Levenberg)))
             throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
         const TUnitLearningRate unitRate(net);
-        if (algorithm == kResilientBackPropagation) {
-            if (!backPropagationPass(net, rows, kErrorBackPropagation, state, errors, epochMaxError, squaredError,
+        if (algorithm == TAlgorithm::Resilient) {
+            if (!backPropagationPass(net, rows, TAlgorithm::ErrorBackPropagation, state, errors, epochMaxError, squaredError,
                                      patternPump, patternsPerPump))
                 return false;
             state.Rprop->Update(net, squaredError);
@@ -334,7 +334,7 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochS
     return true;
 }
 
-bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TMatrix& errors, double& epochMaxError,
                 const TPatternPump& patternPump, int patternsPerPump)
 {
     TEpochState none;

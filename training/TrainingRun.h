@@ -18,14 +18,8 @@
 // stop tests and the error statistics of each display window. Nothing here
 // knows about windows; the window hands in a pump and a display callback.
 
-// The algorithm codes and the names the person sees.
-enum TAlgorithm : int {
-    kErrorBackPropagation = 1,
-    kFastBackPropagation = 2,
-    kResilientBackPropagation = 3,
-    kLevenbergMarquardt = 4,
-};
-std::string AlgorithmName(int algorithm);
+// The name the person sees of an algorithm.
+std::string AlgorithmName(TAlgorithm algorithm);
 
 // The outcome of a run, as the progress window keeps it in StopState.
 enum TStopState : int {
@@ -108,12 +102,12 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
 // the network and dataset are large enough (WorthSpreading); every weight,
 // statistic, outcome and error is then exactly the one-thread one. The
 // pattern pump then runs between blocks of patterns.
-bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TEpochState& state, TMatrix& errors,
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
 // Codes 1 and 2 only, which keep no state; other codes raise an error. An
 // epoch spread over threads makes its slots anew each time.
-bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, int algorithm, TMatrix& errors, double& epochMaxError,
+bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TMatrix& errors, double& epochMaxError,
                 const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
 // What one display update shows.
@@ -147,15 +141,15 @@ void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int 
 // a resilient epoch is a small one and the validation error wanders over a
 // few dozen of them; back-propagation with a fixed speed creeps, and needs
 // hundreds before a rise is more than a pause.
-int DefaultValidationFailures(int algorithm);
+int DefaultValidationFailures(TAlgorithm algorithm);
 
 struct TTrainingSettings {
-    TTrainingSettings(int algorithm = 1, int maxIterations = 1000000, double acceptableError = 1, int buffer = 250)
+    TTrainingSettings(TAlgorithm algorithm = TAlgorithm::ErrorBackPropagation, int maxIterations = 1000000, double acceptableError = 1, int buffer = 250)
         : Algorithm(algorithm), MaxIterations(maxIterations), AcceptableError(acceptableError), Buffer(buffer)
     {
     }
 
-    int Algorithm;         // TAlgorithm; codes 1 and 2 are handed to BackPropagate
+    TAlgorithm Algorithm;  // the first two are handed to BackPropagate
     int MaxIterations;
     double AcceptableError;  // percent
     int Buffer;              // epochs per display window

@@ -125,7 +125,7 @@ DiagramLayout LayoutDiagram(const TNeuroNet& net, bool labels, bool compact, int
         else
             addOrReuseConnections(item, from, layer, old);
         item.Caption = "Layer " + std::to_string(i) + " (" + std::to_string(layer.NeuronCount()) + ")";
-        item.Picture = layer.Params.Activation;
+        item.Picture = ActivationOf(layer.Params);
         d.Items.push_back(std::move(item));
         x += kColumnPitch;
     }

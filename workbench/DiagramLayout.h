@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/Activation.h"
 
 class TNeuroNet;
 
@@ -54,7 +57,7 @@ struct DiagramLabel {
 struct DiagramBox {
     DiagramRect Rect;
     std::string Caption;  // written at (Rect.Left, 0)
-    int Picture = -1;     // activation code, or -1 for none
+    std::optional<TActivation> Picture;  // none for the inputs and outputs
     int LineX1 = 0;       // start of every connection into this box
     int LineX2 = 0;       // end of every connection into this box
     std::vector<DiagramConnection> Connections;  // zero weights left out

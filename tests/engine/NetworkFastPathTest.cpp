@@ -33,7 +33,7 @@ TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
     for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
         TLayerParams p;
         p.WeightInit = p.BiasInit = 1;
-        p.Activation = k + 1 == shape.sizes.size() ? 0 : shape.hiddenCode;
+        SetActivation(p, ActivationFromCode(k + 1 == shape.sizes.size() ? 0 : shape.hiddenCode));
         net.AddLayer(shape.sizes[k], p);
         TLayer& layer = net.Layer(int(k));
         for (double& w : layer.Weights)
@@ -78,7 +78,7 @@ std::vector<std::vector<double>> referenceForward(const TNeuroNet& net)
 }
 
 // The plain back-propagation step, written straight from its definition.
-void referenceBackPropagate(TNeuroNet& net, int algorithm)
+void referenceBackPropagate(TNeuroNet& net, TAlgorithm algorithm)
 {
     const int L = net.LayerCount();
     TLayer& out = net.Layer(L);
@@ -103,7 +103,7 @@ void referenceBackPropagate(TNeuroNet& net, int algorithm)
                 Extended a;
                 if (k == 1)
                     a = net.Inputs[j];
-                else if (algorithm == 1)
+                else if (algorithm == TAlgorithm::ErrorBackPropagation)
                     a = net.Layer(k - 1).Outputs[j];
                 else
                     a = static_cast<Extended>(net.Momentum) * net.Layer(k - 1).Deltas[j] + net.Layer(k - 1).Outputs[j];
@@ -135,7 +135,7 @@ TEST(EngineFastPath, ForwardPassIsBitIdenticalToTheReference)
 TEST(EngineFastPath, BackPropagationIsBitIdenticalToTheReference)
 {
     std::mt19937_64 generator(11);
-    for (int algorithm : {1, 2}) {
+    for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation}) {
         for (const Shape& shape : kShapes) {
             TNeuroNet fast = randomNet(shape, generator);
             TNeuroNet plain(fast.InputCount());
@@ -161,7 +161,7 @@ TEST(EngineFastPath, BackPropagationIsBitIdenticalToTheReference)
                 referenceBackPropagate(plain, algorithm);
             }
             for (int k = 1; k <= fast.LayerCount(); ++k) {
-                EXPECT_TRUE(sameBits(fast.Layer(k).Deltas, plain.Layer(k).Deltas)) << "algorithm " << algorithm << " layer " << k;
+                EXPECT_TRUE(sameBits(fast.Layer(k).Deltas, plain.Layer(k).Deltas)) << "algorithm " << AlgorithmCode(algorithm) << " layer " << k;
                 EXPECT_TRUE(sameBits(fast.Layer(k).WeightCorrections, plain.Layer(k).WeightCorrections)) << "layer " << k;
                 EXPECT_TRUE(sameBits(fast.Layer(k).BiasCorrections, plain.Layer(k).BiasCorrections)) << "layer " << k;
             }
@@ -204,7 +204,7 @@ TEST(EngineFastPath, SigmoidLayersStopAtTheSameNeuronAsTheReference)
             TNeuroNet net(1);
             TLayerParams p;
             p.WeightInit = p.BiasInit = 1;
-            p.Activation = code;
+            SetActivation(p, ActivationFromCode(code));
             net.AddLayer(kNeurons, p);
             TLayer& layer = net.Layer(1);
             for (int i = 0; i < kNeurons; ++i) {

@@ -16,14 +16,14 @@ TLayerParams zeroParams(int activation = 0)
     TLayerParams p;
     p.WeightInit = 1;
     p.BiasInit = 1;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     return p;
 }
 
 TLayerParams randomParams(int activation = 0)
 {
     TLayerParams p;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     return p;
 }
 
@@ -369,7 +369,7 @@ TEST_F(Engine, DerivativesFromTheStoredOutput)
         {4, 0, 1}, {4, 1, 1}, {5, -1, 1}, {6, 0, 1}, {6, 12, 1}, {4, 1.5, 0}, {6, -0.1, 0}, {42, 3, 1},
     };
     for (const Case& c : cases) {
-        layer.Params.Activation = c.code;
+        SetActivation(layer.Params, ActivationFromCode(c.code));
         layer.Outputs[0] = c.y;
         EXPECT_EQ(layer.Derivative(1), c.expected) << "code " << c.code << " y " << c.y;
     }
@@ -381,7 +381,7 @@ TEST_F(Engine, ExponentialOverflowIsRaisedAndUnderflowIsHarmless)
     EXPECT_THROW(layer.Activate(-11357), FloatingPointError);
     EXPECT_NO_THROW(layer.Activate(-11356));
     EXPECT_EQ(layer.Activate(1e6), 1.0L);
-    layer.Params.Activation = 2;
+    SetActivation(layer.Params, TActivation::Tanh);
     EXPECT_THROW(layer.Activate(-5679), FloatingPointError);
     EXPECT_NO_THROW(layer.Activate(-5678));
     EXPECT_EQ(layer.Activate(1e6), 1.0L);
@@ -393,7 +393,7 @@ TEST_F(Engine, ExponentialOverflowIsRaisedAndUnderflowIsHarmless)
         EXPECT_STREQ(e.what(), "Floating point overflow");
     }
 
-    layer.Params.Activation = 3;
+    SetActivation(layer.Params, TActivation::Sine);
     EXPECT_EQ(layer.Activate(9223372036854775808.0L), 0.0L);
     EXPECT_EQ(layer.Activate(-1e30L), 0.0L);
     EXPECT_EQ(layer.Activate(9223372036854775807.0L), std::sin(9223372036854775807.0L));

@@ -13,7 +13,7 @@ namespace {
 TLayerParams randomParams(int activation)
 {
     TLayerParams p;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     return p;
 }
 
@@ -36,7 +36,7 @@ TNeuroNet smallNet()
 
 // One pattern as the training run presents it: evaluate, write the output
 // errors, back-propagate.
-void present(TNeuroNet& net, const std::vector<double>& x, const std::vector<double>& t, int algorithm)
+void present(TNeuroNet& net, const std::vector<double>& x, const std::vector<double>& t, TAlgorithm algorithm)
 {
     net.SetInputs(net.InputCount(), x.data());
     ASSERT_TRUE(net.Evaluate());
@@ -75,7 +75,7 @@ TEST_F(Training, WorkedExampleWithLearningRateOneHalf)
     net.AddLayer(1, zero);
     net.LearningRate = 0.5;
     net.BeginTraining();
-    present(net, {1}, {1}, 1);
+    present(net, {1}, {1}, TAlgorithm::ErrorBackPropagation);
     EXPECT_EQ(net.LastLayer().Deltas[0], 1.0);
     EXPECT_EQ(net.LastLayer().WeightCorrections[0], 0.5);
     EXPECT_EQ(net.LastLayer().BiasCorrections[0], 0.5);
@@ -96,7 +96,7 @@ TEST_F(Training, CorrectionsFollowTheNumericalGradient)
     TNeuroNet net = smallNet();
     net.LearningRate = 1;
     net.BeginTraining();
-    present(net, x, t, 1);
+    present(net, x, t, TAlgorithm::ErrorBackPropagation);
 
     const double h = 1e-6;
     for (int k = 1; k <= net.LayerCount(); ++k) {
@@ -124,8 +124,8 @@ TEST_F(Training, MomentumCodeDiffersOnlyAboveTheFirstLayer)
         net->LearningRate = 0.3;
         net->BeginTraining();
     }
-    present(plain, x, t, 1);
-    present(fast, x, t, 2);
+    present(plain, x, t, TAlgorithm::ErrorBackPropagation);
+    present(fast, x, t, TAlgorithm::FastBackPropagation);
     EXPECT_EQ(weightCorrections(plain), weightCorrections(fast));
 
     TNeuroNet one(2), oneFast(2);
@@ -136,8 +136,8 @@ TEST_F(Training, MomentumCodeDiffersOnlyAboveTheFirstLayer)
         net->Momentum = 0.9;
         net->BeginTraining();
     }
-    present(one, x, t, 1);
-    present(oneFast, x, t, 2);
+    present(one, x, t, TAlgorithm::ErrorBackPropagation);
+    present(oneFast, x, t, TAlgorithm::FastBackPropagation);
     EXPECT_EQ(weightCorrections(one), weightCorrections(oneFast));
 
     // With momentum, layer 2 adds Momentum times layer 1's deltas to its inputs.
@@ -145,7 +145,7 @@ TEST_F(Training, MomentumCodeDiffersOnlyAboveTheFirstLayer)
     momentum.LearningRate = 0.3;
     momentum.Momentum = 0.5;
     momentum.BeginTraining();
-    present(momentum, x, t, 2);
+    present(momentum, x, t, TAlgorithm::FastBackPropagation);
     EXPECT_EQ(momentum.Layer(1).WeightCorrections, plain.Layer(1).WeightCorrections);
     EXPECT_EQ(momentum.Layer(2).BiasCorrections, plain.Layer(2).BiasCorrections);
     const TLayer& hidden = momentum.Layer(1);
@@ -165,9 +165,9 @@ TEST_F(Training, CorrectionsAccumulateOverPatterns)
         net->LearningRate = 0.25;
         net->BeginTraining();
     }
-    present(once, {1, 0}, {0, 1}, 1);
-    present(twice, {1, 0}, {0, 1}, 1);
-    present(twice, {1, 0}, {0, 1}, 1);
+    present(once, {1, 0}, {0, 1}, TAlgorithm::ErrorBackPropagation);
+    present(twice, {1, 0}, {0, 1}, TAlgorithm::ErrorBackPropagation);
+    present(twice, {1, 0}, {0, 1}, TAlgorithm::ErrorBackPropagation);
     for (int k = 1; k <= 2; ++k)
         for (std::size_t n = 0; n < once.Layer(k).WeightCorrections.size(); ++n)
             EXPECT_DOUBLE_EQ(twice.Layer(k).WeightCorrections[n], 2 * once.Layer(k).WeightCorrections[n]);
@@ -179,13 +179,13 @@ TEST_F(Training, CodesOtherThanOneAndTwoAndZeroRateChangeNothing)
     net.LearningRate = 0.5;
     net.BeginTraining();
     auto before = weightCorrections(net);
-    for (int code : {0, 3}) {
-        present(net, {1, 1}, {0, 0}, code);
+    for (TAlgorithm algorithm : {static_cast<TAlgorithm>(0), TAlgorithm::Resilient}) {
+        present(net, {1, 1}, {0, 0}, algorithm);
         EXPECT_EQ(weightCorrections(net), before);
         EXPECT_EQ(net.LastLayer().Deltas[0], 0 - net.Outputs[0]);  // still the caller's error
     }
     net.LearningRate = 0;
-    present(net, {1, 1}, {0, 0}, 1);
+    present(net, {1, 1}, {0, 0}, TAlgorithm::ErrorBackPropagation);
     EXPECT_EQ(weightCorrections(net), before);
     std::vector<double> weights = net.Layer(1).Weights;
     net.ApplyCorrections();
@@ -200,7 +200,7 @@ TEST_F(Training, SaturatingOutputPassesTheErrorThrough)
         net.BeginTraining();
         net.LastLayer().Deltas = {0.75, -2.5};
         net.Evaluate();
-        net.BackPropagate(1);
+        net.BackPropagate(TAlgorithm::ErrorBackPropagation);
         EXPECT_EQ(net.LastLayer().Deltas, (std::vector<double>{0.75, -2.5})) << code;
     }
 }
@@ -220,7 +220,7 @@ TEST_F(Training, BeginAndEndTraining)
     EXPECT_TRUE(net.Layer(2).Deltas.empty());
     EXPECT_EQ(net.Layer(2).Weights, weights);
     // Without the buffers the step does nothing rather than write out of bounds.
-    net.BackPropagate(1);
+    net.BackPropagate(TAlgorithm::ErrorBackPropagation);
     net.ApplyCorrections();
     EXPECT_EQ(net.Layer(2).Weights, weights);
 }
@@ -237,7 +237,7 @@ TEST_F(Training, DivergingCorrectionsRaiseOverflow)
     net.Evaluate();
     net.LastLayer().Deltas[0] = 1e10;
     try {
-        net.BackPropagate(1);
+        net.BackPropagate(TAlgorithm::ErrorBackPropagation);
         FAIL() << "no overflow";
     } catch (const FloatingPointError& e) {
         EXPECT_STREQ(e.what(), "Floating point overflow");
@@ -245,5 +245,5 @@ TEST_F(Training, DivergingCorrectionsRaiseOverflow)
     // The flags are cleared, so a sound step afterwards raises nothing.
     net.LearningRate = 1;
     net.LastLayer().Deltas[0] = 1;
-    EXPECT_NO_THROW(net.BackPropagate(1));
+    EXPECT_NO_THROW(net.BackPropagate(TAlgorithm::ErrorBackPropagation));
 }

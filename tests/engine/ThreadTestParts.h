@@ -26,7 +26,7 @@ inline TNeuroNet RandomNet(const std::vector<int>& sizes, const std::vector<int>
     for (std::size_t k = 1; k < sizes.size(); ++k) {
         TLayerParams p;
         p.WeightInit = p.BiasInit = 1;
-        p.Activation = codes[k - 1];
+        SetActivation(p, ActivationFromCode(codes[k - 1]));
         net.AddLayer(sizes[k], p);
         for (double& w : net.Layer(int(k)).Weights)
             w = weight(generator);

@@ -106,7 +106,7 @@ TEST(Examples, TrainingTheXorNetworkOnItsDatasetKeepsItAnswering)
     TMatrix errors(1, 4);
     double epochMax = 0;
     for (int epoch = 0; epoch < 10; ++epoch) {
-        ASSERT_TRUE(TrainEpoch(*net, rows, 1, errors, epochMax));
+        ASSERT_TRUE(TrainEpoch(*net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax));
         EXPECT_LT(epochMax, 0.001) << "epoch " << epoch + 1;
     }
     FreeTrainingSet(*net, rows);

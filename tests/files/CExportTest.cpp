@@ -67,7 +67,7 @@ TNeuroNet makeNet(const NetShape& shape)
     for (std::size_t k = 1; k < shape.sizes.size(); ++k) {
         TLayerParams p;
         p.WeightInit = p.BiasInit = 1;
-        p.Activation = shape.codes[k - 1];
+        SetActivation(p, ActivationFromCode(shape.codes[k - 1]));
         net.AddLayer(shape.sizes[k], p);
         TLayer& layer = net.Layer(int(k));
         for (double& w : layer.Weights)
@@ -245,7 +245,7 @@ TEST(CExport, SigmoidSweepMatchesTheEngineBitForBit)
         TNeuroNet net(1);
         TLayerParams p;
         p.WeightInit = p.BiasInit = 1;
-        p.Activation = code;
+        SetActivation(p, ActivationFromCode(code));
         net.AddLayer(1, p);
         net.Layer(1).Weights[0] = 1.0000001;
         net.Layer(1).Bias[0] = 0.1;

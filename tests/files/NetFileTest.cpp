@@ -22,7 +22,7 @@ TLayerParams params(int activation, std::int32_t reserved = 0)
     p.WeightFrom = -2;
     p.BiasTo = 3;
     p.BiasFrom = -3;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     p.Reserved = reserved;
     return p;
 }

@@ -81,7 +81,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
         const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};
         TNeuroNet net = net121(start);
         net.BeginTraining();
-        TTrainingSettings settings(kLevenbergMarquardt);
+        TTrainingSettings settings(TAlgorithm::LevenbergMarquardt);
         settings.Levenberg.InitialDamping = c.initialDamping;
         TEpochState state = MakeEpochState(net, rows, settings);
         TMatrix errors(1, rows.PatternCount());
@@ -90,7 +90,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
         for (int epoch = 1; epoch <= 6; ++epoch) {
             SCOPED_TRACE(epoch);
             double epochMax = 0;
-            ASSERT_TRUE(TrainEpoch(net, rows, kLevenbergMarquardt, state, errors, epochMax));
+            ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::LevenbergMarquardt, state, errors, epochMax));
             referenceEpoch(expected, mu, rows);
             const Params121 got = paramsOf(net);
             for (int n = 0; n < 7; ++n)
@@ -113,10 +113,10 @@ TEST(Levenberg, AStepThatDoesNotLowerTheErrorIsTakenBack)
     net.Layer(1).Bias[0] = 0.25;
     net.BeginTraining();
     const TDatasetRows rows = rowsOf({-1, 0, 1}, {-0.25, 0.25, 0.75});
-    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(kLevenbergMarquardt));
+    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt));
     TMatrix errors(1, 3);
     double epochMax = 0;
-    ASSERT_TRUE(TrainEpoch(net, rows, kLevenbergMarquardt, state, errors, epochMax));
+    ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::LevenbergMarquardt, state, errors, epochMax));
     EXPECT_EQ(net.Layer(1).Weights[0], 0.5);
     EXPECT_EQ(net.Layer(1).Bias[0], 0.25);
     EXPECT_EQ(state.Levenberg->Damping(), kMaxDamping);
@@ -144,7 +144,7 @@ TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)
         const TDatasetRows rows = rowsOf(x, x);
         try {
             TMatrix errors;
-            TTrainingRun run(net, rows, errors, TTrainingSettings(kLevenbergMarquardt));
+            TTrainingRun run(net, rows, errors, TTrainingSettings(TAlgorithm::LevenbergMarquardt));
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();

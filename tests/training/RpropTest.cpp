@@ -67,7 +67,7 @@ TEST(Rprop, FollowsTheReferenceOnAHandWrittenGradient)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TTrainingSettings settings(kResilientBackPropagation);
+        TTrainingSettings settings(TAlgorithm::Resilient);
         settings.Rprop.Variant = c.variant;
         settings.Rprop.InitialStep = c.initialStep;
         TNeuroNet net = net121(start);
@@ -80,7 +80,7 @@ TEST(Rprop, FollowsTheReferenceOnAHandWrittenGradient)
         for (int epoch = 1; epoch <= 30; ++epoch) {
             SCOPED_TRACE(epoch);
             double epochMax = 0;
-            ASSERT_TRUE(TrainEpoch(net, rows, kResilientBackPropagation, state, errors, epochMax));
+            ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::Resilient, state, errors, epochMax));
             reference.epoch(expected, rows);
             const Params121 got = paramsOf(net);
             for (int n = 0; n < 7; ++n)
@@ -101,16 +101,16 @@ TEST(Rprop, KeepsWeightsWithinTheBoundWhereTheGradientNeverTurns)
     TNeuroNet net(1);
     TLayerParams zeros;
     zeros.WeightInit = zeros.BiasInit = 1;
-    zeros.Activation = 5;
+    SetActivation(zeros, TActivation::SymmetricSaturatingLinear);
     net.AddLayer(1, zeros);
     net.BeginTraining();
     const TDatasetRows rows = rowsOf({1, 0.5}, {2, 2});
-    TTrainingSettings settings(kResilientBackPropagation);
+    TTrainingSettings settings(TAlgorithm::Resilient);
     TEpochState state = MakeEpochState(net, rows, settings);
     TMatrix errors(1, 2);
     double epochMax = 0;
     for (int epoch = 0; epoch < 200; ++epoch)
-        ASSERT_TRUE(TrainEpoch(net, rows, kResilientBackPropagation, state, errors, epochMax));
+        ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::Resilient, state, errors, epochMax));
     EXPECT_EQ(net.Layer(1).Weights[0], kWeightBound);
     EXPECT_EQ(net.Layer(1).Bias[0], kWeightBound);
     EXPECT_EQ(state.Rprop->Step(0), settings.Rprop.MaxStep);
@@ -121,7 +121,7 @@ TEST(Rprop, SettingsThatMakeNoSenseAreRefused)
     const TDatasetRows rows = rowsOf({1}, {1});
     TNeuroNet net = net121({});
     auto refuse = [&](auto change) {
-        TTrainingSettings settings(kResilientBackPropagation);
+        TTrainingSettings settings(TAlgorithm::Resilient);
         change(settings.Rprop);
         EXPECT_THROW(MakeEpochState(net, rows, settings), std::runtime_error);
     };

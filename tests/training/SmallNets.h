@@ -18,7 +18,7 @@ inline TNeuroNet net121(const Params121& p)
     TNeuroNet net(1);
     TLayerParams hidden, output;
     hidden.WeightInit = hidden.BiasInit = output.WeightInit = output.BiasInit = 1;
-    hidden.Activation = 2;
+    SetActivation(hidden, TActivation::Tanh);
     net.AddLayer(2, hidden);
     net.AddLayer(1, output);
     net.Layer(1).Weights = {double(p[0]), double(p[1])};

@@ -109,7 +109,7 @@ Result train(const EpochSetup& setup, int threads)
     const int patterns = setup.rows->PatternCount();
     result.errors.SetSize(net.OutputCount(), patterns);
     TEpochState state = MakeEpochState(net, *setup.rows, setup.settings);
-    if (threads > 1 && setup.settings.Algorithm != kLevenbergMarquardt) {
+    if (threads > 1 && setup.settings.Algorithm != TAlgorithm::LevenbergMarquardt) {
         EXPECT_TRUE(WorthSpreading(net, patterns, threads)) << "the epoch would run on one thread";
         state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, kBlock);
     }
@@ -140,8 +140,8 @@ TEST(ThreadedEpoch, EveryAlgorithmGivesTheOneThreadResult)
         const TNeuroNet net = randomNet(shape, generator);
         const TDatasetRows rows = randomRows(net, shape.patterns, generator);
         ASSERT_NE(rows.PatternCount() % kBlock, 0);
-        for (int algorithm : {kErrorBackPropagation, kFastBackPropagation, kResilientBackPropagation}) {
-            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", " + std::to_string(shape.sizes[1]) + " hidden");
+        for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation, TAlgorithm::Resilient}) {
+            SCOPED_TRACE("algorithm " + std::to_string(AlgorithmCode(algorithm)) + ", " + std::to_string(shape.sizes[1]) + " hidden");
             expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(algorithm), 3, true});
         }
     }
@@ -167,7 +167,7 @@ TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
         if (shape.sizes[1] == 38) {
             EXPECT_TRUE(WorthSpreadingBlocks(net, 64, 2)) << "its evaluations would stay on one thread";
         }
-        expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(kLevenbergMarquardt), 2, true});
+        expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt), 2, true});
     }
 }
 
@@ -190,7 +190,7 @@ TEST(ThreadedEpoch, ALevenbergMarquardtFailureInTheLastBlockEndsTheEpochAsOnOneT
         SCOPED_TRACE(c.what);
         TDatasetRows rows = randomRows(net, shape.patterns, generator);
         rows.Values[std::size_t(90 * (net.InputCount() + net.OutputCount()) + c.column)] = c.value;
-        const EpochSetup setup{&net, &rows, TTrainingSettings(kLevenbergMarquardt), 1, false};
+        const EpochSetup setup{&net, &rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt), 1, false};
         const Result one = train(setup, 1);
         EXPECT_EQ(one.outcome.substr(0, std::strlen(c.outcome)), c.outcome);
         for (int threads : {2, 7}) {
@@ -228,7 +228,7 @@ TEST(ThreadedEpoch, AFailureLateInTheEpochEndsItAsOnOneThread)
         rows.Values[std::size_t(c.pattern) * record + std::size_t(c.column)] = c.value;
         if (std::string(c.what) == "correction overflow")
             rows.Values[std::size_t(c.pattern + 1) * record + std::size_t(c.column)] = c.value;
-        for (int algorithm : {kErrorBackPropagation, kFastBackPropagation}) {
+        for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation}) {
             EpochSetup setup{&net, &rows, TTrainingSettings(algorithm), 1, false, c.learningRate};
             const Result one = train(setup, 1);
             EXPECT_EQ(one.outcome.substr(0, std::strlen(c.outcome)), c.outcome);
@@ -250,7 +250,7 @@ struct StoppedRun {
     double epochMaxError = 0;
 };
 
-StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, int algorithm, int threads)
+StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, TAlgorithm algorithm, int threads)
 {
     StoppedRun result;
     result.net = start.Clone();
@@ -275,23 +275,23 @@ TEST(ThreadedEpoch, ARunStoppedMidwayIsTheOneThreadRun)
 {
     struct Case {
         const Shape* shape;
-        int algorithm;
+        TAlgorithm algorithm;
     };
     const Case cases[] = {
-        {&kShapes[2], kErrorBackPropagation},
-        {&kShapes[2], kFastBackPropagation},
-        {&kShapes[2], kResilientBackPropagation},
-        {&kLevenbergShapes[0], kLevenbergMarquardt},
+        {&kShapes[2], TAlgorithm::ErrorBackPropagation},
+        {&kShapes[2], TAlgorithm::FastBackPropagation},
+        {&kShapes[2], TAlgorithm::Resilient},
+        {&kLevenbergShapes[0], TAlgorithm::LevenbergMarquardt},
     };
     std::mt19937_64 generator(29);
     for (const Case& c : cases) {
         const TNeuroNet net = randomNet(*c.shape, generator);
         const TDatasetRows rows = randomRows(net, c.shape->patterns, generator);
-        const int algorithm = c.algorithm;
+        const TAlgorithm algorithm = c.algorithm;
         const StoppedRun one = stoppedRun(net, rows, algorithm, 1);
         EXPECT_EQ(one.iterations, 3);
         for (int threads : {2, 3, 7}) {
-            SCOPED_TRACE("algorithm " + std::to_string(algorithm) + ", " + std::to_string(threads) + " threads");
+            SCOPED_TRACE("algorithm " + std::to_string(AlgorithmCode(algorithm)) + ", " + std::to_string(threads) + " threads");
             const StoppedRun many = stoppedRun(net, rows, algorithm, threads);
             EXPECT_EQ(many.threads, threads);
             EXPECT_EQ(many.iterations, 3);

@@ -43,7 +43,7 @@ TNeuroNet smallNet()
     platform::SetSeedClock([] { return 1234u; });
     TNeuroNet net(2);
     TLayerParams hidden;
-    hidden.Activation = 2;
+    SetActivation(hidden, TActivation::Tanh);
     net.AddLayer(3, hidden);
     net.AddLayer(2, TLayerParams{});
     platform::SetSeedClock({});
@@ -221,10 +221,10 @@ TEST(TrainingRun, GivesBitForBitTheNumbersOfThePlainLoop)
         int expectedStop;
     };
     const Case cases[] = {
-        {"error back-propagation to the limit", {1, 300, -1, 50}, 0, -1, 2},
-        {"fast back-propagation to the limit", {2, 300, -1, 50}, 0.3, -1, 2},
-        {"stopped by the user mid-window", {2, 1000, -1, 50}, 0.3, 120, 1},
-        {"acceptable error", {1, 100000, 35, 50}, 0, -1, 3},
+        {"error back-propagation to the limit", {TAlgorithm::ErrorBackPropagation, 300, -1, 50}, 0, -1, 2},
+        {"fast back-propagation to the limit", {TAlgorithm::FastBackPropagation, 300, -1, 50}, 0.3, -1, 2},
+        {"stopped by the user mid-window", {TAlgorithm::FastBackPropagation, 1000, -1, 50}, 0.3, 120, 1},
+        {"acceptable error", {TAlgorithm::ErrorBackPropagation, 100000, 35, 50}, 0, -1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,15 +288,15 @@ TEST(TrainingRun, StopsAsTheTestsInTheirOrderSay)
         std::vector<int> displayedAt;
     };
     const Case cases[] = {
-        {"four windows of 250", {1, 1000, -1, 250}, -1, 2, 1000, {250, 500, 750, 1000}},
-        {"no iterations: one epoch", {1, 0, -1, 50}, -1, 2, 1, {}},
-        {"negative iterations: one epoch", {1, -7, -1, 50}, -1, 2, 1, {}},
-        {"error equal to the acceptable one", {1, 10, 50, 50}, -1, 3, 1, {}},
-        {"error just above the acceptable one", {1, 3, 49.999, 50}, -1, 2, 3, {}},
-        {"user stop", {1, 100, -1, 50}, 60, 1, 60, {50}},
-        {"user stop in the limit's epoch", {1, 60, -1, 50}, 60, 2, 60, {50}},
-        {"user stop in an acceptable epoch", {1, 100, 50, 50}, 1, 3, 1, {}},
-        {"a window ending the run is shown", {1, 100, -1, 50}, 50, 1, 50, {50}},
+        {"four windows of 250", {TAlgorithm::ErrorBackPropagation, 1000, -1, 250}, -1, 2, 1000, {250, 500, 750, 1000}},
+        {"no iterations: one epoch", {TAlgorithm::ErrorBackPropagation, 0, -1, 50}, -1, 2, 1, {}},
+        {"negative iterations: one epoch", {TAlgorithm::ErrorBackPropagation, -7, -1, 50}, -1, 2, 1, {}},
+        {"error equal to the acceptable one", {TAlgorithm::ErrorBackPropagation, 10, 50, 50}, -1, 3, 1, {}},
+        {"error just above the acceptable one", {TAlgorithm::ErrorBackPropagation, 3, 49.999, 50}, -1, 2, 3, {}},
+        {"user stop", {TAlgorithm::ErrorBackPropagation, 100, -1, 50}, 60, 1, 60, {50}},
+        {"user stop in the limit's epoch", {TAlgorithm::ErrorBackPropagation, 60, -1, 50}, 60, 2, 60, {50}},
+        {"user stop in an acceptable epoch", {TAlgorithm::ErrorBackPropagation, 100, 50, 50}, 1, 3, 1, {}},
+        {"a window ending the run is shown", {TAlgorithm::ErrorBackPropagation, 100, -1, 50}, 50, 1, 50, {50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,7 +317,7 @@ TEST(TrainingRun, AnErrorBeyond1e50IsUnstableAfterItsEpoch)
 {
     // Target 1e-60 against an output of 1: a relative error of about 1e60.
     TNeuroNet net = linearNet(0, 1);
-    Outcome out = runOn(net, {{{1}}, {{1e-60}}}, {1, 100, -1, 1});
+    Outcome out = runOn(net, {{{1}}, {{1e-60}}}, {TAlgorithm::ErrorBackPropagation, 100, -1, 1});
     EXPECT_EQ(out.stopState, 4);
     EXPECT_EQ(out.iterations, 1);
     EXPECT_EQ(out.displayedAt, std::vector<int>{1}) << "the epoch's window is still shown";
@@ -371,7 +371,7 @@ TEST(TrainingRun, ATargetTooCloseToZeroForItsRelativeErrorIsNamed)
     TMatrix errors(1, 2);
     double epochMax = 0;
     try {
-        TrainEpoch(net, rows, 1, errors, epochMax);
+        TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Pattern 2, output 1: the relative error overflows", 0), 0u) << e.what();
@@ -386,7 +386,7 @@ TEST(TrainingRun, AnOutputThatIsNotANumberMakesTheEpochsErrorOne)
     net.OutputRanges[0] = {-HUGE_VAL, 1};
     TMatrix errors(1, 2);
     double epochMax = 0;
-    ASSERT_TRUE(TrainEpoch(net, rows, 1, errors, epochMax));
+    ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax));
     EXPECT_TRUE(std::isnan(epochMax)) << "so the run ends as unstable, not as achieved";
 }
 
@@ -400,12 +400,12 @@ TEST(TrainingRun, AnOverflowEndsTheRunWithTheWeightsOfTheLastCompletedEpoch)
     TDatasetRows rows = load(net, data);
     TMatrix errors(1, 2);
     double firstEpochMax = 0;
-    ASSERT_TRUE(TrainEpoch(net, rows, 1, errors, firstEpochMax));
+    ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, firstEpochMax));
     const std::vector<double> afterFirst = allWeights(net);
 
     TNeuroNet again = linearNet(0.5, 0);
     again.LearningRate = 1e60;
-    Outcome out = runOn(again, data, {1, 100, -1, 50});
+    Outcome out = runOn(again, data, {TAlgorithm::ErrorBackPropagation, 100, -1, 50});
     EXPECT_EQ(out.stopState, 4);
     EXPECT_TRUE(out.overflowed);
     EXPECT_EQ(out.iterations, 2) << "the failed epoch counts";
@@ -431,7 +431,7 @@ TEST(TrainingRun, RelativeErrorsAndTheErrorsHandedToBackPropagation)
 
     TMatrix errors(2, 3);
     double epochMax = 0;
-    ASSERT_TRUE(TrainEpoch(net, rows, 1, errors, epochMax));
+    ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax));
     // Last pattern: input 10 scales to 1; both raw outputs are 1.75.
     // Output 1 unscaled: 1.75, error 3 - 1.75. Output 2 scaled back to
     // (1.75 + 0.9) * 10 / 1.8, and its target 0 gives the plain difference.
@@ -452,7 +452,7 @@ TEST(TrainingRun, OutputRangesOfAnotherLengthAreAnAssertionFailure)
     TMatrix errors(1, 1);
     double epochMax = 0;
     try {
-        TrainEpoch(net, rows, 1, errors, epochMax);
+        TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax);
         FAIL() << "no assertion failure";
     } catch (const AssertionError& e) {
         EXPECT_STREQ(e.what(), "Assertion failure (Unit1, line 1059)");
@@ -466,7 +466,7 @@ TEST(TrainingRun, LongEpochsPumpBetweenPatternsWithoutChangingAResult)
         platform::SetSeedClock([] { return 99u; });
         TNeuroNet net(4);
         TLayerParams hidden;
-        hidden.Activation = 2;
+        SetActivation(hidden, TActivation::Tanh);
         net.AddLayer(100, hidden);
         net.AddLayer(1, TLayerParams{});
         platform::SetSeedClock({});
@@ -485,8 +485,8 @@ TEST(TrainingRun, LongEpochsPumpBetweenPatternsWithoutChangingAResult)
     TMatrix errorsA(1, 100), errorsB(1, 100);
     double maxA = 0, maxB = 0;
     int pumps = 0;
-    ASSERT_TRUE(TrainEpoch(a, rows, 1, errorsA, maxA));
-    ASSERT_TRUE(TrainEpoch(b, rows, 1, errorsB, maxB, [&] { ++pumps; }));
+    ASSERT_TRUE(TrainEpoch(a, rows, TAlgorithm::ErrorBackPropagation, errorsA, maxA));
+    ASSERT_TRUE(TrainEpoch(b, rows, TAlgorithm::ErrorBackPropagation, errorsB, maxB, [&] { ++pumps; }));
     EXPECT_EQ(pumps, 3);
     EXPECT_EQ(maxA, maxB);
     EXPECT_EQ(allWeights(a), allWeights(b));
@@ -593,12 +593,12 @@ TEST(TrainingRun, LoadsFromAFile)
 
 TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
 {
-    for (int algorithm : {1, 2}) {
-        SCOPED_TRACE(algorithm);
+    for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
         std::unique_ptr<TNeuroNet> net;
         ASSERT_TRUE(ReadNetFile(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.crv", net));
         net->LearningRate = 0.1;
-        net->Momentum = algorithm == 2 ? 0.5 : 0;
+        net->Momentum = algorithm == TAlgorithm::FastBackPropagation ? 0.5 : 0;
         Outcome out = runOn(*net, {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{0}, {1}, {1}, {0}}}, {algorithm, 1000000, 1, 250});
         EXPECT_EQ(out.stopState, 3);
         EXPECT_LE(out.epochMaxError, 0.01);
@@ -609,10 +609,10 @@ TEST(TrainingRun, TheXorExampleLearnsToTheAcceptableErrorWithEitherAlgorithm)
 TEST(TrainingRun, TheXorExampleLearnsQuicklyWithTheAdaptiveAlgorithms)
 {
     struct Case {
-        int algorithm;
+        TAlgorithm algorithm;
         int atMost;  // epochs; back-propagation with a fixed speed needs tens of thousands
     };
-    for (const Case& c : {Case{kResilientBackPropagation, 100}, Case{kLevenbergMarquardt, 20}}) {
+    for (const Case& c : {Case{TAlgorithm::Resilient, 100}, Case{TAlgorithm::LevenbergMarquardt, 20}}) {
         SCOPED_TRACE(AlgorithmName(c.algorithm));
         std::unique_ptr<TNeuroNet> net;
         ASSERT_TRUE(ReadNetFile(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.crv", net));
@@ -664,7 +664,7 @@ ValidatedRun runValidated(const TTrainingSettings& settings, bool withValidation
 
 TEST(TrainingRun, AValidationStopKeepsTheNetworkOfTheBestEpoch)
 {
-    TTrainingSettings settings(kResilientBackPropagation, 1000, -1, 1000);
+    TTrainingSettings settings(TAlgorithm::Resilient, 1000, -1, 1000);
     settings.MaxValidationFailures = 5;
     const ValidatedRun validated = runValidated(settings, true);
     EXPECT_EQ(validated.stopState, kValidationStop);
@@ -684,18 +684,18 @@ TEST(TrainingRun, AValidationStopKeepsTheNetworkOfTheBestEpoch)
 
 TEST(TrainingRun, EachAlgorithmHasItsOwnNumberOfValidationFailures)
 {
-    for (int algorithm : {kResilientBackPropagation, kLevenbergMarquardt}) {
+    for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt}) {
         SCOPED_TRACE(AlgorithmName(algorithm));
         const ValidatedRun run = runValidated(TTrainingSettings(algorithm, 1000, -1, 1000), true);
         EXPECT_EQ(run.stopState, kValidationStop);
         EXPECT_EQ(run.iterations, run.bestEpoch + DefaultValidationFailures(algorithm));
     }
-    EXPECT_EQ(DefaultValidationFailures(kLevenbergMarquardt), 6);
+    EXPECT_EQ(DefaultValidationFailures(TAlgorithm::LevenbergMarquardt), 6);
 }
 
 TEST(TrainingRun, EachWindowReportsTheMeanSquaredErrorOfEveryPart)
 {
-    TTrainingSettings settings(kResilientBackPropagation, 8, -1, 1);
+    TTrainingSettings settings(TAlgorithm::Resilient, 8, -1, 1);
     settings.MaxValidationFailures = 100;
     const ValidatedRun all = runValidated(settings, true, true);
     ASSERT_EQ(all.windows.size(), 8u);

@@ -14,7 +14,7 @@ TLayerParams zeroParams(int activation = 0)
     TLayerParams p;
     p.WeightInit = 1;
     p.BiasInit = 1;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     return p;
 }
 
@@ -46,9 +46,9 @@ TEST(DiagramLayout, OneInputOneNeuronWithoutLabels)
     EXPECT_EQ(d.Items[0].Caption, "Inputs (1)");
     EXPECT_EQ(d.Items[1].Caption, "Layer 1 (1)");
     EXPECT_EQ(d.Items[2].Caption, "Outputs");
-    EXPECT_EQ(d.Items[0].Picture, -1);
-    EXPECT_EQ(d.Items[1].Picture, 2);
-    EXPECT_EQ(d.Items[2].Picture, -1);
+    EXPECT_EQ(d.Items[0].Picture, std::nullopt);
+    EXPECT_EQ(d.Items[1].Picture, TActivation::Tanh);
+    EXPECT_EQ(d.Items[2].Picture, std::nullopt);
     EXPECT_TRUE(d.InputLabels.empty());
     EXPECT_TRUE(d.OutputLabels.empty());
 

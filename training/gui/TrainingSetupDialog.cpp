@@ -79,8 +79,8 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     algorithmTabs->addTab(fastBackPropagationPage, QStringLiteral("Fast Back Propagation"));
     resilientPage = newPage("resilientPage", algorithmTabs);
     levenbergPage = newPage("levenbergPage", algorithmTabs);
-    algorithmTabs->addTab(resilientPage, QString::fromStdString(AlgorithmName(kResilientBackPropagation)));
-    algorithmTabs->addTab(levenbergPage, QString::fromStdString(AlgorithmName(kLevenbergMarquardt)));
+    algorithmTabs->addTab(resilientPage, QString::fromStdString(AlgorithmName(TAlgorithm::Resilient)));
+    algorithmTabs->addTab(levenbergPage, QString::fromStdString(AlgorithmName(TAlgorithm::LevenbergMarquardt)));
     algorithmTabs->setTabToolTip(2, QStringLiteral("Every weight takes steps of its own size; no training speed to guess"));
     algorithmTabs->setTabToolTip(3, QStringLiteral("Damped Gauss-Newton steps: few epochs, for networks of up to 2000 weights"));
     algorithmTabs->setCurrentIndex(0);
@@ -301,9 +301,9 @@ void TTrainingSetupDialog::onBrowse()
     updateStart();
 }
 
-int TTrainingSetupDialog::Algorithm() const
+TAlgorithm TTrainingSetupDialog::Algorithm() const
 {
-    return algorithmTabs->currentIndex() + 1;
+    return AlgorithmFromCode(algorithmTabs->currentIndex() + 1).value();
 }
 
 void TTrainingSetupDialog::ChoosePartFile(QLineEdit* edit)

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "engine/Algorithm.h"
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -78,8 +80,8 @@ public:
     void onUseEditorClick();
     void updateStart();
     void onStart();
-    // The algorithm code of the page shown: 1 to 4.
-    int Algorithm() const;
+    // The algorithm of the page shown.
+    TAlgorithm Algorithm() const;
     // Asks for a dataset file for the validation or test part; a cancel
     // clears it, so the part's percent counts again.
     void ChoosePartFile(QLineEdit* edit);

@@ -39,11 +39,11 @@ double rowOf(double y) { return kOrigin - kUnitY * y; }
 
 }  // namespace
 
-QPixmap ActivationPicture(int code)
+QPixmap ActivationPicture(TActivation activation)
 {
-    if (code < 0 || code > 6)
+    if (!IsKnownActivation(activation))
         return {};
-    const Plot& plot = plotOf(code);
+    const Plot& plot = plotOf(ActivationCode(activation));
     QPixmap picture(kSize, kSize);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);

@@ -73,7 +73,7 @@ void TMainWindow::onAddLayer()
     params.BiasTo = parseReal(dlg.biasToEdit->text());
     params.WeightInit = dlg.weightInitGroup->itemIndex();
     params.BiasInit = dlg.biasInitGroup->itemIndex();
-    params.Activation = dlg.activationCombo->currentIndex();
+    SetActivation(params, ActivationFromCode(dlg.activationCombo->currentIndex()));
     Net->AddLayer(dlg.neuronCountEdit->value(), params);
     layerParametersAction->setEnabled(true);
     RedrawDiagram();
@@ -105,8 +105,8 @@ void TMainWindow::EditLayer(int L)
         const TLayer& layer = Net->Layer(L);
         dlg.neuronCountEdit->setValue(layer.NeuronCount());
         dlg.setWindowTitle(QStringLiteral(" Layer %1").arg(L));
-        int activation = layer.Params.Activation;
-        dlg.activationCombo->setCurrentIndex(activation >= 0 && activation < dlg.activationCombo->count() ? activation : -1);
+        const TActivation activation = ActivationOf(layer.Params);
+        dlg.activationCombo->setCurrentIndex(IsKnownActivation(activation) ? ActivationCode(activation) : -1);
         setGridSize(*dlg.weightGrid, layer.InputCount() + 1, layer.NeuronCount() + 1);
         setGridSize(*dlg.biasGrid, 2, layer.NeuronCount());
         const GridFill weights(*dlg.weightGrid);
@@ -127,7 +127,7 @@ void TMainWindow::EditLayer(int L)
     TLayer& layer = Net->Layer(L);
     // An activation code the list does not hold (from a file) stays as it was.
     if (dlg.activationCombo->currentIndex() >= 0)
-        layer.Params.Activation = dlg.activationCombo->currentIndex();
+        SetActivation(layer.Params, ActivationFromCode(dlg.activationCombo->currentIndex()));
     if (dlg.neuronCountEdit->value() != layer.NeuronCount())
         Net->SetLayerSize(L, dlg.neuronCountEdit->value());
     // Cleared before the transfer: a bad cell ends it with some values already

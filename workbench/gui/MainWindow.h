@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QMainWindow>
 #include <QString>
@@ -46,7 +47,7 @@ public:
     std::unique_ptr<TNeuroNet> Net;
     QString FileName;
     bool Training = false;
-    int TrainAlgorithm = 0;
+    std::optional<TAlgorithm> TrainAlgorithm;  // of the last run
     // The error matrix of a training run (outputs x patterns) and the run's
     // dataset, held only while the run lasts.
     TMatrix TrainErrors;

@@ -78,7 +78,7 @@ NetworkDiagram::NetworkDiagram(QWidget* parent) : QWidget(parent), font_(Diagram
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     for (int code = 0; code < int(pictures_.size()); ++code)
-        pictures_[code] = ActivationPicture(code);
+        pictures_[code] = ActivationPicture(ActivationFromCode(code));
     setFixedSize(0, 0);
 }
 
@@ -181,8 +181,8 @@ void NetworkDiagram::DrawBox(QPainter& painter, const DiagramBox& box)
     painter.fillRect(toQRect(r.Left + 4, r.Bottom, r.Right, r.Bottom + 4), kShadow);
     painter.fillRect(toQRect(r.Right, r.Top + 4, r.Right + 4, r.Bottom + 4), kShadow);
 
-    if (box.Picture >= 0 && box.Picture < int(pictures_.size()))
-        painter.drawPixmap(r.Left + 4, (r.Top + r.Bottom) / 2 - 16, pictures_[box.Picture]);
+    if (box.Picture && IsKnownActivation(*box.Picture))
+        painter.drawPixmap(r.Left + 4, (r.Top + r.Bottom) / 2 - 16, pictures_[ActivationCode(*box.Picture)]);
 }
 
 void NetworkDiagram::DrawArrow(QPainter& painter, const DiagramArrow& arrow)

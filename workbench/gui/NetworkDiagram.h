@@ -79,7 +79,7 @@ private:
     bool labels_ = true;
     bool compact_ = false;
     QFont font_;
-    std::array<QPixmap, 7> pictures_;
+    std::array<QPixmap, kActivationCount> pictures_;
     DiagramLayout layout_;
     bool pressed_ = false;
     std::size_t lineCacheFrom_ = 100000;

@@ -108,13 +108,13 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
     settings.MaxIterations = ParseInteger(dialog.iterationsEdit->text().toStdString());
     settings.AcceptableError = parseDouble(*dialog.acceptableErrorEdit);
     // Only the page of the algorithm chosen is read.
-    if (settings.Algorithm == kResilientBackPropagation) {
+    if (settings.Algorithm == TAlgorithm::Resilient) {
         settings.Rprop.IncreaseFactor = parseDouble(*dialog.rpropIncreaseEdit);
         settings.Rprop.DecreaseFactor = parseDouble(*dialog.rpropDecreaseEdit);
         settings.Rprop.InitialStep = parseDouble(*dialog.rpropInitialEdit);
         settings.Rprop.MinStep = parseDouble(*dialog.rpropMinEdit);
         settings.Rprop.MaxStep = parseDouble(*dialog.rpropMaxEdit);
-    } else if (settings.Algorithm == kLevenbergMarquardt) {
+    } else if (settings.Algorithm == TAlgorithm::LevenbergMarquardt) {
         settings.Levenberg.InitialDamping = parseDouble(*dialog.dampingEdit);
         settings.Levenberg.DampingIncrease = parseDouble(*dialog.dampingIncreaseEdit);
         settings.Levenberg.DampingDecrease = parseDouble(*dialog.dampingDecreaseEdit);
@@ -174,10 +174,10 @@ void TMainWindow::RunTraining()
     TTrainingSetupDialog& dialog = *trainingSetupDialog;
     Training = true;
     TrainAlgorithm = dialog.Algorithm();
-    progressWindow->BeginRun(QStringLiteral(" Training - ") + QString::fromStdString(AlgorithmName(TrainAlgorithm)));
+    progressWindow->BeginRun(QStringLiteral(" Training - ") + QString::fromStdString(AlgorithmName(*TrainAlgorithm)));
     const TTrainingSettings settings = settingsOf(dialog);
-    const double speed = parseDouble(TrainAlgorithm == kFastBackPropagation ? *dialog.fastSpeedEdit : *dialog.speedEdit);
-    const double momentum = TrainAlgorithm == kFastBackPropagation ? parseDouble(*dialog.momentumEdit) : 0;
+    const double speed = parseDouble(TrainAlgorithm == TAlgorithm::FastBackPropagation ? *dialog.fastSpeedEdit : *dialog.speedEdit);
+    const double momentum = TrainAlgorithm == TAlgorithm::FastBackPropagation ? parseDouble(*dialog.momentumEdit) : 0;
     mainToolBar->setEnabled(false);
 
     TRunRecord started = recordOf(dialog, *dataEditor, *Net);

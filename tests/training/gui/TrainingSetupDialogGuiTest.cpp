@@ -70,7 +70,7 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
         EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
     for (int page = 0; page < 4; ++page) {
         dlg.algorithmTabs->setCurrentIndex(page);
-        EXPECT_EQ(dlg.Algorithm(), page + 1);
+        EXPECT_EQ(AlgorithmCode(dlg.Algorithm()), page + 1);
     }
 }
 

@@ -76,7 +76,7 @@ int differingPixels(const QImage& a, const QImage& b)
 TLayerParams randomParams()
 {
     TLayerParams p;
-    p.Activation = 2;
+    SetActivation(p, TActivation::Tanh);
     return p;
 }
 

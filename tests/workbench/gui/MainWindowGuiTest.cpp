@@ -51,7 +51,7 @@ TEST_F(Shell, StartsWithAOneInputNetworkAndTheFixedLayout)
     EXPECT_EQ(form->windowTitle(), " Corvalith");
     EXPECT_EQ(form->FileName, "Untitled");
     EXPECT_FALSE(form->Training);
-    EXPECT_EQ(form->TrainAlgorithm, 0);
+    EXPECT_FALSE(form->TrainAlgorithm);
     EXPECT_EQ(form->Net->InputCount(), 1);
     EXPECT_EQ(form->Net->LayerCount(), 0);
     EXPECT_FALSE(form->layerParametersAction->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(Shell, AddLayerBuildsTheLayerFromTheDialog)
     const TLayer& layer = form->Net->Layer(1);
     EXPECT_EQ(layer.NeuronCount(), 4);
     EXPECT_EQ(layer.InputCount(), 3);
-    EXPECT_EQ(layer.Params.Activation, 2);
+    EXPECT_EQ(ActivationOf(layer.Params), TActivation::Tanh);
     EXPECT_EQ(layer.Params.WeightInit, 0);
     EXPECT_EQ(layer.Params.BiasInit, 1);
     EXPECT_EQ(layer.Params.WeightFrom, 0.5);
@@ -464,7 +464,7 @@ TEST_F(Shell, EvaluateAndOverflowReportedByTheWrapper)
     // The logistic function's exponential overflows: the error box reports it.
     editLayer(1, {{1, 1, "-1e4"}}, {{1, 0, "0"}});
     form->Net->Inputs[0] = 2;
-    form->Net->Layer(1).Params.Activation = 1;
+    SetActivation(form->Net->Layer(1).Params, TActivation::Logistic);
     form->evaluateAction->trigger();
     EXPECT_EQ(script.errors(), std::vector<QString>{"Floating point overflow"});
 }

@@ -16,7 +16,7 @@ TLayerParams zeroParams(int activation)
     TLayerParams p;
     p.WeightInit = 1;
     p.BiasInit = 1;
-    p.Activation = activation;
+    SetActivation(p, ActivationFromCode(activation));
     return p;
 }
 
@@ -201,7 +201,7 @@ TEST(ActivationPictures, SevenTransparentPlots)
 {
     std::vector<QImage> pictures;
     for (int code = 0; code < 7; ++code) {
-        const QImage picture = ActivationPicture(code).toImage();
+        const QImage picture = ActivationPicture(ActivationFromCode(code)).toImage();
         ASSERT_EQ(picture.size(), QSize(32, 32)) << code;
         EXPECT_TRUE(picture.hasAlphaChannel());
         EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << code;
@@ -226,7 +226,7 @@ TEST(ActivationPictures, SevenTransparentPlots)
     const auto [tanTop, tanBottom] = whiteRows(pictures[2]);  // -1..1
     EXPECT_LE(tanTop, 5);
     EXPECT_GE(tanBottom, 27);
-    EXPECT_TRUE(ActivationPicture(7).isNull());
+    EXPECT_TRUE(ActivationPicture(ActivationFromCode(7)).isNull());
 }
 
 TEST(ToolbarIcons, TenIconsAtTwoSizes)

@@ -164,7 +164,7 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
 
     EXPECT_TRUE(script.messages.empty());
     expectCleanedUp();
-    EXPECT_EQ(form->TrainAlgorithm, 1);
+    EXPECT_EQ(form->TrainAlgorithm, TAlgorithm::ErrorBackPropagation);
     EXPECT_EQ(form->Net->LearningRate, 0.01);
     EXPECT_EQ(form->Net->Momentum, 0);
 
@@ -174,7 +174,7 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
     ASSERT_TRUE(LoadTrainingSet(file.toStdString(), twin, rows));
     SetRangesFromData(twin, rows);
     TMatrix errors;
-    TTrainingRun run(twin, rows, errors, {1, 1000, 0, 250});
+    TTrainingRun run(twin, rows, errors, {TAlgorithm::ErrorBackPropagation, 1000, 0, 250});
     int stopState = 0;
     std::vector<TWindowSummary> windows;
     run.Run(stopState, {}, [&](const TWindowSummary& w) { windows.push_back(w); });
@@ -312,12 +312,12 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     EXPECT_TRUE(progress().outcomeLabel->text().contains("the network of epoch")) << progress().outcomeLabel->text().toStdString();
 
     // The same run without windows.
-    TTrainingSettings settings(kResilientBackPropagation, 300, 0, 250);
+    TTrainingSettings settings(TAlgorithm::Resilient, 300, 0, 250);
     settings.ValidationPercent = settings.TestPercent = 15;
     settings.SplitSeed = 7;
     TDatasetRows rows;
     ASSERT_TRUE(LoadTrainingSet(matrixOf(inputs), matrixOf(targets), twin, rows));
-    SetRunSpeed(twin, kResilientBackPropagation, 0.01, 0.01);
+    SetRunSpeed(twin, TAlgorithm::Resilient, 0.01, 0.01);
     const TRunParts parts = PrepareRunParts(twin, rows, settings);
     TMatrix errors;
     TTrainingRun run(twin, parts.Training, errors, settings, &parts.Validation, &parts.Test);
@@ -390,7 +390,7 @@ TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues
 
     EXPECT_TRUE(script.messages.empty());
     expectCleanedUp();
-    EXPECT_EQ(form->TrainAlgorithm, 2);
+    EXPECT_EQ(form->TrainAlgorithm, TAlgorithm::FastBackPropagation);
     EXPECT_EQ(form->Net->LearningRate, 0.05);
     EXPECT_EQ(form->Net->Momentum, 0.25);
     EXPECT_EQ(progress().windowTitle(), " Training - Fast Back Propagation");
@@ -490,7 +490,7 @@ TEST_F(TrainingCommand, AStopInsideALongEpochTakesEffectAtItsEnd)
     SetRangesFromData(twin, rows);
     TMatrix errors(1, 100);
     double epochMax = 0;
-    ASSERT_TRUE(TrainEpoch(twin, rows, 1, errors, epochMax));
+    ASSERT_TRUE(TrainEpoch(twin, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax));
     FreeTrainingSet(twin, rows);
     EXPECT_EQ(allWeights(*form->Net), allWeights(twin)) << "the whole epoch ran and was applied";
 }
@@ -557,7 +557,7 @@ TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
         {"an exponential beyond the extended range",
          {},
          [](TMainWindow& f) {
-             f.Net->Layer(1).Params.Activation = 1;
+             SetActivation(f.Net->Layer(1).Params, TActivation::Logistic);
              f.Net->Layer(1).Weight(0, 0) = -2e4;
              f.Net->Layer(1).Weight(0, 1) = 0;
          },
