@@ -109,7 +109,7 @@ double coreRunSeconds(const std::string& network, const std::string& data, int e
     record.Settings = TTrainingSettings(TAlgorithm::Resilient, epochs, 0, 250);
     TMatrix errors;
     int stopState = 0;
-    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, {}, {});
+    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, {});
     FreeTrainingSet(*net, rows);
     std::string error;
     WriteNetFile(*net, network + ".out", error);

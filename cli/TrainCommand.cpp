@@ -112,9 +112,10 @@ struct Trained {
 };
 
 // The run as the setup dialog's Start makes it, from the files on the command
-// line. compare, when given, sees every epoch's error and may stop the run.
+// line. compare, when given, sees every epoch's error and stops the run by
+// returning false.
 Trained train(const std::string& network, const std::string& data, int outputs, const std::string& validationFile,
-              const std::string& testFile, const TRunRecord& settings, bool quiet,
+              const std::string& testFile, const TRunRecord& settings, bool quiet, bool keepEpochErrors,
               const std::function<bool(int, double)>& compare = {})
 {
     Trained t{ReadNetworkArgument(network), settings, false};
@@ -130,18 +131,22 @@ Trained train(const std::string& network, const std::string& data, int outputs, 
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
+    bool started = false;
+    TRunListeners listeners;
+    listeners.KeepEpochErrors = keepEpochErrors;
+    listeners.Started = [&] { started = true; };
+    listeners.EpochDone = [&](const TTrainingRun& run) {
+        progress.Update(run.Iterations(), run.EpochMaxError());
+        if (compare && !compare(run.Iterations(), run.EpochMaxError()))
+            stopState = kStoppedByUser;
+    };
     try {
-        t.Overflowed = RunAndRecord(
-            *t.Net, rows, errors, t.Record, stopState, std::move(validation), std::move(test),
-            [&](const TTrainingRun& run) {
-                progress.Update(run.Iterations(), run.EpochMaxError());
-                if (compare && !compare(run.Iterations(), run.EpochMaxError()))
-                    stopState = kStoppedByUser;
-            },
-            {});
+        t.Overflowed = RunAndRecord(*t.Net, rows, errors, t.Record, stopState, std::move(validation), std::move(test),
+                                    listeners);
     } catch (const std::exception& e) {
         FreeTrainingSet(*t.Net, rows);
-        throw CliError(t.Record.EpochErrors.empty() ? kExitBadInput : kExitUnstable, e.what());
+        // Before the first epoch the data or settings were refused; after it the run itself failed.
+        throw CliError(started ? kExitUnstable : kExitBadInput, e.what());
     }
     FreeTrainingSet(*t.Net, rows);
     return t;
@@ -200,7 +205,7 @@ int RunTrain(const TTrainOptions& options)
     for (const std::string& output : {options.Out, options.Record, options.Log})
         requireFolderOf(output);
     Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
-                      options.Run, options.Quiet);
+                      options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
     std::string error;
     if (!WriteNetFile(*t.Net, options.Out, error))
         throw CliError(kExitFailure, error);
@@ -232,7 +237,7 @@ int RunReplay(const TReplayOptions& options)
     int firstDifference = 0;
     double replayed = 0;
     Trained t = train(options.Network, options.Data, recorded.DataOutputs, options.ValidationFile, options.TestFile,
-                      recorded, options.Quiet, [&](int epoch, double error) {
+                      recorded, options.Quiet, false, [&](int epoch, double error) {
                           const std::size_t e = std::size_t(epoch) - 1;
                           const bool same = e < recorded.EpochErrors.size()
                                             && (recorded.EpochErrors[e] == error
@@ -241,7 +246,8 @@ int RunReplay(const TReplayOptions& options)
                               firstDifference = epoch;
                               replayed = error;
                           }
-                          return same;
+                          // A run stopped by the person ends where it ended.
+                          return same && !(recorded.StopState == kStoppedByUser && epoch >= recorded.Epochs);
                       });
     if (firstDifference != 0) {
         const std::size_t e = std::size_t(firstDifference) - 1;

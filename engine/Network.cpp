@@ -320,6 +320,7 @@ bool TLayer::computeSpread(const double* source)
     const int groups = (neuronCount_ + 3) / 4;
     const int tasks = std::min(pool.Threads(), groups);
     std::atomic<bool> tripped{false};
+    CountSpread();
     pool.Run(tasks, [&](int t) {
         const int first = std::min(neuronCount_, 4 * (groups * t / tasks));
         const int last = std::min(neuronCount_, 4 * (groups * (t + 1) / tasks));
@@ -330,8 +331,10 @@ bool TLayer::computeSpread(const double* source)
             tripped.store(true, std::memory_order_relaxed);
         }
     });
-    if (tripped.load(std::memory_order_relaxed))
+    if (tripped.load(std::memory_order_relaxed)) {
+        CountSpreadFallback();
         return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
+    }
     std::copy(spreadOutputs_.begin(), spreadOutputs_.end(), Outputs.begin());
     return true;
 }

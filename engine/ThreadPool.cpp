@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 #include <immintrin.h>
@@ -57,8 +58,13 @@ TThreadPool::TThreadPool(int threads)
 {
     const int workers = std::max(threads, 1) - 1;
     workers_.reserve(std::size_t(workers));
-    for (int i = 0; i < workers; ++i)
-        workers_.emplace_back([this] { workerLoop(); });
+    try {
+        for (int i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { workerLoop(); });
+    } catch (const std::system_error&) {
+        // The system gives no more threads (a process or memory limit): the
+        // pool works with those it has.
+    }
 }
 
 TThreadPool::~TThreadPool()
@@ -176,6 +182,39 @@ int machineThreads()
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<long> spreadCount{0};
+std::atomic<long> spreadFallbacks{0};
+
+}  // namespace
+
+TSpreadCounts SpreadCounts()
+{
+    return {spreadCount.load(std::memory_order_relaxed), spreadFallbacks.load(std::memory_order_relaxed)};
+}
+
+void CountSpread()
+{
+    spreadCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountSpreadFallback()
+{
+    spreadFallbacks.fetch_add(1, std::memory_order_relaxed);
+}
+
+TThreadCountScope::TThreadCountScope(int threads) : previous_(ThreadCount())
+{
+    SetThreadCount(threads);
+    threads_ = ThreadCount();
+}
+
+TThreadCountScope::~TThreadCountScope()
+{
+    SetThreadCount(previous_);
+}
 
 void SetThreadCount(int threads)
 {

@@ -59,6 +59,37 @@ private:
 // the command line's). SetThreadCount(0) gives it one thread per core of the
 // machine, which is also what it has before the first call; 1 keeps all work
 // on the calling thread. Not to be called while the pool runs tasks.
+// A count that cannot be had (the system refuses more threads) gives as many
+// as could be started; ThreadCount says how many that was.
 void SetThreadCount(int threads);
 int ThreadCount();
 TThreadPool& EnginePool();
+
+// Sets the engine's thread count for its own life and then puts back the
+// count it found, so that a run on one thread leaves the rest of the program
+// on all of them.
+class TThreadCountScope {
+public:
+    explicit TThreadCountScope(int threads);
+    ~TThreadCountScope();
+    TThreadCountScope(const TThreadCountScope&) = delete;
+    TThreadCountScope& operator=(const TThreadCountScope&) = delete;
+
+    int Threads() const { return threads_; }
+
+private:
+    int previous_;
+    int threads_;
+};
+
+// How much work the engine spread over its threads, and how often a spread
+// layer or block of patterns was taken back to the calling thread because
+// something failed in it (an overflow, an error raised by a task). The result
+// is the same either way; the counts show which way it went.
+struct TSpreadCounts {
+    long Spread = 0;
+    long Fallbacks = 0;
+};
+TSpreadCounts SpreadCounts();
+void CountSpread();
+void CountSpreadFallback();

@@ -151,6 +151,8 @@ void TLevenbergState::sumBlock()
         return;
     const long n = parameters_;
     const int tasks = tasksFor(0.5 * double(n) * double(n) * columns_);
+    if (tasks > 1)
+        CountSpread();
     EnginePool().Run(tasks, [&](int t) { sumRows(triangleShare(n, t, tasks), triangleShare(n, t + 1, tasks)); });
     columns_ = 0;
 }
@@ -272,6 +274,8 @@ bool TLevenbergState::AddBlock(const TNeuroNet& net, const TThreadedEpoch& epoch
     deltasStorage_.resize(std::size_t(tasks) * space + kLine);
     double* deltas = lineStart(deltasStorage_);
     std::atomic<bool> failed{false};
+    if (tasks > 1)
+        CountSpread();
     EnginePool().Run(tasks, [&](int t) {
         const int line = int(kLine);
         const int first = std::min(columns, line * int(long(lines) * t / tasks));

@@ -19,25 +19,32 @@ double partMse(const TNeuroNet& net, const TDatasetRows& rows)
 }  // namespace
 
 bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRunRecord& record, int& stopState,
-                  TDatasetRows validationFile, TDatasetRows testFile, const std::function<void(const TTrainingRun&)>& pump,
-                  const TTrainingRun::Display& display)
+                  TDatasetRows validationFile, TDatasetRows testFile, const TRunListeners& listeners)
 {
     const TTrainingSettings& settings = record.Settings;
     SetRunSpeed(net, settings.Algorithm, record.Speed, record.Momentum);
     const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
     TTrainingRun run(net, parts.Training, errors, settings, &parts.Validation, &parts.Test);
     record.EpochErrors.clear();
-    run.Run(
-        stopState,
-        [&] {
-            record.EpochErrors.push_back(run.EpochMaxError());
-            if (pump)
-                pump(run);
-        },
-        display ? display : [](const TWindowSummary&) {});
-    // An epoch that overflowed ends the run before its pump.
-    if (int(record.EpochErrors.size()) < run.Iterations())
+    int recorded = 0;
+    const auto recordEpoch = [&] {
+        if (!listeners.KeepEpochErrors)
+            record.EpochErrors.clear();
         record.EpochErrors.push_back(run.EpochMaxError());
+        ++recorded;
+    };
+    if (listeners.Started)
+        listeners.Started();
+    run.Run(
+        stopState, listeners.Pump, listeners.Display ? listeners.Display : [](const TWindowSummary&) {},
+        [&] {
+            recordEpoch();
+            if (listeners.EpochDone)
+                listeners.EpochDone(run);
+        });
+    // An epoch that overflowed ends the run before its end is heard.
+    if (recorded < run.Iterations())
+        recordEpoch();
     record.Epochs = run.Iterations();
     record.StopState = stopState;
     record.Outcome = RunOutcomeText(run, stopState);

@@ -3,15 +3,29 @@
 #include "training/RunRecord.h"
 #include "training/RunSetup.h"
 
+// What the caller of RunAndRecord hears of the run.
+struct TRunListeners {
+    // Once the data and settings are taken, right before the first epoch.
+    std::function<void()> Started;
+    // After every epoch, once; may set the stop state.
+    std::function<void(const TTrainingRun&)> EpochDone;
+    // After every epoch and between the patterns of long epochs: the place to
+    // process events.
+    TTrainingRun::Pump Pump;
+    // Every display window's statistics.
+    TTrainingRun::Display Display;
+    // The record keeps every epoch's largest error, one entry per epoch;
+    // without it only the last epoch's, so a long run needs no memory per epoch.
+    bool KeepEpochErrors = true;
+};
+
 // A whole run as the workbench's Start makes it, from the training set that
 // LoadTrainingSet read to the network it leaves, with its record filled in:
 // the speed and momentum, the parts, the epochs, the outcome. The window and
 // the command line both run through here, so the same settings and data give
 // the same network, bit for bit. The record's settings, speed and momentum
-// say what to run; its result fields are filled in. pump runs after every
-// epoch and may set stopState; display gets every window's statistics.
+// say what to run; its result fields are filled in.
 // Raises the errors of PrepareRunParts and TTrainingRun before an epoch runs.
 // True when the last epoch's evaluation overflowed.
 bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRunRecord& record, int& stopState,
-                  TDatasetRows validationFile, TDatasetRows testFile, const std::function<void(const TTrainingRun&)>& pump,
-                  const TTrainingRun::Display& display);
+                  TDatasetRows validationFile, TDatasetRows testFile, const TRunListeners& listeners);

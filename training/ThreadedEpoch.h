@@ -7,6 +7,7 @@
 #include "data/Matrix.h"
 #include "engine/Extended.h"
 #include "engine/Network.h"
+#include "engine/ThreadPool.h"
 #include "files/DatasetFile.h"
 
 // A batch epoch of codes 1 and 2 spread over the engine's threads with the
@@ -83,11 +84,15 @@ private:
                   Extended& squaredError, Pump& pump, int pumpEvery, bool backPropagate, Tail&& tail)
     {
         const int patterns = rows.PatternCount();
+        if (threads_ > 1)
+            CountSpread();
         int sincePump = 0;
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);
-            if (!(passSlots(net, rows, first, count, backPropagate) && tail(count)))
+            if (!(passSlots(net, rows, first, count, backPropagate) && tail(count))) {
+                CountSpreadFallback();
                 return first;
+            }
             commitStatistics(errors, epochMaxError, squaredError, first, count);
             sincePump += count;
             if (pumpEvery && sincePump >= pumpEvery && first + count < patterns) {

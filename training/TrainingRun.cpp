@@ -31,12 +31,6 @@ void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const st
         throw std::runtime_error(source + std::string(kIncompatibleDatasetSizes));
 }
 
-int applyThreadCount(int threads)
-{
-    SetThreadCount(threads);
-    return ThreadCount();
-}
-
 // Sets LearningRate to 1 for the life of the object: codes 3 and 4 read the
 // plain gradient from the corrections.
 class TUnitLearningRate {
@@ -384,7 +378,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       rows_(rows),
       errors_(errors),
       settings_(settings),
-      threads_(applyThreadCount(settings.Threads)),
+      threads_(settings.Threads),
       validation_(validation && validation->PatternCount() > 0 ? validation : nullptr),
       test_(test && test->PatternCount() > 0 ? test : nullptr),
       state_(MakeEpochState(net, rows, settings)),
@@ -392,6 +386,8 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
                                                                  : DefaultValidationFailures(settings.Algorithm))
 {
+    if (net.LayerCount() < 1)
+        throw std::invalid_argument("Network contains no neurons!");
     if (!errors_.SetSize(rows.Header.OutputCount, rows.PatternCount()))
         throw std::bad_alloc();
     errors_.Fill(0);
@@ -454,7 +450,7 @@ void TTrainingRun::display(const Display& show)
     windowMaxSum_ = 0;
 }
 
-void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show)
+void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, const Pump& epochDone)
 {
     const TPatternPump patternPump = pump;
     while (stopState == kRunning) {
@@ -468,6 +464,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show)
         }
         if (validation_)
             measureValidation();
+        if (epochDone)
+            epochDone();
         if (pump)
             pump();
         if (iterations_ >= settings_.MaxIterations)

@@ -9,6 +9,7 @@
 
 #include "data/Matrix.h"
 #include "engine/Network.h"
+#include "engine/ThreadPool.h"
 #include "files/DatasetFile.h"
 #include "training/Levenberg.h"
 #include "training/Rprop.h"
@@ -174,7 +175,8 @@ public:
     using Pump = std::function<void()>;
     using Display = std::function<void(const TWindowSummary&)>;
 
-    // The run sets the engine's thread count from settings.Threads.
+    // The run sets the engine's thread count from settings.Threads for its
+    // own life.
     // rows is what the run trains on (the training part); validation, when
     // it holds patterns, decides the stop and which network is kept; test is
     // only measured. All three must outlive the run. Raises an error when the
@@ -183,17 +185,19 @@ public:
                  const TDatasetRows* validation = nullptr, const TDatasetRows* test = nullptr);
 
     // Runs epochs while stopState is 0. After every epoch the validation
-    // error is measured, then pump runs (it may set stopState to 1); then the
+    // error is measured, then epochDone runs once, then pump (either may set
+    // stopState to 1); then the
     // stop tests, each overriding the one before: iteration limit (2),
     // validation stop (5), acceptable error (3), instability (4). After every
     // Buffer epochs display gets the window's statistics. The pump is also
     // handed to TrainEpoch for long epochs. With a validation part the run
     // ends with the network of the epoch of lowest validation error (epoch 0:
-    // the network it started with).
-    void Run(int& stopState, const Pump& pump, const Display& display);
+    // the network it started with). pump also runs between the patterns of
+    // long epochs; epochDone never does.
+    void Run(int& stopState, const Pump& pump, const Display& display, const Pump& epochDone = {});
 
     int Iterations() const { return iterations_; }
-    int Threads() const { return threads_; }
+    int Threads() const { return threads_.Threads(); }
     double EpochMaxError() const { return epochMaxError_; }
     // The last epoch's evaluation overflowed (stopState is then 4).
     bool Overflowed() const { return overflowed_; }
@@ -215,7 +219,7 @@ private:
     const TDatasetRows& rows_;
     TMatrix& errors_;
     TTrainingSettings settings_;
-    int threads_;
+    TThreadCountScope threads_;
     const TDatasetRows* validation_ = nullptr;
     const TDatasetRows* test_ = nullptr;
     TEpochState state_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -180,19 +181,41 @@ TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
 }
 
 // Any number of threads trains the same network, and a run recorded on one
-// count replays on another.
+// count replays on another. A thousand patterns spread the epochs of the
+// 4-8-6-3 example; the log and the record hold one error per epoch.
 TEST(Cli, EveryThreadCountTrainsTheSameNetwork)
 {
     TempDir dir;
-    const std::string net = quoted(kExamples + "adder-2bit.crv"), data = quoted(kExamples + "adder-2bit.nld");
-    for (const char* threads : {"1", "3"})
-        ASSERT_EQ(cli("train " + net + " " + data + " --algorithm 3 --iterations 60 --acceptable-error 0 --quiet"
-                      " --threads " + threads + " --out " + quoted(dir.file(std::string("t") + threads + ".crv"))
-                      + " --record " + quoted(dir.file("run.json")))
-                      .status,
-                  0);
-    EXPECT_EQ(readAll(dir.file("t1.crv")), readAll(dir.file("t3.crv")));
-    EXPECT_EQ(cli("replay " + quoted(dir.file("run.json")) + " " + net + " " + data + " --threads 2 --quiet").status, 0);
+    {
+        std::mt19937_64 generator(11);
+        std::uniform_real_distribution<double> value(-1, 1);
+        std::ofstream csv(dir.file("wide.csv"));
+        for (int row = 0; row < 1000; ++row)
+            for (int column = 0; column < 7; ++column)
+                csv << value(generator) << (column < 6 ? "," : "\n");
+    }
+    const std::string net = quoted(kExamples + "wide-4-8-6-3.crv"), data = quoted(dir.file("wide.csv"));
+    for (const char* algorithm : {"3", "4"}) {
+        SCOPED_TRACE(std::string("algorithm ") + algorithm);
+        for (const char* threads : {"1", "3"})
+            ASSERT_EQ(cli("train " + net + " " + data + " --algorithm " + algorithm + " --iterations 10"
+                          " --acceptable-error 0 --validation 20 --test 10 --validation-failures 20 --quiet --threads " + threads + " --out "
+                          + quoted(dir.file(std::string("t") + threads + ".crv")) + " --record "
+                          + quoted(dir.file(std::string("run") + threads + ".json")) + " --log "
+                          + quoted(dir.file("log.csv")))
+                          .status,
+                      0);
+        EXPECT_EQ(readAll(dir.file("t1.crv")), readAll(dir.file("t3.crv")));
+        const std::string log = readAll(dir.file("log.csv"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 11) << "a header and one line per epoch";
+        for (const char* replayOn : {"2", "3"})
+            for (const char* record : {"run1.json", "run3.json"})
+                EXPECT_EQ(cli("replay " + quoted(dir.file(record)) + " " + net + " " + data + " --threads " + replayOn
+                              + " --quiet")
+                              .out,
+                          "Reproduced: the same network, bit for bit\n")
+                    << record << " on " << replayOn << " threads";
+    }
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ struct Result {
     TMatrix errors;
     double epochMaxError = 0;
     std::string outcome;
+    TSpreadCounts counted;  // what the epochs spread, and took back to one thread
 };
 
 void expectSame(const Result& one, const Result& many)
@@ -113,6 +114,7 @@ Result train(const EpochSetup& setup, int threads)
         EXPECT_TRUE(WorthSpreading(net, patterns, threads)) << "the epoch would run on one thread";
         state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, kBlock);
     }
+    const TSpreadCounts before = SpreadCounts();
     try {
         bool ok = true;
         for (int e = 0; e < setup.epochs && ok; ++e)
@@ -121,6 +123,8 @@ Result train(const EpochSetup& setup, int threads)
     } catch (const std::exception& e) {
         result.outcome = e.what();
     }
+    const TSpreadCounts after = SpreadCounts();
+    result.counted = {after.Spread - before.Spread, after.Fallbacks - before.Fallbacks};
     return result;
 }
 
@@ -129,7 +133,14 @@ void expectSameOnEveryThreadCount(const EpochSetup& setup)
     const Result one = train(setup, 1);
     for (int threads : {2, 3, 7}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
-        expectSame(one, train(setup, threads));
+        const Result many = train(setup, threads);
+        expectSame(one, many);
+        // The same result must come from the threads, not from a silent rerun
+        // on one; only a block that fails is run again on one thread.
+        EXPECT_GT(many.counted.Spread, 0);
+        if (one.outcome == "true") {
+            EXPECT_EQ(many.counted.Fallbacks, 0);
+        }
     }
 }
 

@@ -205,9 +205,11 @@ void TMainWindow::RunTraining()
         TTrainingView view(*progressWindow, iterationPanel, errorPanel);
         bool overflowed = false;
         try {
-            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, progressWindow->StopState, std::move(validationFile),
-                                      std::move(testFile), [&view](const TTrainingRun&) { view.Pump(); },
-                                      [&view](const TWindowSummary& summary) { view.Display(summary); });
+            TRunListeners listeners;
+            listeners.Pump = [&view] { view.Pump(); };
+            listeners.Display = [&view](const TWindowSummary& summary) { view.Display(summary); };
+            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, progressWindow->StopState,
+                                      std::move(validationFile), std::move(testFile), listeners);
         } catch (...) {
             view.Flush();
             LastRunRecord = TRunRecord{};

@@ -1,0 +1,91 @@
+#include "training/RecordedRun.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/ThreadPool.h"
+#include "engine/ThreadTestParts.h"
+
+namespace {
+
+TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
+{
+    std::uniform_real_distribution<double> value(-2, 2);
+    TDatasetRows rows;
+    rows.Header.PatternCount = patterns;
+    rows.Header.InputCount = net.InputCount();
+    rows.Header.OutputCount = net.OutputCount();
+    rows.Values.resize(std::size_t(patterns) * std::size_t(net.InputCount() + net.OutputCount()));
+    for (double& v : rows.Values)
+        v = value(generator);
+    return rows;
+}
+
+struct Recorded {
+    TRunRecord record;
+    TSpreadCounts counted;
+};
+
+Recorded recordRun(const TNeuroNet& start, const TDatasetRows& data, TAlgorithm algorithm, int epochs, int threads)
+{
+    Recorded r;
+    r.record.Settings = TTrainingSettings(algorithm, epochs, 0, 4);
+    r.record.Settings.ValidationPercent = 20;
+    r.record.Settings.TestPercent = 10;
+    r.record.Settings.MaxValidationFailures = epochs;
+    r.record.Settings.Threads = threads;
+    r.record.Speed = 0.001;
+    r.record.Momentum = 0.5;
+    std::unique_ptr<TNeuroNet> net = start.Clone();
+    TDatasetRows rows = data;
+    net->BeginTraining();
+    TMatrix errors;
+    int stopState = 0;
+    const TSpreadCounts before = SpreadCounts();
+    RunAndRecord(*net, rows, errors, r.record, stopState, {}, {}, {});
+    const TSpreadCounts after = SpreadCounts();
+    r.counted = {after.Spread - before.Spread, after.Fallbacks - before.Fallbacks};
+    return r;
+}
+
+// A network and dataset large enough that every algorithm spreads its
+// epochs: the record holds one error per epoch, whatever the count of
+// threads, and every count gives the same errors and the same network.
+TEST(RecordedRun, TheRecordHoldsOneErrorPerEpochAndEveryThreadCountTheSameRun)
+{
+    std::mt19937_64 generator(23);
+    const TNeuroNet net = RandomNet({20, 38, 1}, {2, 0}, 0.5, generator);
+    const TDatasetRows rows = randomRows(net, 700, generator);
+    for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation,
+                                 TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
+        const int epochs = algorithm == TAlgorithm::LevenbergMarquardt ? 3 : 6;
+        const Recorded one = recordRun(net, rows, algorithm, epochs, 1);
+        ASSERT_EQ(one.record.Epochs, epochs);
+        EXPECT_EQ(one.record.EpochErrors.size(), std::size_t(epochs));
+        for (int threads : {2, 3}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const Recorded many = recordRun(net, rows, algorithm, epochs, threads);
+            EXPECT_TRUE(SameBits(many.record.EpochErrors, one.record.EpochErrors));
+            EXPECT_EQ(many.record.ResultSha256, one.record.ResultSha256);
+            EXPECT_EQ(many.record.BestEpoch, one.record.BestEpoch);
+            EXPECT_GT(many.counted.Spread, 0) << "the epochs ran on one thread";
+            EXPECT_EQ(many.counted.Fallbacks, 0);
+        }
+    }
+}
+
+TEST(RecordedRun, ARunLeavesTheEnginesThreadCountAsItFoundIt)
+{
+    std::mt19937_64 generator(5);
+    const TNeuroNet net = RandomNet({2, 3, 1}, {2, 0}, 0.5, generator);
+    const TDatasetRows rows = randomRows(net, 20, generator);
+    WithThreads with(2);
+    recordRun(net, rows, TAlgorithm::Resilient, 3, 1);
+    EXPECT_EQ(ThreadCount(), 2);
+}
+
+}  // namespace
