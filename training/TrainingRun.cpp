@@ -391,34 +391,52 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
     if (!errors_.SetSize(rows.Header.OutputCount, rows.PatternCount()))
         throw std::bad_alloc();
     errors_.Fill(0);
+    std::size_t parameters = 0;
+    for (const auto& layer : net_.Layers)
+        parameters += layer->Weights.size() + layer->Bias.size();
     if (validation_) {
-        for (const auto& layer : net_.Layers)
-            bestParameters_.resize(bestParameters_.size() + layer->Weights.size() + layer->Bias.size());
+        bestParameters_.resize(parameters);
         bestValidationMse_ = MeanSquaredError(net_, *validation_);
         keepBest();
+    } else {
+        beforeEpoch_.resize(parameters);
     }
 }
 
-void TTrainingRun::keepBest()
+namespace {
+
+void copyParameters(const TNeuroNet& net, std::vector<double>& parameters)
 {
-    bestEpoch_ = iterations_;
-    auto out = bestParameters_.begin();
-    for (const auto& layer : net_.Layers) {
+    auto out = parameters.begin();
+    for (const auto& layer : net.Layers) {
         out = std::copy(layer->Weights.begin(), layer->Weights.end(), out);
         out = std::copy(layer->Bias.begin(), layer->Bias.end(), out);
     }
 }
 
-void TTrainingRun::restoreBest()
+void restoreParameters(TNeuroNet& net, const std::vector<double>& parameters)
 {
-    auto in = bestParameters_.cbegin();
-    for (auto& layer : net_.Layers) {
+    auto in = parameters.cbegin();
+    for (auto& layer : net.Layers) {
         std::copy(in, in + std::ptrdiff_t(layer->Weights.size()), layer->Weights.begin());
         in += std::ptrdiff_t(layer->Weights.size());
         std::copy(in, in + std::ptrdiff_t(layer->Bias.size()), layer->Bias.begin());
         in += std::ptrdiff_t(layer->Bias.size());
     }
-    net_.Evaluated = false;
+    net.Evaluated = false;
+}
+
+}  // namespace
+
+void TTrainingRun::keepBest()
+{
+    bestEpoch_ = iterations_;
+    copyParameters(net_, bestParameters_);
+}
+
+void TTrainingRun::restoreBest()
+{
+    restoreParameters(net_, bestParameters_);
 }
 
 void TTrainingRun::measureValidation()
@@ -456,6 +474,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
     while (stopState == kRunning) {
         ++iterations_;
         ++windowCount_;
+        if (!validation_)
+            copyParameters(net_, beforeEpoch_);
         if (!TrainEpoch(net_, rows_, settings_.Algorithm, state_, errors_, epochMaxError_, patternPump,
                         patternsPerPump_)) {
             overflowed_ = true;
@@ -482,6 +502,10 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
     }
     if (validation_)
         restoreBest();
+    else if (stopState == kAcceptableError)
+        // The errors that met the goal are those of the network before the
+        // epoch's update: that network is the one kept.
+        restoreParameters(net_, beforeEpoch_);
 }
 
 void FreeTrainingSet(TNeuroNet& net, TDatasetRows& rows)

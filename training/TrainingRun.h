@@ -192,7 +192,9 @@ public:
     // Buffer epochs display gets the window's statistics. The pump is also
     // handed to TrainEpoch for long epochs. With a validation part the run
     // ends with the network of the epoch of lowest validation error (epoch 0:
-    // the network it started with). pump also runs between the patterns of
+    // the network it started with); without one, a run that met the
+    // acceptable error ends with the network whose errors met it, the one
+    // before the last epoch's update. pump also runs between the patterns of
     // long epochs; epochDone never does.
     void Run(int& stopState, const Pump& pump, const Display& display, const Pump& epochDone = {});
 
@@ -234,6 +236,7 @@ private:
     int bestEpoch_ = -1;
     double bestValidationMse_ = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> bestParameters_;
+    std::vector<double> beforeEpoch_;  // without a validation part: the weights the epoch measured
     TWindowSummary summary_;
 };
 

@@ -118,6 +118,7 @@ RunResult referenceRun(TNeuroNet& net, const Dataset& data, const TTrainingSetti
     RunResult result;
     int windowCount = 0;
     double windowMaxSum = 0;
+    std::vector<double> measured;  // the weights whose errors the last epoch measured
     while (result.stopState == 0) {
         ++result.iterations;
         ++windowCount;
@@ -151,6 +152,7 @@ RunResult referenceRun(TNeuroNet& net, const Dataset& data, const TTrainingSetti
             result.stopState = 4;
             break;
         }
+        measured = allWeights(net);
         net.ApplyCorrections();
         if (result.iterations == userStopAt)
             result.stopState = 1;
@@ -187,7 +189,8 @@ RunResult referenceRun(TNeuroNet& net, const Dataset& data, const TTrainingSetti
         windowMaxSum = 0;
     }
     net.EndTraining();
-    result.weights = allWeights(net);
+    // A run that met the acceptable error keeps the network that met it.
+    result.weights = result.stopState == 3 ? measured : allWeights(net);
     return result;
 }
 
@@ -719,3 +722,56 @@ TEST(TrainingRun, EachWindowReportsTheMeanSquaredErrorOfEveryPart)
 }
 
 }  // namespace
+
+namespace {
+
+// The largest relative error of net over rows, as an epoch measures it.
+double largestRelativeError(TNeuroNet& net, const TDatasetRows& rows)
+{
+    double largest = 0;
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
+        EXPECT_TRUE(net.Evaluate());
+        for (int j = 0; j < net.OutputCount(); ++j) {
+            const Extended t = rows.Targets(p)[j], o = net.Outputs[j];
+            largest = std::max(largest, std::fabs(double(std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o)));
+        }
+    }
+    return largest;
+}
+
+}  // namespace
+
+// The stop tests the errors measured in an epoch, before its update; the
+// network kept is the one those errors belong to, for every algorithm.
+TEST(TrainingRun, AnAcceptableErrorKeepsTheNetworkWhoseErrorMetIt)
+{
+    struct Case {
+        const char* example;
+        TAlgorithm algorithm;
+        double acceptable;  // percent
+    };
+    const Case cases[] = {
+        {"xor", TAlgorithm::Resilient, 1},
+        {"xor", TAlgorithm::LevenbergMarquardt, 1},
+        {"sine", TAlgorithm::Resilient, 20},
+        {"sine", TAlgorithm::LevenbergMarquardt, 20},
+    };
+    const std::string examples = std::string(CORVALITH_SOURCE_DIR) + "/examples/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.example) + ", " + AlgorithmName(c.algorithm));
+        std::unique_ptr<TNeuroNet> net;
+        ASSERT_TRUE(ReadNetFile(examples + c.example + ".crv", net));
+        net->LearningRate = 0.05;
+        TDatasetRows rows;
+        ASSERT_TRUE(LoadTrainingSet(examples + c.example + ".nld", *net, rows));
+        SetRangesFromData(*net, rows);
+        TMatrix errors;
+        TTrainingRun run(*net, rows, errors, TTrainingSettings(c.algorithm, 100000, c.acceptable, 50));
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        ASSERT_EQ(stopState, kAcceptableError);
+        EXPECT_EQ(largestRelativeError(*net, rows), run.EpochMaxError());
+        EXPECT_LE(100 * largestRelativeError(*net, rows), c.acceptable);
+    }
+}
