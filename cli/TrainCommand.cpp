@@ -17,6 +17,7 @@
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
+#include "training/RunSettings.h"
 
 namespace {
 
@@ -177,14 +178,23 @@ std::string summary(const TRunRecord& r)
     return text + "\n";
 }
 
+// Records of ten million epochs fit in this; anything larger is not one.
+constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
+
+// A record is read as every input is: a regular file, of a size a record can
+// have, refused at once otherwise (a pipe, a device, a folder).
 std::string readRecordFile(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        throw CliError(kExitBadInput, "Cannot open file \"" + fileName + "\"");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(fileName, reason))
+        throw CliError(kExitBadInput, FileErrorMessage("open", fileName, reason));
+    if (file.Size() > kMaxRecordBytes)
+        throw CliError(kExitBadInput, FileErrorMessage("open", fileName, "Too large for a run record"));
+    std::string text(file.Size(), '\0');
+    if (!file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), reason))
+        throw CliError(kExitBadInput, FileErrorMessage("read", fileName, reason));
+    return text;
 }
 
 // An output whose folder is missing is found before a long run, not after it.
@@ -202,6 +212,8 @@ void requireFolderOf(const std::string& fileName)
 
 int RunTrain(const TTrainOptions& options)
 {
+    if (const std::optional<TSettingProblem> problem = FindSettingProblem(options.Run))
+        throw CliError(kExitBadArguments, OptionProblemText(*problem));
     for (const std::string& output : {options.Out, options.Record, options.Log})
         requireFolderOf(output);
     Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
@@ -224,6 +236,8 @@ int RunReplay(const TReplayOptions& options)
     std::string reason;
     if (!ParseRunRecord(readRecordFile(options.Record), recorded, reason))
         throw CliError(kExitBadInput, options.Record + ": " + reason);
+    if (const std::optional<TSettingProblem> problem = FindSettingProblem(recorded))
+        throw CliError(kExitBadInput, options.Record + ": " + OptionProblemText(*problem));
     const std::pair<std::string, std::string> inputs[] = {
         {options.Network, recorded.NetworkSha256}, {options.Data, recorded.DataSha256},
         {options.ValidationFile, recorded.ValidationFileSha256}, {options.TestFile, recorded.TestFileSha256}};

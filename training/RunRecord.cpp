@@ -1,9 +1,13 @@
 #include "training/RunRecord.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -49,36 +53,136 @@ json settingsJson(const TRunRecord& r)
     };
 }
 
+// A record is read as strictly as the command line reads its options: a
+// number where a number belongs, whole numbers whole and within their type,
+// no key twice. What is wrong says which key.
+[[noreturn]] void refuse(const std::string& key, const std::string& what)
+{
+    throw std::invalid_argument("\"" + key + "\" " + what);
+}
+
+const json& member(const json& object, const char* key)
+{
+    if (!object.is_object())
+        throw std::invalid_argument("a group of settings or results is not an object");
+    const auto found = object.find(key);
+    if (found == object.end())
+        refuse(key, "is missing");
+    return *found;
+}
+
+double realOf(const json& object, const char* key)
+{
+    const json& value = member(object, key);
+    if (!value.is_number())
+        refuse(key, "is not a number");
+    return value.get<double>();
+}
+
+long long wholeOf(const json& object, const char* key, long long low, long long high)
+{
+    const json& value = member(object, key);
+    if (value.is_number_unsigned() && value.get<unsigned long long>() > static_cast<unsigned long long>(high))
+        refuse(key, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    if (!value.is_number_integer() || value.get<long long>() < low || value.get<long long>() > high)
+        refuse(key, "is not a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+    return value.get<long long>();
+}
+
+int intOf(const json& object, const char* key)
+{
+    return int(wholeOf(object, key, INT_MIN, INT_MAX));
+}
+
+std::string textOf(const json& object, const char* key)
+{
+    const json& value = member(object, key);
+    if (!value.is_string())
+        refuse(key, "is not a text");
+    return value.get<std::string>();
+}
+
+// A number, or null for NaN.
+double numberOrNullOf(const json& value, const std::string& key)
+{
+    if (!value.is_null() && !value.is_number())
+        refuse(key, "is neither a number nor null");
+    return numberOf(value);
+}
+
 void readSettings(const json& j, TRunRecord& r)
 {
     TTrainingSettings& s = r.Settings;
-    const int code = j.at("algorithm").get<int>();
+    const long long code = wholeOf(j, "algorithm", INT_MIN, INT_MAX);
     const std::optional<TAlgorithm> algorithm = AlgorithmFromCode(code);
     if (!algorithm)
-        throw std::invalid_argument("algorithm " + std::to_string(code) + " is none of 1 to 4");
+        refuse("algorithm", "is none of 1 to 4: " + std::to_string(code));
     s.Algorithm = *algorithm;
-    r.Speed = j.at("speed").get<double>();
-    r.Momentum = j.at("momentum").get<double>();
-    s.MaxIterations = j.at("iterations").get<int>();
-    s.AcceptableError = j.at("acceptableErrorPercent").get<double>();
-    s.Buffer = j.at("buffer").get<int>();
-    const json& rprop = j.at("resilient");
-    s.Rprop.IncreaseFactor = rprop.at("increaseFactor").get<double>();
-    s.Rprop.DecreaseFactor = rprop.at("decreaseFactor").get<double>();
-    s.Rprop.InitialStep = rprop.at("initialStep").get<double>();
-    s.Rprop.MinStep = rprop.at("minStep").get<double>();
-    s.Rprop.MaxStep = rprop.at("maxStep").get<double>();
-    s.Rprop.Variant = rprop.at("backtracking").get<bool>() ? TRpropVariant::Plus : TRpropVariant::Minus;
-    const json& lm = j.at("levenbergMarquardt");
-    s.Levenberg.InitialDamping = lm.at("initialDamping").get<double>();
-    s.Levenberg.DampingIncrease = lm.at("dampingIncrease").get<double>();
-    s.Levenberg.DampingDecrease = lm.at("dampingDecrease").get<double>();
-    s.ValidationPercent = j.at("validationPercent").get<double>();
-    s.TestPercent = j.at("testPercent").get<double>();
-    s.SplitSeed = j.at("splitSeed").get<std::uint32_t>();
-    s.MaxValidationFailures = j.at("maxValidationFailures").get<int>();
+    r.Speed = realOf(j, "speed");
+    r.Momentum = realOf(j, "momentum");
+    s.MaxIterations = intOf(j, "iterations");
+    s.AcceptableError = realOf(j, "acceptableErrorPercent");
+    s.Buffer = intOf(j, "buffer");
+    const json& rprop = member(j, "resilient");
+    s.Rprop.IncreaseFactor = realOf(rprop, "increaseFactor");
+    s.Rprop.DecreaseFactor = realOf(rprop, "decreaseFactor");
+    s.Rprop.InitialStep = realOf(rprop, "initialStep");
+    s.Rprop.MinStep = realOf(rprop, "minStep");
+    s.Rprop.MaxStep = realOf(rprop, "maxStep");
+    const json& backtracking = member(rprop, "backtracking");
+    if (!backtracking.is_boolean())
+        refuse("backtracking", "is neither true nor false");
+    s.Rprop.Variant = backtracking.get<bool>() ? TRpropVariant::Plus : TRpropVariant::Minus;
+    const json& lm = member(j, "levenbergMarquardt");
+    s.Levenberg.InitialDamping = realOf(lm, "initialDamping");
+    s.Levenberg.DampingIncrease = realOf(lm, "dampingIncrease");
+    s.Levenberg.DampingDecrease = realOf(lm, "dampingDecrease");
+    s.ValidationPercent = realOf(j, "validationPercent");
+    s.TestPercent = realOf(j, "testPercent");
+    s.SplitSeed = std::uint32_t(wholeOf(j, "splitSeed", 0, UINT32_MAX));
+    s.MaxValidationFailures = intOf(j, "maxValidationFailures");
     // Any count of threads gives the same network; the record says which ran.
-    s.Threads = j.value("threads", 0);
+    s.Threads = j.contains("threads") ? intOf(j, "threads") : 0;
+}
+
+void readResult(const json& out, TRunRecord& r)
+{
+    r.Epochs = int(wholeOf(out, "epochs", 0, INT_MAX));
+    r.StopState = int(wholeOf(out, "stopState", 0, 5));
+    r.Outcome = textOf(out, "outcome");
+    r.BestEpoch = int(wholeOf(out, "bestEpoch", -1, INT_MAX));
+    r.TrainingMse = numberOrNullOf(member(out, "trainingMse"), "trainingMse");
+    r.ValidationMse = numberOrNullOf(member(out, "validationMse"), "validationMse");
+    r.TestMse = numberOrNullOf(member(out, "testMse"), "testMse");
+    r.ResultSha256 = textOf(out, "networkSha256");
+    const json& errors = member(out, "epochMaxErrors");
+    if (!errors.is_array())
+        refuse("epochMaxErrors", "is not a list");
+    if (errors.size() != std::size_t(r.Epochs))
+        refuse("epochMaxErrors", "holds " + std::to_string(errors.size()) + " errors for " + std::to_string(r.Epochs)
+                                     + " epochs");
+    r.EpochErrors.reserve(errors.size());
+    for (const json& e : errors)
+        r.EpochErrors.push_back(numberOrNullOf(e, "epochMaxErrors"));
+}
+
+// Parses text, refusing an object that holds a key twice.
+json parseWithoutDuplicates(const std::string& text)
+{
+    std::vector<std::vector<std::string>> keys;  // of each object being read
+    return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            keys.pop_back();
+        else if (event == json::parse_event_t::key) {
+            const std::string key = parsed.get<std::string>();
+            if (std::find(keys.back().begin(), keys.back().end(), key) != keys.back().end())
+                refuse(key, "appears twice in one object");
+            keys.back().push_back(key);
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -112,31 +216,21 @@ std::string RunRecordJson(const TRunRecord& r)
 bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& reason)
 {
     try {
-        const json j = json::parse(text);
-        if (j.at("program").get<std::string>() != "Corvalith") {
+        const json j = parseWithoutDuplicates(text);
+        if (!j.is_object() || !j.contains("program") || j["program"] != "Corvalith") {
             reason = "Not a run record of this program";
             return false;
         }
         TRunRecord r;
-        r.Version = j.at("version").get<std::string>();
-        readSettings(j.at("settings"), r);
-        const json& in = j.at("inputs");
-        r.DataSha256 = in.at("datasetSha256").get<std::string>();
-        r.DataOutputs = in.at("datasetTextOutputs").get<int>();
-        r.ValidationFileSha256 = in.at("validationFileSha256").get<std::string>();
-        r.TestFileSha256 = in.at("testFileSha256").get<std::string>();
-        r.NetworkSha256 = in.at("networkSha256").get<std::string>();
-        const json& out = j.at("result");
-        r.Epochs = out.at("epochs").get<int>();
-        r.StopState = out.at("stopState").get<int>();
-        r.Outcome = out.at("outcome").get<std::string>();
-        r.BestEpoch = out.at("bestEpoch").get<int>();
-        r.TrainingMse = numberOf(out.at("trainingMse"));
-        r.ValidationMse = numberOf(out.at("validationMse"));
-        r.TestMse = numberOf(out.at("testMse"));
-        r.ResultSha256 = out.at("networkSha256").get<std::string>();
-        for (const json& e : out.at("epochMaxErrors"))
-            r.EpochErrors.push_back(numberOf(e));
+        r.Version = textOf(j, "version");
+        readSettings(member(j, "settings"), r);
+        const json& in = member(j, "inputs");
+        r.DataSha256 = textOf(in, "datasetSha256");
+        r.DataOutputs = int(wholeOf(in, "datasetTextOutputs", -1, kMaxNeurons));
+        r.ValidationFileSha256 = textOf(in, "validationFileSha256");
+        r.TestFileSha256 = textOf(in, "testFileSha256");
+        r.NetworkSha256 = textOf(in, "networkSha256");
+        readResult(member(j, "result"), r);
         record = std::move(r);
         return true;
     } catch (const json::exception& e) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -162,6 +163,62 @@ TEST(Cli, ARecordedRunReplaysBitForBitAndRefusesChangedData)
     r = cli("replay " + quoted(dir.file("run.json")) + " " + net + " " + data + " --quiet 2>&1");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.out.find("SHA-256"), std::string::npos) << r.out;
+}
+
+// Settings that are not numbers, or out of any sensible range, are refused
+// before the run, naming the option; a record holding such settings, or
+// anything a careful reader would not take, is refused by replay with the
+// same words and exit 3.
+TEST(Cli, SettingsAndRecordsOutOfRangeAreRefused)
+{
+    TempDir dir;
+    const std::string net = quoted(kExamples + "xor.crv"), data = quoted(kExamples + "xor.nld");
+    const std::string train = "train " + net + " " + data + " --quiet --out " + quoted(dir.file("t.crv")) + " ";
+    const std::pair<const char*, const char*> options[] = {
+        {"--speed nan", "--speed must be"},          {"--speed 1e300", "--speed must be"},
+        {"--momentum nan", "--momentum must be"},    {"--acceptable-error nan", "--acceptable-error must be"},
+        {"--damping inf", "--damping must be"},      {"--iterations 0", "--iterations must be"},
+        {"--iterations -1", "--iterations must be"}, {"--rprop-min-step 100", "--rprop-min-step must be"},
+    };
+    for (const auto& [option, message] : options) {
+        const Result r = cli(train + option + " 2>&1");
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.out.find(message), std::string::npos) << option << ": " << r.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("t.crv")));
+
+    ASSERT_EQ(cli(train + "--algorithm 3 --iterations 5 --record " + quoted(dir.file("run.json"))).status, 0);
+    const std::string good = readAll(dir.file("run.json"));
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    const std::pair<std::string, const char*> records[] = {
+        {replaced("\"algorithm\": 3", "\"algorithm\": 5"), "\"algorithm\" is none of 1 to 4"},
+        {replaced("\"algorithm\": 3", "\"algorithm\": 3.7"), "\"algorithm\" is not a whole number"},
+        {replaced("\"iterations\": 5", "\"iterations\": 4294967346"), "\"iterations\" is not a whole number"},
+        {replaced("\"iterations\": 5", "\"iterations\": 0"), "--iterations must be"},
+        {replaced("\"buffer\": 250", "\"buffer\": -1"), "--buffer must be"},
+        {replaced("\"splitSeed\": 1", "\"splitSeed\": 4294967297"), "\"splitSeed\" is not a whole number"},
+        {replaced("\"speed\": 0.01", "\"speed\": null"), "\"speed\" is not a number"},
+        {replaced("\"speed\": 0.01", "\"speed\": 1e300"), "--speed must be"},
+        {replaced("\"buffer\": 250", "\"buffer\": 250, \"buffer\": 1"), "\"buffer\" appears twice"},
+        // Refused before the first epoch: bad input, not an unstable run.
+        {replaced("\"validationPercent\": 0.0", "\"validationPercent\": 100.0"), "The validation part must be"},
+        {replaced("\"epochMaxErrors\": [", "\"epochMaxErrors\": {\"a\": 1}, \"x\": ["), "\"epochMaxErrors\" is not a list"},
+    };
+    for (const auto& [text, message] : records) {
+        std::ofstream(dir.file("bad.json"), std::ios::binary | std::ios::trunc) << text;
+        const Result r = cli("replay " + quoted(dir.file("bad.json")) + " " + net + " " + data + " --quiet 2>&1");
+        EXPECT_EQ(r.status, 3) << message;
+        EXPECT_NE(r.out.find(message), std::string::npos) << message << ": " << r.out;
+    }
+    // Anything but a regular file is refused at once, without reading it.
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const std::string& record : {std::string("/dev/zero"), dir.file("fifo"), dir.path().string()})
+        EXPECT_EQ(cli("replay " + quoted(record) + " " + net + " " + data + " --quiet 2>/dev/null").status, 3) << record;
 }
 
 TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)

@@ -1,5 +1,8 @@
 // The training command of the main window.
 
+#include <optional>
+#include <stdexcept>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +24,7 @@
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
+#include "training/RunSettings.h"
 #include "training/RunSetup.h"
 #include "training/TrainingRun.h"
 #include "training/gui/TrainingSetupDialog.h"
@@ -184,6 +188,8 @@ void TMainWindow::RunTraining()
     started.Settings = settings;
     started.Speed = speed;
     started.Momentum = momentum;
+    if (const std::optional<TSettingProblem> problem = FindSettingProblem(started))
+        throw std::invalid_argument(SettingProblemText(*problem));
 
     // A dataset that is refused leaves the network as it was.
     progressWindow->saveRecordButton->setEnabled(false);

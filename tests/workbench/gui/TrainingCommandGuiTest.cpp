@@ -547,6 +547,8 @@ TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
         {"iterations", [](TTrainingSetupDialog& d) { d.iterationsEdit->setText("1e3"); }, {}, "'1e3' is not a valid integer value"},
         {"acceptable error", [](TTrainingSetupDialog& d) { d.acceptableErrorEdit->setText("1,5"); }, {}, "'1,5' is not a valid floating point value"},
         {"training speed", [](TTrainingSetupDialog& d) { d.speedEdit->setText("fast"); }, {}, "'fast' is not a valid floating point value"},
+        {"a training speed no run can take", [](TTrainingSetupDialog& d) { d.speedEdit->setText("1e300"); }, {},
+         "Training speed must be a number above 0, at most 1000, not 1e+300"},
         {"a file cut short after it was chosen",
          [](TTrainingSetupDialog& d) {
              QFile file(d.datasetFileEdit->text());

@@ -1,0 +1,78 @@
+#include "training/RunSettings.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::string valueText(double value)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+enum TBounds { kClosed, kAboveLow, kOpen };
+
+// A finite number from low to high: both bounds included, low left out, or
+// both left out.
+struct TRule {
+    const char* option;
+    const char* setting;
+    double value;
+    double low;
+    double high;
+    TBounds bounds;
+    const char* range;  // as the person reads it
+};
+
+bool inRange(const TRule& rule)
+{
+    const double v = rule.value;
+    return std::isfinite(v) && (rule.bounds == kClosed ? v >= rule.low : v > rule.low)
+           && (rule.bounds == kOpen ? v < rule.high : v <= rule.high);
+}
+
+}  // namespace
+
+std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
+{
+    const TTrainingSettings& s = run.Settings;
+    const std::vector<TRule> rules = {
+        {"--speed", "Training speed", run.Speed, 0, 1000, kAboveLow, "a number above 0, at most 1000"},
+        {"--momentum", "Momentum", run.Momentum, 0, 1, kClosed, "a number from 0 to 1"},
+        {"--iterations", "Iterations", double(s.MaxIterations), 1, INT_MAX, kClosed, "a whole number from 1 to 2147483647"},
+        {"--acceptable-error", "Acceptable error (%)", s.AcceptableError, 0, 1e6, kClosed, "a number from 0 to 1000000"},
+        {"--buffer", "Buffer", double(s.Buffer), 1, 1000000, kClosed, "a whole number from 1 to 1000000"},
+        {"--validation", "Validation (%)", s.ValidationPercent, 0, 100, kClosed, "a number from 0 to 100"},
+        {"--test", "Test (%)", s.TestPercent, 0, 100, kClosed, "a number from 0 to 100"},
+        {"--validation-failures", "Stop after N validation failures", double(s.MaxValidationFailures), 0, INT_MAX,
+         kClosed, "a whole number from 0 on"},
+        {"--threads", "Threads", double(s.Threads), 0, 256, kClosed, "a whole number from 0 to 256"},
+        {"--rprop-increase", "Increase", s.Rprop.IncreaseFactor, 1, 100, kClosed, "a number from 1 to 100"},
+        {"--rprop-decrease", "Decrease", s.Rprop.DecreaseFactor, 0, 1, kAboveLow, "a number above 0, at most 1"},
+        {"--rprop-initial-step", "First step", s.Rprop.InitialStep, 0, 1e6, kAboveLow, "a number above 0, at most 1000000"},
+        {"--rprop-min-step", "Smallest", s.Rprop.MinStep, 0, s.Rprop.MaxStep, kClosed, "a number from 0 to the largest step"},
+        {"--rprop-max-step", "Largest", s.Rprop.MaxStep, 0, 1e6, kAboveLow, "a number above 0, at most 1000000"},
+        {"--damping", "Initial damping", s.Levenberg.InitialDamping, kMinDamping, kMaxDamping, kClosed, "a number from 1e-20 to 1e10"},
+        {"--damping-increase", "Increase", s.Levenberg.DampingIncrease, 1, 1e6, kAboveLow, "a number above 1, at most 1000000"},
+        {"--damping-decrease", "Decrease", s.Levenberg.DampingDecrease, 0, 1, kOpen, "a number above 0, below 1"},
+    };
+    for (const TRule& rule : rules)
+        if (!inRange(rule))
+            return TSettingProblem{rule.option, rule.setting,
+                                   std::string(" must be ") + rule.range + ", not " + valueText(rule.value)};
+    return std::nullopt;
+}
+
+std::string OptionProblemText(const TSettingProblem& problem)
+{
+    return problem.Option + problem.Text;
+}
+
+std::string SettingProblemText(const TSettingProblem& problem)
+{
+    return problem.Setting + problem.Text;
+}

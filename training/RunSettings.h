@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "training/RunRecord.h"
+
+// A setting that no run can take: not a number, infinite, or out of the
+// range where the algorithm means anything. Option is the command line's
+// name for it, Setting the setup dialog's, and Text says what it must be and
+// what it was.
+struct TSettingProblem {
+    std::string Option;
+    std::string Setting;
+    std::string Text;
+};
+
+// The first setting of run that is out of its range; none when every one is
+// in it. Every setting is checked, whether the run's algorithm reads it or
+// not, so that a record always holds numbers a replay can read back.
+std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run);
+
+// "--speed must be ..., not nan": what the command line and replay say.
+std::string OptionProblemText(const TSettingProblem& problem);
+// "Training speed must be ..., not nan": what the setup dialog says.
+std::string SettingProblemText(const TSettingProblem& problem);
