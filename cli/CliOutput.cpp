@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <span>
 
 #include "cli/ExitCode.h"
@@ -20,6 +22,62 @@ void WriteResult(const std::string& fileName, const std::string& text)
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (!WriteFileAtomically(fileName, bytes, error))
         throw CliError(kExitFailure, error);
+}
+
+namespace {
+
+bool isStandardOutput(const std::string& fileName) { return fileName == "-"; }
+
+// The file a name stands for, links and "." and ".." resolved as far as the
+// path exists.
+std::string sameFileKey(const std::string& fileName)
+{
+    if (isStandardOutput(fileName))
+        return fileName;
+    std::error_code ignored;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(fileName), ignored);
+    return canonical.empty() ? fileName : canonical.string();
+}
+
+}  // namespace
+
+void CheckOutputs(const std::vector<TOutputName>& outputs)
+{
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].FileName.empty())
+            continue;
+        for (std::size_t k = 0; k < i; ++k)
+            if (!outputs[k].FileName.empty() && sameFileKey(outputs[k].FileName) == sameFileKey(outputs[i].FileName))
+                throw CliError(kExitBadArguments, outputs[k].Option + " and " + outputs[i].Option + " name one file: "
+                                                      + outputs[i].FileName);
+    }
+    for (const TOutputName& output : outputs) {
+        std::string error;
+        if (!output.FileName.empty() && !isStandardOutput(output.FileName) && !CanSave(output.FileName, error))
+            throw CliError(kExitFailure, error);
+    }
+}
+
+void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& outputs)
+{
+    std::vector<std::unique_ptr<TPreparedSave>> saves;
+    for (const auto& [fileName, content] : outputs) {
+        if (fileName.empty() || isStandardOutput(fileName))
+            continue;
+        std::string error;
+        saves.push_back(std::make_unique<TPreparedSave>());
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+        if (!saves.back()->Prepare(fileName, bytes, error))
+            throw CliError(kExitFailure, error);
+    }
+    for (const auto& save : saves) {
+        std::string error;
+        if (!save->Commit(error))
+            throw CliError(kExitFailure, error);
+    }
+    for (const auto& [fileName, content] : outputs)
+        if (isStandardOutput(fileName))
+            WriteResult(fileName, content);
 }
 
 std::string ShortestText(double value)

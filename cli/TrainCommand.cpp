@@ -153,12 +153,6 @@ Trained train(const std::string& network, const std::string& data, int outputs, 
     return t;
 }
 
-void writeText(const std::string& fileName, const std::string& text)
-{
-    if (!fileName.empty())
-        WriteResult(fileName, text);
-}
-
 std::string epochLog(const TRunRecord& record)
 {
     std::string text = "epoch,largest_relative_error\n";
@@ -197,34 +191,23 @@ std::string readRecordFile(const std::string& fileName)
     return text;
 }
 
-// An output whose folder is missing is found before a long run, not after it.
-void requireFolderOf(const std::string& fileName)
-{
-    if (fileName.empty() || fileName == "-")
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
-    std::error_code ignored;
-    if (!std::filesystem::is_directory(folder, ignored))
-        throw CliError(kExitFailure, FileErrorMessage("create", fileName, "No such file or directory"));
-}
-
 }  // namespace
 
 int RunTrain(const TTrainOptions& options)
 {
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(options.Run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
-    for (const std::string& output : {options.Out, options.Record, options.Log})
-        requireFolderOf(output);
+    CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});
     Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
                       options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
-    std::string error;
-    if (!WriteNetFile(*t.Net, options.Out, error))
-        throw CliError(kExitFailure, error);
-    writeText(options.Record, RunRecordJson(t.Record));
-    writeText(options.Log, epochLog(t.Record));
+    const std::vector<std::uint8_t> network = EncodeNetFile(*t.Net);
+    WriteOutputs({{options.Out, std::string(network.begin(), network.end())},
+                  {options.Record, options.Record.empty() ? std::string() : RunRecordJson(t.Record)},
+                  {options.Log, options.Log.empty() ? std::string() : epochLog(t.Record)}});
+    // With an output on the standard output the summary goes to the error output.
+    const bool standardOutputTaken = options.Out == "-" || options.Record == "-" || options.Log == "-";
     if (!options.Quiet)
-        std::fputs(summary(t.Record).c_str(), stdout);
+        std::fputs(summary(t.Record).c_str(), standardOutputTaken ? stderr : stdout);
     if (t.Overflowed)
         std::fputs("Overflow while evaluating the outputs!\n", stderr);
     return t.Record.StopState == kUnstable ? kExitUnstable : kExitOk;

@@ -29,7 +29,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
         "train", "Train a network as the setup dialog's Start does, with the same settings giving the same network bit for bit");
     c->add_option("network", o.Network, "Network file to start from (.crv)")->required();
     c->add_option("data", o.Data, "Training dataset: a dataset file (.nld) or CSV text (see --outputs)")->required();
-    c->add_option("--out", o.Out, "Where to write the trained network (.crv)")->required();
+    c->add_option("--out", o.Out, "Where to write the trained network (.crv); - for the standard output")->required();
     c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text (default: the network's outputs)");
     TTrainingSettings& s = o.Run.Settings;
     c->add_option("--algorithm", s.Algorithm,
@@ -65,8 +65,8 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
-    c->add_option("--log", o.Log, "Write every epoch's largest relative error as CSV");
-    c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run");
+    c->add_option("--log", o.Log, "Write every epoch's largest relative error as CSV (- for the standard output)");
+    c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run (- for the standard output)");
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
 }
 

@@ -376,9 +376,24 @@ bool FitsInMemory(std::uint64_t bytes)
     return bytes / std::uint64_t(pageSize) < std::uint64_t(pages);
 }
 
-bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
-                         TemporaryFileKind kind)
+TPreparedSave::~TPreparedSave()
 {
+    discard();
+}
+
+void TPreparedSave::discard()
+{
+    if (lock_ < 0)
+        return;
+    ::unlink(temporary_.c_str());
+    ::close(lock_);
+    lock_ = -1;
+}
+
+bool TPreparedSave::Prepare(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
+                            TemporaryFileKind kind)
+{
+    discard();
     SaveTarget target;
     std::string reason;
     if (!findSaveTarget(fileName, target, reason)) {
@@ -417,18 +432,58 @@ bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8
     Descriptor lock(linked ? ::dup(file.Get()) : -1);
     if (::close(file.Release()) != 0 && code == 0)
         code = errno;
-    if (code == 0 && ::rename(tempPath.c_str(), target.Path.c_str()) != 0) {
-        code = errno;
-        action = "create";
-    }
     if (code != 0) {
         if (linked)
             ::unlink(tempPath.c_str());
         error = FileErrorMessage(action, fileName, errnoText(code));
         return false;
     }
-    syncFolder(target.Path);
+    fileName_ = fileName;
+    target_ = target.Path.string();
+    temporary_ = tempPath.string();
+    lock_ = lock.Release();
     return true;
+}
+
+bool TPreparedSave::Commit(std::string& error)
+{
+    if (lock_ < 0) {
+        error = FileErrorMessage("create", fileName_, "Nothing was prepared");
+        return false;
+    }
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int code = errno;
+        discard();
+        error = FileErrorMessage("create", fileName_, errnoText(code));
+        return false;
+    }
+    ::close(lock_);
+    lock_ = -1;
+    syncFolder(target_);
+    return true;
+}
+
+bool CanSave(const std::string& fileName, std::string& error)
+{
+    SaveTarget target;
+    std::string reason;
+    if (!findSaveTarget(fileName, target, reason)) {
+        error = FileErrorMessage("create", fileName, reason);
+        return false;
+    }
+    const fs::path folder = target.Path.parent_path();
+    if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = FileErrorMessage("create", fileName, errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
+                         TemporaryFileKind kind)
+{
+    TPreparedSave save;
+    return save.Prepare(fileName, bytes, error, kind) && save.Commit(error);
 }
 
 void SetSyncFunction(std::function<int(int descriptor)> sync)

@@ -73,6 +73,37 @@ enum class TemporaryFileKind { UnnamedWhereSupported, Named };
 bool WriteFileAtomically(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
                          TemporaryFileKind kind = TemporaryFileKind::UnnamedWhereSupported);
 
+// A save in two steps, so that several files are replaced together or not at
+// all: Prepare does everything WriteFileAtomically does up to the rename
+// (the new content complete and synced beside the target), Commit renames it
+// over the target. A save that is prepared and never committed leaves
+// nothing behind and the target as it was.
+class TPreparedSave {
+public:
+    TPreparedSave() = default;
+    ~TPreparedSave();
+    TPreparedSave(const TPreparedSave&) = delete;
+    TPreparedSave& operator=(const TPreparedSave&) = delete;
+
+    bool Prepare(const std::string& fileName, std::span<const std::uint8_t> bytes, std::string& error,
+                 TemporaryFileKind kind = TemporaryFileKind::UnnamedWhereSupported);
+    bool Commit(std::string& error);
+
+private:
+    void discard();
+
+    std::string fileName_;
+    std::string target_;
+    std::string temporary_;
+    int lock_ = -1;  // holds the temporary file's lock until the rename
+};
+
+// Whether fileName could be saved now: an existing target is a regular file
+// this user may write, and the folder exists and takes new files. False with
+// "Cannot create file ..." otherwise. A run checks its outputs with it before
+// it starts, so that a long run does not end in an output it cannot write.
+bool CanSave(const std::string& fileName, std::string& error);
+
 // How a save makes a file or a folder durable: fsync unless replaced. It
 // returns 0, or -1 with errno set, like fsync. Tests replace it to see what
 // is synced and when; an empty function restores fsync.

@@ -221,6 +221,34 @@ TEST(Cli, SettingsAndRecordsOutOfRangeAreRefused)
         EXPECT_EQ(cli("replay " + quoted(record) + " " + net + " " + data + " --quiet 2>/dev/null").status, 3) << record;
 }
 
+// A train whose outputs cannot all be written fails before the run and
+// replaces nothing; two outputs may not name one file; "-" is the standard
+// output for every output.
+TEST(Cli, ATrainThatCannotWriteAnOutputReplacesNothing)
+{
+    TempDir dir;
+    const std::string train = "train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld")
+                              + " --algorithm 3 --iterations 20 --acceptable-error 0 --quiet";
+    std::ofstream(dir.file("keep.crv")) << "what was there";
+    const std::pair<std::string, int> cases[] = {
+        {" --out " + quoted(dir.file("keep.crv")) + " --record /dev/full", 1},
+        {" --out " + quoted(dir.file("keep.crv")) + " --log " + quoted(dir.file("none/log.csv")), 1},
+        {" --out " + quoted(dir.file("keep.crv")) + " --record " + quoted(dir.file("keep.crv")), 2},
+        {" --out " + quoted(dir.file("keep.crv")) + " --record " + quoted(dir.file("./keep.crv")), 2},
+        {" --out - --log -", 2},
+    };
+    for (const auto& [arguments, status] : cases) {
+        EXPECT_EQ(cli(train + arguments + " 2>/dev/null").status, status) << arguments;
+        EXPECT_EQ(readAll(dir.file("keep.crv")), "what was there") << arguments;
+    }
+
+    ASSERT_EQ(cli(train + " --out " + quoted(dir.file("a.crv"))).status, 0);
+    const Result piped = cli(train + " --out -");
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, readAll(dir.file("a.crv")));
+    EXPECT_FALSE(std::filesystem::exists("-"));
+}
+
 TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
 {
     TempDir dir;
