@@ -135,7 +135,13 @@ Trained train(const std::string& network, const std::string& data, int outputs, 
     bool started = false;
     TRunListeners listeners;
     listeners.KeepEpochErrors = keepEpochErrors;
-    listeners.Started = [&] { started = true; };
+    listeners.Started = [&](const TTrainingRun& run) {
+        started = true;
+        const int asked = settings.Settings.Threads;
+        if (asked > 0 && run.Threads() < asked)
+            std::fprintf(stderr, "corvalith-cli: the system started only %d of the %d threads asked for\n",
+                         run.Threads(), asked);
+    };
     listeners.EpochDone = [&](const TTrainingRun& run) {
         progress.Update(run.Iterations(), run.EpochMaxError());
         if (compare && !compare(run.Iterations(), run.EpochMaxError()))

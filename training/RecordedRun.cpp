@@ -34,7 +34,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
         ++recorded;
     };
     if (listeners.Started)
-        listeners.Started();
+        listeners.Started(run);
     run.Run(
         stopState, listeners.Pump, listeners.Display ? listeners.Display : [](const TWindowSummary&) {},
         [&] {

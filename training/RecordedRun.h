@@ -6,7 +6,7 @@
 // What the caller of RunAndRecord hears of the run.
 struct TRunListeners {
     // Once the data and settings are taken, right before the first epoch.
-    std::function<void()> Started;
+    std::function<void(const TTrainingRun&)> Started;
     // After every epoch, once; may set the stop state.
     std::function<void(const TTrainingRun&)> EpochDone;
     // After every epoch and between the patterns of long epochs: the place to

@@ -24,12 +24,10 @@ struct Result {
     std::string out;
 };
 
-// Runs corvalith-cli with the arguments (already quoted for the shell); the
-// standard error goes where the test's goes.
-Result cli(const std::string& arguments)
+// Runs a shell command; the standard error goes where the test's goes.
+Result shell(const std::string& command)
 {
     Result r;
-    const std::string command = std::string("'") + CORVALITH_CLI + "' " + arguments;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return r;
@@ -39,6 +37,12 @@ Result cli(const std::string& arguments)
     const int raw = pclose(pipe);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+// Runs corvalith-cli with the arguments (already quoted for the shell).
+Result cli(const std::string& arguments)
+{
+    return shell(std::string("'") + CORVALITH_CLI + "' " + arguments);
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
@@ -248,6 +252,25 @@ TEST(Cli, ATrainThatCannotWriteAnOutputReplacesNothing)
     EXPECT_EQ(piped.out, readAll(dir.file("a.crv")));
     EXPECT_FALSE(std::filesystem::exists("-"));
 }
+
+// A system that gives fewer threads than asked for (here a limit on the
+// address space, which their stacks exhaust) gives a run on those it gave,
+// said once, never a hang. The sanitizers' own reservations do not fit in
+// such a limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(Cli, ThreadsTheSystemRefusesAreDoneWithout)
+{
+    TempDir dir;
+    const std::string command = "ulimit -v 1000000; timeout 60 '" + std::string(CORVALITH_CLI) + "' train "
+                                + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld")
+                                + " --algorithm 3 --iterations 5 --quiet --threads 256 --out " + quoted(dir.file("t.crv"))
+                                + " 2>&1";
+    const Result limited = shell(command);
+    EXPECT_EQ(limited.status, 0) << limited.out;
+    EXPECT_NE(limited.out.find("threads asked for"), std::string::npos) << limited.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
+}
+#endif
 
 TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
 {

@@ -89,3 +89,27 @@ TEST(RecordedRun, ARunLeavesTheEnginesThreadCountAsItFoundIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordedRun, WithoutAWishForEveryEpochsErrorTheRecordKeepsOnlyTheLast)
+{
+    std::mt19937_64 generator(9);
+    std::unique_ptr<TNeuroNet> net = RandomNet({2, 3, 1}, {2, 0}, 0.5, generator).Clone();
+    TDatasetRows rows = randomRows(*net, 20, generator);
+    net->BeginTraining();
+    TRunRecord record;
+    record.Settings = TTrainingSettings(TAlgorithm::Resilient, 50, 0, 10);
+    TRunListeners listeners;
+    listeners.KeepEpochErrors = false;
+    std::vector<double> heard;
+    listeners.EpochDone = [&](const TTrainingRun& run) { heard.push_back(run.EpochMaxError()); };
+    TMatrix errors;
+    int stopState = 0;
+    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, listeners);
+    EXPECT_EQ(record.Epochs, 50);
+    EXPECT_EQ(heard.size(), 50u);
+    EXPECT_EQ(record.EpochErrors, std::vector<double>{heard.back()});
+}
+
+}  // namespace
