@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include <Eigen/Dense>
@@ -316,6 +317,21 @@ void TLevenbergState::restoreWeights(TNeuroNet& net) const
     forEachParameter(net, [&](double& parameter, double&) { parameter = saved_[n++]; });
 }
 
+namespace {
+
+// The error of a trial step's weights. A step so long that its outputs or
+// errors overflow is as rejected as one that raises the error.
+Extended trialError(TNeuroNet& net, const TDatasetRows& rows)
+{
+    try {
+        return InternalSquaredError(net, rows);
+    } catch (const std::runtime_error&) {
+        return std::numeric_limits<Extended>::infinity();
+    }
+}
+
+}  // namespace
+
 bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended error)
 {
     sumBlock();
@@ -330,14 +346,17 @@ bool TLevenbergState::Step(TNeuroNet& net, const TDatasetRows& rows, Extended er
             e.factor.triangularView<Eigen::Lower>().solveInPlace(e.delta);
             e.factor.triangularView<Eigen::Lower>().transpose().solveInPlace(e.delta);
             setWeights(net);
-            if (InternalSquaredError(net, rows) < error) {
+            if (trialError(net, rows) < error) {
                 damping_ = std::max(damping_ * settings_.DampingDecrease, kMinDamping);
+                stalled_ = false;
                 return true;
             }
         }
         restoreWeights(net);
-        if (damping_ >= kMaxDamping)
+        if (damping_ >= kMaxDamping) {
+            stalled_ = true;
             return false;
+        }
         damping_ = std::min(damping_ * settings_.DampingIncrease, kMaxDamping);
     }
 }

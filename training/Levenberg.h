@@ -71,11 +71,15 @@ public:
 
     // Solves (J^T J + mu I) d = J^T e and moves the weights by d while that
     // lowers error, the squared error at the epoch's weights; otherwise
-    // restores them, raises mu and tries again, up to kMaxDamping. True when
-    // a step was taken.
+    // restores them, raises mu and tries again, up to kMaxDamping. A trial
+    // whose outputs overflow is rejected like any other. True when a step
+    // was taken; the weights are always those of the last accepted step.
     bool Step(TNeuroNet& net, const TDatasetRows& rows, Extended error);
 
     double Damping() const { return damping_; }
+    // The last Step found no damping up to kMaxDamping that lowers the
+    // error: the run is where this algorithm can take it.
+    bool Stalled() const { return stalled_; }
 
 private:
     struct Equations;
@@ -87,6 +91,7 @@ private:
 
     TLevenbergSettings settings_;
     double damping_;
+    bool stalled_ = false;
     long parameters_;
     int outputs_;
     int blockPatterns_;

@@ -148,7 +148,7 @@ void readSettings(const json& j, TRunRecord& r)
 void readResult(const json& out, TRunRecord& r)
 {
     r.Epochs = int(wholeOf(out, "epochs", 0, INT_MAX));
-    r.StopState = int(wholeOf(out, "stopState", 0, 5));
+    r.StopState = int(wholeOf(out, "stopState", 0, kNoProgress));
     r.Outcome = textOf(out, "outcome");
     r.BestEpoch = int(wholeOf(out, "bestEpoch", -1, INT_MAX));
     r.TrainingMse = numberOrNullOf(member(out, "trainingMse"), "trainingMse");

@@ -66,6 +66,7 @@ std::string OutcomeText(int stopState)
     case kAcceptableError: return "Acceptable error achieved";
     case kUnstable: return "Unstable: a smaller training speed may help (the corrections are summed over all patterns)";
     case kValidationStop: return "Validation stop";
+    case kNoProgress: return "No progress: not even the largest damping lowers the error";
     default: return "No epoch ran: the training dataset could not be loaded";
     }
 }
@@ -492,6 +493,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
             stopState = kIterationLimit;
         if (validation_ && validationFailures_ >= maxValidationFailures_)
             stopState = kValidationStop;
+        if (state_.Levenberg && state_.Levenberg->Stalled())
+            stopState = kNoProgress;
         if (!(100.0L * epochMaxError_ > settings_.AcceptableError))
             stopState = kAcceptableError;
         if (!(epochMaxError_ <= 1e50L))

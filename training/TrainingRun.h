@@ -30,6 +30,7 @@ enum TStopState : int {
     kAcceptableError = 3,
     kUnstable = 4,
     kValidationStop = 5,  // the validation error stopped falling
+    kNoProgress = 6,      // Levenberg-Marquardt found no step that lowers the error
 };
 
 // The line the progress window shows under its charts when a run has ended.
@@ -188,7 +189,8 @@ public:
     // error is measured, then epochDone runs once, then pump (either may set
     // stopState to 1); then the
     // stop tests, each overriding the one before: iteration limit (2),
-    // validation stop (5), acceptable error (3), instability (4). After every
+    // validation stop (5), no progress (6), acceptable error (3),
+    // instability (4). After every
     // Buffer epochs display gets the window's statistics. The pump is also
     // handed to TrainEpoch for long epochs. With a validation part the run
     // ends with the network of the epoch of lowest validation error (epoch 0:

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "training/SmallNets.h"
+#include "training/FitMeasures.h"
 #include "training/TrainingRun.h"
+#include "training/WeightBound.h"
 
 namespace {
 
@@ -120,6 +122,46 @@ TEST(Levenberg, AStepThatDoesNotLowerTheErrorIsTakenBack)
     EXPECT_EQ(net.Layer(1).Weights[0], 0.5);
     EXPECT_EQ(net.Layer(1).Bias[0], 0.25);
     EXPECT_EQ(state.Levenberg->Damping(), kMaxDamping);
+}
+
+// Eight copies of one input into a logistic neuron whose slope is small:
+// the first, nearly undamped step is long enough that its trial weights, held
+// at the bound, overflow the exponential. That trial is rejected like any
+// other; the run goes on from the last accepted weights, and ends where no
+// damping finds a lower error.
+TEST(Levenberg, ATrialThatOverflowsIsRejectedAndARunThatCannotImproveEnds)
+{
+    const int n = 8;
+    TNeuroNet net(n);
+    TLayerParams logistic;
+    logistic.WeightInit = logistic.BiasInit = 1;
+    SetActivation(logistic, TActivation::Logistic);
+    net.AddLayer(1, logistic);
+    for (double& w : net.Layer(1).Weights)
+        w = 12.0 / n;
+    TDatasetRows rows;
+    rows.Header.PatternCount = 2;
+    rows.Header.InputCount = n;
+    rows.Header.OutputCount = 1;
+    for (const auto& [x, t] : {std::pair{-1.0, 0.6}, std::pair{1.0, 0.4}}) {
+        rows.Values.insert(rows.Values.end(), n, x);
+        rows.Values.push_back(t);
+    }
+    net.BeginTraining();
+    SetRangesFromData(net, rows);
+    const double before = MeanSquaredError(net, rows);
+    TTrainingSettings settings(TAlgorithm::LevenbergMarquardt, 100, 0, 50);
+    settings.Levenberg.InitialDamping = kMinDamping;
+    TMatrix errors;
+    TTrainingRun run(net, rows, errors, settings);
+    int stopState = 0;
+    ASSERT_NO_THROW(run.Run(stopState, {}, {}));
+    EXPECT_LT(MeanSquaredError(net, rows), before);
+    for (double w : net.Layer(1).Weights)
+        EXPECT_LT(std::fabs(w), kWeightBound);
+    EXPECT_EQ(stopState, kNoProgress);
+    EXPECT_LT(run.Iterations(), 100);
+    EXPECT_EQ(OutcomeText(stopState), "No progress: not even the largest damping lowers the error");
 }
 
 TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)
