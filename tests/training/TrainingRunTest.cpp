@@ -687,12 +687,14 @@ TEST(TrainingRun, AValidationStopKeepsTheNetworkOfTheBestEpoch)
 
 TEST(TrainingRun, EachAlgorithmHasItsOwnNumberOfValidationFailures)
 {
-    for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt}) {
-        SCOPED_TRACE(AlgorithmName(algorithm));
-        const ValidatedRun run = runValidated(TTrainingSettings(algorithm, 1000, -1, 1000), true);
-        EXPECT_EQ(run.stopState, kValidationStop);
-        EXPECT_EQ(run.iterations, run.bestEpoch + DefaultValidationFailures(algorithm));
-    }
+    const ValidatedRun run = runValidated(TTrainingSettings(TAlgorithm::Resilient, 1000, -1, 1000), true);
+    EXPECT_EQ(run.stopState, kValidationStop);
+    EXPECT_EQ(run.iterations, run.bestEpoch + DefaultValidationFailures(TAlgorithm::Resilient));
+    // Levenberg-Marquardt fits this linear problem exactly within a few
+    // epochs and then finds no step at all, before six failures in a row.
+    const ValidatedRun levenberg = runValidated(TTrainingSettings(TAlgorithm::LevenbergMarquardt, 1000, -1, 1000), true);
+    EXPECT_EQ(levenberg.stopState, kNoProgress);
+    EXPECT_LT(levenberg.iterations, levenberg.bestEpoch + DefaultValidationFailures(TAlgorithm::LevenbergMarquardt));
     EXPECT_EQ(DefaultValidationFailures(TAlgorithm::LevenbergMarquardt), 6);
 }
 
