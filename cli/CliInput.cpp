@@ -35,7 +35,7 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName)
     requireReadable(fileName);
     std::unique_ptr<TNeuroNet> net;
     if (!ReadNetFile(fileName, net))
-        badInput(fileName + ": Wrong file type OR run application as Administrator");
+        badInput(fileName + ": not a network file this program can read");
     return net;
 }
 

@@ -2,8 +2,22 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "engine/Errors.h"
 
 namespace {
+
+// Whether the network computed its outputs for inputs: an overflow that the
+// engine raises as an error, in the scaling or in a layer, is an overflow all
+// the same.
+bool evaluated(TNeuroNet& net, std::span<const double> inputs)
+{
+    try {
+        net.SetInputs(net.InputCount(), inputs.data());
+        return net.Evaluate();
+    } catch (const FloatingPointError&) {
+        return false;
+    }
+}
 
 std::string headerLine(int outputs, bool targets)
 {
@@ -32,8 +46,7 @@ int RunEvaluate(const TEvaluateOptions& options)
     const TDatasetRows& rows = patterns.Rows;
     std::string text = headerLine(net->OutputCount(), patterns.HasTargets);
     for (int p = 0; p < rows.PatternCount(); ++p) {
-        net->SetInputs(net->InputCount(), rows.Inputs(p).data());
-        if (!net->Evaluate())
+        if (!evaluated(*net, rows.Inputs(p)))
             throw CliError(kExitUnstable, "Pattern " + std::to_string(p + 1) + ": Overflow while evaluating the outputs!");
         std::string line;
         for (double o : net->Outputs)

@@ -88,6 +88,7 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
     TempDir dir;
     std::ofstream(dir.file("nan.csv")) << "1,0,nan\n";
     std::ofstream(dir.file("wide.csv")) << "1,0,1,1\n";
+    std::ofstream(dir.file("huge.csv")) << "1e308,0,1\n";
     // A network of inputs alone, which has nothing to train.
     std::string error;
     ASSERT_TRUE(WriteNetFile(TNeuroNet(2), dir.file("empty.crv"), error)) << error;
@@ -103,6 +104,7 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
         {"evaluate " + quoted(kExamples + "xor.nld") + " " + quoted(kExamples + "xor.nld"), 3},
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("nan.csv")), 3},
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("wide.csv")), 3},
+        {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("huge.csv")), 4},
         {"evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "sine.nld"), 3},
         {"convert " + quoted(kExamples + "xor.csv") + " " + quoted(dir.file("x.csv")), 2},
         {"train " + quoted(kExamples + "sine.crv") + " " + quoted(kExamples + "xor.csv") + " --out " + quoted(dir.file("t.crv")), 3},

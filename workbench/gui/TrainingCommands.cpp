@@ -21,6 +21,7 @@
 #include "platform/gui/Prompts.h"
 #include "training/gui/ProgressWindow.h"
 #include "files/DatasetFile.h"
+#include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
@@ -133,11 +134,18 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
     return settings;
 }
 
+// The validation or test file chosen in the dialog; one that is gone or is
+// no longer a file by Start is an error naming it, not a run without the part.
 TDatasetRows partFile(const QLineEdit& edit, const TNeuroNet& net)
 {
     TDatasetRows rows;
-    if (!edit.text().isEmpty())
-        LoadValidationOrTestSet(edit.text().toStdString(), net, rows);
+    const std::string name = edit.text().toStdString();
+    if (!name.empty() && !LoadValidationOrTestSet(name, net, rows)) {
+        std::string reason = "Not a regular file";
+        TReadableFile file;
+        file.Open(name, reason);
+        throw std::runtime_error(FileErrorMessage("open", name, reason));
+    }
     return rows;
 }
 

@@ -564,6 +564,9 @@ TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
              f.Net->Layer(1).Weight(0, 1) = 0;
          },
          "Floating point overflow"},
+        // Last: the dialog keeps the file for the cases after it.
+        {"a validation file gone by the start",
+         [](TTrainingSetupDialog& d) { d.validationFileEdit->setText(d.datasetFileEdit->text() + ".gone"); }, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
