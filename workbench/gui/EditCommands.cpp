@@ -158,10 +158,20 @@ void TMainWindow::EditInputVector()
             setCellText(*dlg.valueGrid, 0, r, RowNumberText(r + 1));
         }
     }
+    // The values are what the person came for; the size is a step away.
+    dlg.valueGrid->setFocus();
     if (!prompts().runModal(dlg))
         return;
 
     const bool resized = dlg.sizeEdit->value() != Net->InputCount();
+    // A new size remakes the first layer's weights: asked, not slipped in by
+    // an arrow key.
+    if (resized && Net->LayerCount() > 0
+        && !prompts().confirm(QStringLiteral("Change the network from %1 to %2 inputs? The first layer's weights "
+                                             "for the inputs are made anew.")
+                                  .arg(Net->InputCount())
+                                  .arg(dlg.sizeEdit->value())))
+        return;
     if (resized)
         Net->SetInputCount(dlg.sizeEdit->value());
     Net->Evaluated = false;

@@ -59,7 +59,7 @@ void TMainWindow::ReadNetFile(const QString& name)
 bool TMainWindow::saveAs()
 {
     QString name = prompts().saveFileName(inLastFolder(FileName), QStringLiteral("Corvalith File (*.crv)"),
-                                          QStringLiteral("crv"));
+                                          QStringLiteral("crv"), true);
     if (name.isEmpty())
         return false;
     RememberFolder(name);

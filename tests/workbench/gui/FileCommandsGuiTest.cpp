@@ -63,6 +63,7 @@ TEST_F(FileCommands, SaveOpenAndReloadRoundTrip)
     EXPECT_EQ(script.filesShown[0].fileName, offered) << "in the folder last used";
     EXPECT_EQ(script.filesShown[0].filter, "Corvalith File (*.crv)");
     EXPECT_EQ(script.filesShown[0].defaultExt, "crv");
+    EXPECT_TRUE(script.filesShown[0].confirmOverwrite) << "an existing network is replaced only when the person agrees";
     EXPECT_EQ(form->FileName, file);
     EXPECT_EQ(form->windowTitle(), " Corvalith - " + file);
     expectSameNetwork(*readBack(file), *form->Net);

@@ -410,6 +410,7 @@ TEST_F(Shell, InputVectorResizeAndBadValue)
         setCellText(*dlg.valueGrid, 1, 1, "seven");
         return true;
     });
+    script.answerConfirm(true);
     form->inputVectorAction->trigger();
 
     EXPECT_EQ(script.errors(), std::vector<QString>{"'seven' is not a valid floating point value"});
@@ -417,6 +418,18 @@ TEST_F(Shell, InputVectorResizeAndBadValue)
     EXPECT_EQ(form->Net->Layer(1).InputCount(), 3);
     EXPECT_EQ(form->Net->Inputs, (std::vector<double>{7, 0, 0}));
     EXPECT_FALSE(form->Net->Evaluated);
+
+    // A new size is asked about first; No leaves the network as it was, so
+    // an arrow key in the size field cannot reshape it unseen.
+    const std::vector<double> weights = form->Net->Layer(1).Weights;
+    answerDialog<TInputVectorDialog>([](TInputVectorDialog& dlg) {
+        dlg.sizeEdit->setValue(2);
+        return true;
+    });
+    script.answerConfirm(false);
+    form->inputVectorAction->trigger();
+    EXPECT_EQ(form->Net->InputCount(), 3);
+    EXPECT_EQ(form->Net->Layer(1).Weights, weights);
 }
 
 TEST_F(Shell, DiagramClicksOpenTheDialogOfTheBoxHit)
