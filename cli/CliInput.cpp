@@ -88,7 +88,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
     }
     const TDatasetHeader& h = patterns.Rows.Header;
     if (h.InputCount != net.InputCount() || (patterns.HasTargets && h.OutputCount != net.OutputCount()))
-        badInput(fileName + " - " + std::string(kIncompatibleDatasetSizes));
+        badInput(fileName + " - " + IncompatibleSizesText(h.InputCount, h.OutputCount, net.InputCount(), net.OutputCount()));
     if (const std::string message = NonFiniteValueMessage(patterns.Rows); !message.empty())
         badInput(fileName + ": " + message);
     return patterns;

@@ -44,7 +44,8 @@ TDatasetRows loadTrainingSet(const std::string& data, int outputs, TNeuroNet& ne
             TMatrix inputs, targets;
             ReadMatricesArgument(data, outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
             if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
-                throw CliError(kExitBadInput, data + " - " + std::string(kIncompatibleDatasetSizes));
+                throw CliError(kExitBadInput, data + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
+                                                                                     net.InputCount(), net.OutputCount()));
             loaded = LoadTrainingSet(inputs, targets, net, rows);
         }
         if (!loaded)

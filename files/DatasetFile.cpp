@@ -312,6 +312,16 @@ DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, 
     return DatasetReadResult::Loaded;
 }
 
+std::string IncompatibleSizesText(int dataInputs, int dataOutputs, int netInputs, int netOutputs)
+{
+    const auto counted = [](int n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    return std::string(kIncompatibleDatasetSizes) + " (the data has " + counted(dataInputs, "input") + " and "
+           + counted(dataOutputs, "output") + ", the network " + counted(netInputs, "input") + " and "
+           + counted(netOutputs, "output") + ")";
+}
+
 bool ReadDatasetRows(const std::string& fileName, TDatasetRows& rows, std::string& error)
 {
     TReadableFile file;

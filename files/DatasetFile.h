@@ -20,6 +20,8 @@ inline constexpr std::int32_t kDatasetElementWidth = 8;
 // Reasons the training setup dialog shows after the file name and " - ".
 inline constexpr std::string_view kIncorrectDatasetFile = "Incorrect dataset file";
 inline constexpr std::string_view kIncompatibleDatasetSizes = "Incompatible sizes of inputs and outputs";
+// The same with both sizes, for a message that has room for them.
+std::string IncompatibleSizesText(int dataInputs, int dataOutputs, int netInputs, int netOutputs);
 
 struct TDatasetHeader {
     std::array<std::uint8_t, 4> Magic = kDatasetMagic;

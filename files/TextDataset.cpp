@@ -257,6 +257,8 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         TTextTable result;
         result.FirstLines = previewLines(text);
         bool first = true;
+        // A header of one name shows no separator; the first data line does.
+        bool separatorFromNextLine = false;
         long long lineNumber = 0, firstDataLine = 0;
         std::size_t pos = 0;
         std::vector<std::string> fields;
@@ -267,8 +269,10 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
             ++lineNumber;
             if (trimBlanks(line).empty())
                 continue;
-            if (first)
+            if (first || separatorFromNextLine) {
                 result.Separator = detectSeparator(line);
+                separatorFromNextLine = false;
+            }
             if (!FieldSplitter(result.Separator).split(line, fields, count, problem)) {
                 reason = "Line " + std::to_string(lineNumber) + ", " + problem;
                 return false;
@@ -284,6 +288,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                     anyNumber = parseNumber(fields[c], ignored);
                 if (!anyNumber) {
                     result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
+                    separatorFromNextLine = count <= 1;
                     continue;
                 }
             }

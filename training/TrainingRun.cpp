@@ -28,7 +28,7 @@ void requireFiniteValues(const TDatasetRows& rows)
 void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const std::string& source)
 {
     if (inputs != net.InputCount() || outputs != net.OutputCount())
-        throw std::runtime_error(source + std::string(kIncompatibleDatasetSizes));
+        throw std::runtime_error(source + IncompatibleSizesText(inputs, outputs, net.InputCount(), net.OutputCount()));
 }
 
 // Sets LearningRate to 1 for the life of the object: codes 3 and 4 read the
@@ -125,7 +125,8 @@ bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, 
     if (!ReadDatasetRows(fileName, loaded, error))
         throw std::runtime_error(error);
     requireNetworkShape(net, loaded.Header.InputCount, loaded.Header.OutputCount, fileName + " - ");
-    requireFiniteValues(loaded);
+    if (const std::string message = NonFiniteValueMessage(loaded); !message.empty())
+        throw std::runtime_error(fileName + ": " + message);
     rows = std::move(loaded);
     return true;
 }

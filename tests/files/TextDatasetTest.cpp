@@ -45,6 +45,7 @@ TEST(TextDataset, ReadsTheCommonForms)
         {"quoted fields among blanks", "\"in put\"\t\"\" out\n\"1\" 2 3\n", 3, {1, 2, 3}, {"in put", "", "out"}, ' '},
         {"a quote inside a field is a character", "size 5\",w\n1,2\n", 2, {1, 2}, {"size 5\"", "w"}, ','},
         {"lone CR line ends", "1,2\r3,4\r", 2, {1, 2, 3, 4}, {}, ','},
+        {"a header of one name leaves the separator to the data", "#c\n1,2\n3,4\n", 2, {1, 2, 3, 4}, {"#c"}, ','},
         {"number forms", "+1,-.5,1e3,5.,2.5E-2\n", 5, {1, -0.5, 1000, 5, 0.025}, {}, ','},
         {"nearest double", "0.1,0.30000000000000004,4.9e-324,1e-400,1.7976931348623157e308\n", 5,
          {0.1, 0.30000000000000004, 4.9e-324, 0, 1.7976931348623157e308}, {}, ','},

@@ -268,7 +268,7 @@ TEST_F(TrainingCommand, ADatasetWithAValueThatIsNotANumberIsRefusedAndTheNetwork
     s.file = dataset("nan.nld", kXorInputs, targets);
     s.speed = "0.1";
     train(s);
-    EXPECT_EQ(script.errors(), std::vector<QString>{"Pattern 3, output 1 is not a finite number"});
+    EXPECT_EQ(script.errors(), std::vector<QString>{s.file + ": Pattern 3, output 1 is not a finite number"});
     EXPECT_EQ(allWeights(*form->Net), before);
     EXPECT_EQ(form->Net->LearningRate, 0.5);
     EXPECT_EQ(progress().outcomeLabel->text(), "Ended by an error");
