@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Errors.h"
+
 namespace {
 
 // The inverse of the output scaling that Evaluate applies.
@@ -16,6 +18,7 @@ Extended internalScale(Extended x, const TRange& range)
 template <class Visit>
 bool forEachPair(TNeuroNet& net, const TDatasetRows& rows, Visit&& visit)
 {
+    RequireOutputRanges(net);
     const int outputs = rows.Header.OutputCount;
     bool evaluated = true;
     for (int p = 0; p < rows.PatternCount() && evaluated; ++p) {
@@ -29,6 +32,12 @@ bool forEachPair(TNeuroNet& net, const TDatasetRows& rows, Visit&& visit)
 }
 
 }  // namespace
+
+void RequireOutputRanges(const TNeuroNet& net)
+{
+    if (net.OutputRanges.size() != std::size_t(net.OutputCount()))
+        throw AssertionError("Unit1", 1059);
+}
 
 Extended OutputError(Extended target, Extended output, const TRange& range)
 {

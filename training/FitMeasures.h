@@ -8,6 +8,11 @@
 // hold the ranges it is trained with; these functions evaluate it pattern by
 // pattern and leave its outputs stale.
 
+// Raises the assertion failure of a network whose output ranges are not one
+// per output: every measure and every epoch reads them, and each checks this
+// once, before its first pattern.
+void RequireOutputRanges(const TNeuroNet& net);
+
 // The error training minimises for one output: target minus output in the
 // last layer's own scale when the output has an active range, else in the
 // user's units.

@@ -209,8 +209,6 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
             // so the run ends as unstable rather than as achieved.
             if (!std::isnan(epochMaxError) && !(std::fabs(r) <= epochMaxError))
                 epochMaxError = std::fabs(r);
-            if (net.OutputRanges.size() != std::size_t(net.OutputCount()))
-                throw AssertionError("Unit1", 1059);
             const Extended e = OutputError(t, o, net.OutputRanges[j]);
             squaredError += e * e;
             deltas[j] = NarrowToDouble(e);
@@ -245,10 +243,8 @@ TThreadedEpoch* threadedEpoch(const TNeuroNet& net, const TDatasetRows& rows, TE
 {
     const int patterns = rows.PatternCount();
     const int threads = ThreadCount();
-    // Where one thread would raise the assertion on the ranges, or find no
-    // training buffers, it alone says what happens.
-    if (!WorthSpreading(net, patterns, threads) || net.OutputRanges.size() != std::size_t(net.OutputCount())
-        || !net.HasTrainingBuffers())
+    // Without training buffers the one-thread code alone says what happens.
+    if (!WorthSpreading(net, patterns, threads) || !net.HasTrainingBuffers())
         return nullptr;
     if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads))
         state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads);
@@ -282,7 +278,7 @@ bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state,
     epochMaxError = 0;
     int done = 0;
     const int patterns = rows.PatternCount();
-    if (net.OutputRanges.size() == std::size_t(net.OutputCount()) && net.HasTrainingBuffers()) {
+    if (net.HasTrainingBuffers()) {
         // The evaluations themselves are spread only where that pays.
         const int block = levenberg.BlockPatterns();
         const int threads = WorthSpreadingBlocks(net, block, ThreadCount()) ? ThreadCount() : 1;
@@ -304,6 +300,7 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, 
 {
     if (net.LayerCount() < 1)
         throw std::invalid_argument("Network contains no neurons!");
+    RequireOutputRanges(net);
     Extended squaredError = 0;
     if (algorithm == TAlgorithm::Resilient || algorithm == TAlgorithm::LevenbergMarquardt) {
         if (!(algorithm == TAlgorithm::Resilient ? bool(state.Rprop) : bool(state.Levenberg)))

@@ -118,6 +118,12 @@ TEST(Cli, ExitStatusSaysWhatWentWrong)
     for (const Case& c : cases)
         EXPECT_EQ(cli(c.arguments + " 2>/dev/null").status, c.status) << c.arguments;
 
+    // A dataset of the wrong shape says both shapes.
+    EXPECT_NE(cli("train " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "sine.nld") + " --out "
+                  + quoted(dir.file("t.crv")) + " 2>&1")
+                  .out.find("(the data has 1 input and 1 output, the network 2 inputs and 1 output)"),
+              std::string::npos);
+
     // A bad input writes nothing where the output was asked for.
     cli("evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("nan.csv")) + " --out "
         + quoted(dir.file("out.csv")) + " 2>/dev/null");

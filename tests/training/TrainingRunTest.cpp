@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -454,11 +456,24 @@ TEST(TrainingRun, OutputRangesOfAnotherLengthAreAnAssertionFailure)
     net.OutputRanges.clear();
     TMatrix errors(1, 1);
     double epochMax = 0;
-    try {
-        TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax);
-        FAIL() << "no assertion failure";
-    } catch (const AssertionError& e) {
-        EXPECT_STREQ(e.what(), "Assertion failure (Unit1, line 1059)");
+    // Every epoch and every measure checks it once, before its first pattern.
+    const std::pair<const char*, std::function<void()>> readers[] = {
+        {"an epoch", [&] { TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax); }},
+        {"a resilient epoch",
+         [&] {
+             TEpochState state = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::Resilient));
+             TrainEpoch(net, rows, TAlgorithm::Resilient, state, errors, epochMax);
+         }},
+        {"the mean squared error", [&] { MeanSquaredError(net, rows); }},
+        {"the internal squared error", [&] { InternalSquaredError(net, rows); }},
+    };
+    for (const auto& [what, read] : readers) {
+        try {
+            read();
+            ADD_FAILURE() << what << ": no assertion failure";
+        } catch (const AssertionError& e) {
+            EXPECT_STREQ(e.what(), "Assertion failure (Unit1, line 1059)") << what;
+        }
     }
 }
 
