@@ -83,7 +83,11 @@ TEST(EngineThreads, WideLayersGiveTheOneThreadOutputs)
             ASSERT_EQ(one.result, "true");
             for (int threads : {2, 3, 7}) {
                 SCOPED_TRACE(std::to_string(shape.sizes[1]) + " neurons, " + std::to_string(threads) + " threads");
+                const TSpreadCounts before = SpreadCounts();
                 expectSame(one, evaluate(net, x, threads));
+                // The outputs came from the threads, not from a rerun on one.
+                EXPECT_GT(SpreadCounts().Spread, before.Spread);
+                EXPECT_EQ(SpreadCounts().Fallbacks, before.Fallbacks);
             }
         }
     }
