@@ -21,6 +21,16 @@ void requireReadable(const std::string& fileName)
         badInput(FileErrorMessage("open", fileName, reason));
 }
 
+// The last outputs columns of a table are the targets.
+void splitTable(const std::string& fileName, const TTextTable& table, int outputs, TMatrix& inputs, TMatrix& targets)
+{
+    if (outputs < 1 || outputs >= table.ColumnCount)
+        badInput(fileName + ": --outputs must be between 1 and " + std::to_string(table.ColumnCount - 1)
+                 + " for its " + std::to_string(table.ColumnCount) + " columns");
+    if (!SplitTextTable(table, outputs, inputs, targets))
+        badInput("Not enough memory for the dataset");
+}
+
 }  // namespace
 
 bool IsDatasetFileName(const std::string& fileName)
@@ -50,11 +60,18 @@ void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inp
     TTextTable table;
     if (!ReadTextTable(fileName, table, error))
         badInput(error);
-    if (outputs < 1 || outputs >= table.ColumnCount)
-        badInput(fileName + ": --outputs must be between 1 and " + std::to_string(table.ColumnCount - 1)
-                 + " for its " + std::to_string(table.ColumnCount) + " columns");
-    if (!SplitTextTable(table, outputs, inputs, targets))
-        badInput("Not enough memory for the dataset");
+    splitTable(fileName, table, outputs, inputs, targets);
+}
+
+void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, TMatrix& inputs, TMatrix& targets)
+{
+    if (text.size() > kMaxTextDatasetSize)
+        badInput(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
+    TTextTable table;
+    std::string reason;
+    if (!ParseTextTable(text, table, reason))
+        badInput(FileErrorMessage("import", fileName, reason));
+    splitTable(fileName, table, outputs, inputs, targets);
 }
 
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net)

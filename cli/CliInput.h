@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/Network.h"
 #include "files/DatasetFile.h"
@@ -24,5 +25,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
 
 // The same dataset as matrices, for the converter.
 void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets);
+// The same from the text of fileName, already read.
+void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, TMatrix& inputs, TMatrix& targets);
 
 bool IsDatasetFileName(const std::string& fileName);

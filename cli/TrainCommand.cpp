@@ -5,9 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
@@ -21,35 +20,83 @@
 
 namespace {
 
-std::string fileHash(const std::string& name)
+// An input of a run, read once: the bytes that are hashed for the record are
+// the bytes that are parsed, so a file replaced while a run starts cannot
+// give the record the hash of another file.
+struct TInputFile {
+    std::string Name;
+    std::vector<std::uint8_t> Bytes;
+    std::string Sha256;  // empty when no file was named
+
+    std::string_view Text() const { return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()}; }
+};
+
+TInputFile readInput(const std::string& name)
 {
+    TInputFile input{name, {}, {}};
     if (name.empty())
-        return {};
-    std::string hex, error;
-    if (!FileSha256Hex(name, hex, error))
-        throw CliError(kExitBadInput, error);
-    return hex;
+        return input;
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(name, reason))
+        throw CliError(kExitBadInput, FileErrorMessage("open", name, reason));
+    if (!FitsInMemory(file.Size()))
+        throw CliError(kExitBadInput, FileErrorMessage("open", name, "The file is larger than the memory"));
+    input.Bytes.resize(file.Size());
+    if (!file.ReadAt(0, input.Bytes, reason))
+        throw CliError(kExitBadInput, FileErrorMessage("read", name, reason));
+    input.Sha256 = Sha256Hex(input.Bytes);
+    return input;
+}
+
+struct TRunInputs {
+    TInputFile Network, Data, ValidationFile, TestFile;
+};
+
+TRunInputs readInputs(const std::string& network, const std::string& data, const std::string& validationFile,
+                      const std::string& testFile)
+{
+    return {readInput(network), readInput(data), readInput(validationFile), readInput(testFile)};
+}
+
+std::unique_ptr<TNeuroNet> decodeNetwork(const TInputFile& input)
+{
+    std::unique_ptr<TNeuroNet> net = DecodeNetFile(input.Bytes);
+    if (!net)
+        throw CliError(kExitBadInput, input.Name + ": not a network file this program can read");
+    return net;
+}
+
+TDatasetRows decodeDataset(const TInputFile& input, const TNeuroNet& net)
+{
+    TDatasetRows rows;
+    std::string reason;
+    if (DecodeDatasetRows(input.Bytes, rows, reason) != DatasetReadResult::Loaded)
+        throw CliError(kExitBadInput, FileErrorMessage("read", input.Name, reason));
+    CheckDatasetRows(rows, input.Name, net);
+    return rows;
 }
 
 // The training set as the workbench reads it: a dataset file as Start reads
 // one, text as the editor imports it.
-TDatasetRows loadTrainingSet(const std::string& data, int outputs, TNeuroNet& net)
+TDatasetRows loadTrainingSet(const TInputFile& data, int outputs, TNeuroNet& net)
 {
     TDatasetRows rows;
     try {
         bool loaded = false;
-        if (IsDatasetFileName(data)) {
-            loaded = LoadTrainingSet(data, net, rows);
+        if (IsDatasetFileName(data.Name)) {
+            rows = decodeDataset(data, net);
+            loaded = net.BeginTraining();
         } else {
             TMatrix inputs, targets;
-            ReadMatricesArgument(data, outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
+            MatricesFromText(data.Name, data.Text(), outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
             if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
-                throw CliError(kExitBadInput, data + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
-                                                                                     net.InputCount(), net.OutputCount()));
+                throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
+                                                                                          net.InputCount(), net.OutputCount()));
             loaded = LoadTrainingSet(inputs, targets, net, rows);
         }
         if (!loaded)
-            throw CliError(kExitBadInput, data + ": holds no pattern");
+            throw CliError(kExitBadInput, data.Name + ": holds no pattern");
     } catch (const CliError&) {
         throw;
     } catch (const std::exception& e) {
@@ -58,17 +105,17 @@ TDatasetRows loadTrainingSet(const std::string& data, int outputs, TNeuroNet& ne
     return rows;
 }
 
-TDatasetRows loadPart(const std::string& fileName, const TNeuroNet& net)
+TDatasetRows loadPart(const TInputFile& input, const TNeuroNet& net)
 {
-    TDatasetRows rows;
-    if (fileName.empty())
-        return rows;
+    if (input.Name.empty())
+        return {};
     try {
-        LoadValidationOrTestSet(fileName, net, rows);
+        return decodeDataset(input, net);
+    } catch (const CliError&) {
+        throw;
     } catch (const std::exception& e) {
         throw CliError(kExitBadInput, e.what());
     }
-    return rows;
 }
 
 // One line on standard error, rewritten in place, about four times a second.
@@ -116,20 +163,19 @@ struct Trained {
 // The run as the setup dialog's Start makes it, from the files on the command
 // line. compare, when given, sees every epoch's error and stops the run by
 // returning false.
-Trained train(const std::string& network, const std::string& data, int outputs, const std::string& validationFile,
-              const std::string& testFile, const TRunRecord& settings, bool quiet, bool keepEpochErrors,
+Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings, bool quiet, bool keepEpochErrors,
               const std::function<bool(int, double)>& compare = {})
 {
-    Trained t{ReadNetworkArgument(network), settings, false};
+    Trained t{decodeNetwork(inputs.Network), settings, false};
     t.Record.Version = CORVALITH_VERSION;
-    t.Record.NetworkSha256 = fileHash(network);
-    t.Record.DataSha256 = fileHash(data);
-    t.Record.DataOutputs = IsDatasetFileName(data) ? -1 : (outputs < 0 ? t.Net->OutputCount() : outputs);
-    t.Record.ValidationFileSha256 = fileHash(validationFile);
-    t.Record.TestFileSha256 = fileHash(testFile);
-    TDatasetRows validation = loadPart(validationFile, *t.Net);
-    TDatasetRows test = loadPart(testFile, *t.Net);
-    TDatasetRows rows = loadTrainingSet(data, t.Record.DataOutputs, *t.Net);
+    t.Record.NetworkSha256 = inputs.Network.Sha256;
+    t.Record.DataSha256 = inputs.Data.Sha256;
+    t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : (outputs < 0 ? t.Net->OutputCount() : outputs);
+    t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;
+    t.Record.TestFileSha256 = inputs.TestFile.Sha256;
+    TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
+    TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
+    TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net);
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
@@ -205,8 +251,8 @@ int RunTrain(const TTrainOptions& options)
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(options.Run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
     CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});
-    Trained t = train(options.Network, options.Data, options.Outputs, options.ValidationFile, options.TestFile,
-                      options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
+    const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
+    Trained t = train(inputs, options.Outputs, options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
     const std::vector<std::uint8_t> network = EncodeNetFile(*t.Net);
     WriteOutputs({{options.Out, std::string(network.begin(), network.end())},
                   {options.Record, options.Record.empty() ? std::string() : RunRecordJson(t.Record)},
@@ -228,20 +274,20 @@ int RunReplay(const TReplayOptions& options)
         throw CliError(kExitBadInput, options.Record + ": " + reason);
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(recorded))
         throw CliError(kExitBadInput, options.Record + ": " + OptionProblemText(*problem));
-    const std::pair<std::string, std::string> inputs[] = {
-        {options.Network, recorded.NetworkSha256}, {options.Data, recorded.DataSha256},
-        {options.ValidationFile, recorded.ValidationFileSha256}, {options.TestFile, recorded.TestFileSha256}};
-    for (const auto& [file, hash] : inputs)
-        if (fileHash(file) != hash)
-            throw CliError(kExitBadInput, (file.empty() ? std::string("A file the run used") : file)
+    const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
+    const std::pair<const TInputFile*, std::string> used[] = {
+        {&inputs.Network, recorded.NetworkSha256}, {&inputs.Data, recorded.DataSha256},
+        {&inputs.ValidationFile, recorded.ValidationFileSha256}, {&inputs.TestFile, recorded.TestFileSha256}};
+    for (const auto& [file, hash] : used)
+        if (file->Sha256 != hash)
+            throw CliError(kExitBadInput, (file->Name.empty() ? std::string("A file the run used") : file->Name)
                                               + " is not the one the run used: its SHA-256 differs from the record's");
 
     if (options.Threads >= 0)
         recorded.Settings.Threads = options.Threads;
     int firstDifference = 0;
     double replayed = 0;
-    Trained t = train(options.Network, options.Data, recorded.DataOutputs, options.ValidationFile, options.TestFile,
-                      recorded, options.Quiet, false, [&](int epoch, double error) {
+    Trained t = train(inputs, recorded.DataOutputs, recorded, options.Quiet, false, [&](int epoch, double error) {
                           const std::size_t e = std::size_t(epoch) - 1;
                           const bool same = e < recorded.EpochErrors.size()
                                             && (recorded.EpochErrors[e] == error

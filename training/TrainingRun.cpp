@@ -124,11 +124,16 @@ bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, 
     std::string error;
     if (!ReadDatasetRows(fileName, loaded, error))
         throw std::runtime_error(error);
-    requireNetworkShape(net, loaded.Header.InputCount, loaded.Header.OutputCount, fileName + " - ");
-    if (const std::string message = NonFiniteValueMessage(loaded); !message.empty())
-        throw std::runtime_error(fileName + ": " + message);
+    CheckDatasetRows(loaded, fileName, net);
     rows = std::move(loaded);
     return true;
+}
+
+void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, const TNeuroNet& net)
+{
+    requireNetworkShape(net, rows.Header.InputCount, rows.Header.OutputCount, fileName + " - ");
+    if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
+        throw std::runtime_error(fileName + ": " + message);
 }
 
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)

@@ -55,6 +55,10 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
 // set is, without touching the network.
 bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, TDatasetRows& rows);
 
+// The checks of those readers on rows already read from fileName: the
+// network's counts and finite values, or an error naming the file.
+void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, const TNeuroNet& net);
+
 enum class TColumns { Inputs, Targets };
 
 // Minimum and maximum of one column (1-based) over all patterns; a constant
