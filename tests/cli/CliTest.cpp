@@ -311,7 +311,7 @@ TEST(Cli, EveryThreadCountTrainsTheSameNetwork)
                 csv << value(generator) << (column < 6 ? "," : "\n");
     }
     const std::string net = quoted(kExamples + "wide-4-8-6-3.crv"), data = quoted(dir.file("wide.csv"));
-    for (const char* algorithm : {"3", "4"}) {
+    for (const char* algorithm : {"1", "2", "3", "4"}) {
         SCOPED_TRACE(std::string("algorithm ") + algorithm);
         for (const char* threads : {"1", "3"})
             ASSERT_EQ(cli("train " + net + " " + data + " --algorithm " + algorithm + " --iterations 10"
@@ -324,7 +324,7 @@ TEST(Cli, EveryThreadCountTrainsTheSameNetwork)
         EXPECT_EQ(readAll(dir.file("t1.crv")), readAll(dir.file("t3.crv")));
         const std::string log = readAll(dir.file("log.csv"));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 11) << "a header and one line per epoch";
-        for (const char* replayOn : {"2", "3"})
+        for (const char* replayOn : {"1", "2", "3"})
             for (const char* record : {"run1.json", "run3.json"})
                 EXPECT_EQ(cli("replay " + quoted(dir.file(record)) + " " + net + " " + data + " --threads " + replayOn
                               + " --quiet")

@@ -6,6 +6,7 @@
 
 #include "engine/Network.h"
 #include "engine/ThreadPool.h"
+#include "files/DatasetFile.h"
 
 // Sets the engine's thread count for a test and puts back all cores after it.
 class WithThreads {
@@ -34,6 +35,20 @@ inline TNeuroNet RandomNet(const std::vector<int>& sizes, const std::vector<int>
             b = weight(generator);
     }
     return net;
+}
+
+// Rows of patterns whose inputs and targets are drawn from -spread..spread.
+inline TDatasetRows RandomRows(const TNeuroNet& net, int patterns, double spread, std::mt19937_64& generator)
+{
+    std::uniform_real_distribution<double> value(-spread, spread);
+    TDatasetRows rows;
+    rows.Header.PatternCount = patterns;
+    rows.Header.InputCount = net.InputCount();
+    rows.Header.OutputCount = net.OutputCount();
+    rows.Values.resize(std::size_t(patterns) * std::size_t(net.InputCount() + net.OutputCount()));
+    for (double& v : rows.Values)
+        v = value(generator);
+    return rows;
 }
 
 // The same doubles, bit for bit: NaNs of the same payload count as equal.

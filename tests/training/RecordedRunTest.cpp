@@ -13,15 +13,7 @@ namespace {
 
 TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
 {
-    std::uniform_real_distribution<double> value(-2, 2);
-    TDatasetRows rows;
-    rows.Header.PatternCount = patterns;
-    rows.Header.InputCount = net.InputCount();
-    rows.Header.OutputCount = net.OutputCount();
-    rows.Values.resize(std::size_t(patterns) * std::size_t(net.InputCount() + net.OutputCount()));
-    for (double& v : rows.Values)
-        v = value(generator);
-    return rows;
+    return RandomRows(net, patterns, 2, generator);
 }
 
 struct Recorded {

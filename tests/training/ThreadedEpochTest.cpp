@@ -39,15 +39,7 @@ TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)
 
 TDatasetRows randomRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
 {
-    std::uniform_real_distribution<double> value(-3, 3);
-    TDatasetRows rows;
-    rows.Header.PatternCount = patterns;
-    rows.Header.InputCount = net.InputCount();
-    rows.Header.OutputCount = net.OutputCount();
-    rows.Values.resize(std::size_t(patterns) * std::size_t(net.InputCount() + net.OutputCount()));
-    for (double& v : rows.Values)
-        v = value(generator);
-    return rows;
+    return RandomRows(net, patterns, 3, generator);
 }
 
 // Everything an epoch leaves behind.
