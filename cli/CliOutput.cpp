@@ -58,16 +58,17 @@ void CheckOutputs(const std::vector<TOutputName>& outputs)
     }
 }
 
-void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& outputs)
+void WriteOutputs(const std::vector<TOutput>& outputs)
 {
     std::vector<std::unique_ptr<TPreparedSave>> saves;
-    for (const auto& [fileName, content] : outputs) {
-        if (fileName.empty() || isStandardOutput(fileName))
+    for (const TOutput& output : outputs) {
+        if (output.FileName.empty() || isStandardOutput(output.FileName))
             continue;
+        const std::string content = output.Content();
         std::string error;
         saves.push_back(std::make_unique<TPreparedSave>());
         const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
-        if (!saves.back()->Prepare(fileName, bytes, error))
+        if (!saves.back()->Prepare(output.FileName, bytes, error))
             throw CliError(kExitFailure, error);
     }
     for (const auto& save : saves) {
@@ -75,9 +76,9 @@ void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& output
         if (!save->Commit(error))
             throw CliError(kExitFailure, error);
     }
-    for (const auto& [fileName, content] : outputs)
-        if (isStandardOutput(fileName))
-            WriteResult(fileName, content);
+    for (const TOutput& output : outputs)
+        if (isStandardOutput(output.FileName))
+            WriteResult(output.FileName, output.Content());
 }
 
 std::string ShortestText(double value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,17 @@ struct TOutputName {
 // Options left empty are not asked for.
 void CheckOutputs(const std::vector<TOutputName>& outputs);
 
+// An output and what makes its content, called once when it is written, so
+// that no two long contents need be held at once.
+struct TOutput {
+    std::string FileName;
+    std::function<std::string()> Content;
+};
+
 // Writes a command's outputs all or none: every file is written in full
 // beside its target before the first is replaced; the standard output comes
 // last. Empty names are skipped.
-void WriteOutputs(const std::vector<std::pair<std::string, std::string>>& outputs);
+void WriteOutputs(const std::vector<TOutput>& outputs);
 
 // The shortest text that reads back as the same double ("0.1", "1e-300", "nan").
 std::string ShortestText(double value);

@@ -209,6 +209,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
 std::string epochLog(const TRunRecord& record)
 {
     std::string text = "epoch,largest_relative_error\n";
+    text.reserve(text.size() + 32 * record.EpochErrors.size());
     for (std::size_t e = 0; e < record.EpochErrors.size(); ++e)
         text += std::to_string(e + 1) + "," + ShortestText(record.EpochErrors[e]) + "\n";
     return text;
@@ -254,9 +255,9 @@ int RunTrain(const TTrainOptions& options)
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
     Trained t = train(inputs, options.Outputs, options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
     const std::vector<std::uint8_t> network = EncodeNetFile(*t.Net);
-    WriteOutputs({{options.Out, std::string(network.begin(), network.end())},
-                  {options.Record, options.Record.empty() ? std::string() : RunRecordJson(t.Record)},
-                  {options.Log, options.Log.empty() ? std::string() : epochLog(t.Record)}});
+    WriteOutputs({{options.Out, [&] { return std::string(network.begin(), network.end()); }},
+                  {options.Record, [&] { return RunRecordJson(t.Record); }},
+                  {options.Log, [&] { return epochLog(t.Record); }}});
     // With an output on the standard output the summary goes to the error output.
     const bool standardOutputTaken = options.Out == "-" || options.Record == "-" || options.Log == "-";
     if (!options.Quiet)

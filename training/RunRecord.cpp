@@ -1,12 +1,14 @@
 #include "training/RunRecord.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +19,17 @@ namespace {
 
 // JSON has no NaN: a part the run did not have is null.
 json numberOrNull(double value) { return std::isnan(value) ? json(nullptr) : json(value); }
+
+// A number as the JSON text holds it: the shortest text that reads back as
+// the same double; null for what JSON has no number for.
+std::string jsonNumberText(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
 
 double numberOf(const json& value)
 {
@@ -208,9 +221,25 @@ std::string RunRecordJson(const TRunRecord& r)
           {"validationMse", numberOrNull(r.ValidationMse)},
           {"testMse", numberOrNull(r.TestMse)},
           {"networkSha256", r.ResultSha256},
-          {"epochMaxErrors", r.EpochErrors}}},
+          {"epochMaxErrors", json::array()}}},
     };
-    return record.dump(2) + "\n";
+    // The list of every epoch's error is written straight into the text: as
+    // JSON values a million epochs would be held twice more on the way.
+    const std::string skeleton = record.dump(2);
+    const std::string_view empty = "\"epochMaxErrors\": []";
+    const std::size_t at = skeleton.find(empty);
+    std::string text;
+    text.reserve(skeleton.size() + 32 * r.EpochErrors.size() + 8);
+    text.append(skeleton, 0, at);
+    text += "\"epochMaxErrors\": [";
+    for (std::size_t e = 0; e < r.EpochErrors.size(); ++e) {
+        text += e == 0 ? "\n      " : ",\n      ";
+        text += jsonNumberText(r.EpochErrors[e]);
+    }
+    text += r.EpochErrors.empty() ? "]" : "\n    ]";
+    text.append(skeleton, at + empty.size());
+    text += '\n';
+    return text;
 }
 
 bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& reason)
