@@ -1,7 +1,5 @@
 #include "cli/CliOutput.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -79,13 +77,4 @@ void WriteOutputs(const std::vector<TOutput>& outputs)
     for (const TOutput& output : outputs)
         if (isStandardOutput(output.FileName))
             WriteResult(output.FileName, output.Content());
-}
-
-std::string ShortestText(double value)
-{
-    if (std::isnan(value))
-        return std::signbit(value) ? "-nan" : "nan";
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }

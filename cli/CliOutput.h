@@ -34,5 +34,3 @@ struct TOutput {
 // last. Empty names are skipped.
 void WriteOutputs(const std::vector<TOutput>& outputs);
 
-// The shortest text that reads back as the same double ("0.1", "1e-300", "nan").
-std::string ShortestText(double value);

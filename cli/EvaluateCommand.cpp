@@ -2,6 +2,7 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "data/NumberText.h"
 #include "engine/Errors.h"
 
 namespace {

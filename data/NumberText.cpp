@@ -330,3 +330,12 @@ std::int32_t ParseInteger(std::string_view text)
         throw ConversionError::integer(text);
     return value;
 }
+
+std::string ShortestText(double value)
+{
+    if (std::isnan(value))
+        return std::signbit(value) ? "-nan" : "nan";
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}

@@ -36,3 +36,7 @@ Extended ParseFloat(std::string_view text);
 // raising "'text' is not a valid integer value" otherwise.
 std::int32_t ParseInteger(std::string_view text);
 bool TryParseInteger(std::string_view text, std::int32_t& value);
+
+// The shortest text that reads back as the same double ("0.1", "1e-300", "nan",
+// "inf"), for files and messages that must not lose a bit.
+std::string ShortestText(double value);

@@ -1,7 +1,6 @@
 #include "training/RunRecord.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "data/NumberText.h"
 
 using nlohmann::json;
 
@@ -24,11 +25,7 @@ json numberOrNull(double value) { return std::isnan(value) ? json(nullptr) : jso
 // the same double; null for what JSON has no number for.
 std::string jsonNumberText(double value)
 {
-    if (!std::isfinite(value))
-        return "null";
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
+    return std::isfinite(value) ? ShortestText(value) : "null";
 }
 
 double numberOf(const json& value)

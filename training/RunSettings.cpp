@@ -1,18 +1,12 @@
 #include "training/RunSettings.h"
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <vector>
 
-namespace {
+#include "data/NumberText.h"
 
-std::string valueText(double value)
-{
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
+namespace {
 
 enum TBounds { kClosed, kAboveLow, kOpen };
 
@@ -63,7 +57,7 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
     for (const TRule& rule : rules)
         if (!inRange(rule))
             return TSettingProblem{rule.option, rule.setting,
-                                   std::string(" must be ") + rule.range + ", not " + valueText(rule.value)};
+                                   std::string(" must be ") + rule.range + ", not " + ShortestText(rule.value)};
     return std::nullopt;
 }
 
