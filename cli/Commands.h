@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The commands of corvalith-cli. Each returns its exit status or throws
 // CliError; what they print goes to standard output, messages to standard
@@ -13,6 +16,16 @@ struct TEvaluateOptions {
 int RunEvaluate(const TEvaluateOptions& options);
 
 int RunExportC(const std::string& network, const std::string& header);
+
+// A new network from a shape such as 8-16-1.
+struct TNewOptions {
+    std::string Shape, Out;
+    std::string Hidden = "tanh", Output = "linear";
+    std::optional<std::uint32_t> Seed;
+    std::vector<double> WeightRange = {-1, 1};
+    std::vector<double> BiasRange;  // empty: biases start at zero
+};
+int RunNew(const TNewOptions& options);
 
 struct TConvertOptions {
     std::string In, Out;

@@ -14,6 +14,7 @@
 #include "data/NumberText.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
+#include "engine/NetworkShape.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
 #include "training/RunSettings.h"
@@ -169,6 +170,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     Trained t{decodeNetwork(inputs.Network), settings, false};
     t.Record.Version = CORVALITH_VERSION;
     t.Record.NetworkSha256 = inputs.Network.Sha256;
+    t.Record.NetworkShape = ShapeText(*t.Net);
     t.Record.DataSha256 = inputs.Data.Sha256;
     t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : (outputs < 0 ? t.Net->OutputCount() : outputs);
     t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;

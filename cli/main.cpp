@@ -70,6 +70,25 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
 }
 
+void addNew(CLI::App& app, TNewOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "new", "Make a network from a shape such as 8-16-1: inputs, then the neurons of each layer");
+    c->add_option("shape", o.Shape, "Inputs and neurons of each layer, joined by '-', such as 8-16-1")->required();
+    c->add_option("--out", o.Out, "Where to write the network (.crv); - for the standard output")->required();
+    c->add_option("--hidden", o.Hidden,
+                  "Activation of the hidden layers: linear, logistic, tanh, sine, satlin, symsatlin or relu")
+        ->capture_default_str();
+    c->add_option("--output", o.Output, "Activation of the output layer, from the same names")->capture_default_str();
+    c->add_option("--seed", o.Seed,
+                  "Seed of the starting weights: the same seed gives the same network, bit for bit (default: the clock)");
+    c->add_option("--weight-range", o.WeightRange, "The range the starting weights are drawn from")
+        ->expected(2)
+        ->capture_default_str();
+    c->add_option("--bias-range", o.BiasRange, "Draw the starting biases from this range (default: zeros)")
+        ->expected(2);
+}
+
 void addReplay(CLI::App& app, TReplayOptions& o)
 {
     CLI::App* c = app.add_subcommand(
@@ -98,6 +117,8 @@ int main(int argc, char** argv)
     addReplay(app, replay);
     TEvaluateOptions evaluate;
     addEvaluate(app, evaluate);
+    TNewOptions made;
+    addNew(app, made);
 
     std::string network, header;
     CLI::App* exportC = app.add_subcommand("export-c", "Write the network as one dependency-free C header");
@@ -125,6 +146,8 @@ int main(int argc, char** argv)
             return RunReplay(replay);
         if (app.got_subcommand("evaluate"))
             return RunEvaluate(evaluate);
+        if (app.got_subcommand("new"))
+            return RunNew(made);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
         return RunConvert(convert);

@@ -9,3 +9,24 @@ const std::array<std::string_view, kActivationCount> ActivationNames = {
     " Symmetric Saturating Linear",
     " Positive Linear",
 };
+
+namespace {
+
+constexpr std::array<std::string_view, kActivationCount> kShortNames = {
+    "linear", "logistic", "tanh", "sine", "satlin", "symsatlin", "relu",
+};
+
+}  // namespace
+
+std::optional<TActivation> ActivationFromName(std::string_view name)
+{
+    for (int code = 0; code < kActivationCount; ++code)
+        if (kShortNames[std::size_t(code)] == name)
+            return ActivationFromCode(code);
+    return std::nullopt;
+}
+
+std::string_view ActivationShortName(TActivation activation)
+{
+    return IsKnownActivation(activation) ? kShortNames[std::size_t(ActivationCode(activation))] : std::string_view();
+}

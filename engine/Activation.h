@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 // The activation function of a layer. The values are the codes that network
@@ -28,3 +29,8 @@ constexpr bool IsKnownActivation(TActivation activation)
 {
     return ActivationCode(activation) >= 0 && ActivationCode(activation) < kActivationCount;
 }
+
+// The short names of the command line: linear, logistic, tanh, sine, satlin,
+// symsatlin, relu; none for any other name.
+std::optional<TActivation> ActivationFromName(std::string_view name);
+std::string_view ActivationShortName(TActivation activation);

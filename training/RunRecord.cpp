@@ -208,7 +208,8 @@ std::string RunRecordJson(const TRunRecord& r)
           {"datasetTextOutputs", r.DataOutputs},
           {"validationFileSha256", r.ValidationFileSha256},
           {"testFileSha256", r.TestFileSha256},
-          {"networkSha256", r.NetworkSha256}}},
+          {"networkSha256", r.NetworkSha256},
+          {"networkShape", r.NetworkShape}}},
         {"result",
          {{"epochs", r.Epochs},
           {"stopState", r.StopState},
@@ -256,6 +257,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
         r.ValidationFileSha256 = textOf(in, "validationFileSha256");
         r.TestFileSha256 = textOf(in, "testFileSha256");
         r.NetworkSha256 = textOf(in, "networkSha256");
+        r.NetworkShape = in.contains("networkShape") ? textOf(in, "networkShape") : std::string();
         readResult(member(j, "result"), r);
         record = std::move(r);
         return true;

@@ -24,6 +24,7 @@ struct TRunRecord {
     std::string ValidationFileSha256;
     std::string TestFileSha256;
     std::string NetworkSha256;
+    std::string NetworkShape;  // "8-16-1", beside its hash; empty in records of older versions
 
     int Epochs = 0;
     int StopState = 0;

@@ -159,6 +159,7 @@ TEST(Cli, ARecordedRunReplaysBitForBitAndRefusesChangedData)
     const std::string record = readAll(dir.file("run.json"));
     EXPECT_NE(record.find("\"algorithmName\": \"Resilient Back Propagation\""), std::string::npos);
     EXPECT_NE(record.find("\"splitSeed\": 3"), std::string::npos);
+    EXPECT_NE(record.find("\"networkShape\": \"2-"), std::string::npos) << "the shape beside the network's hash";
     const std::string log = readAll(dir.file("log.csv"));
     // The example already answers XOR: no epoch beats the network it started
     // with on the held-back quarter, so the validation stop keeps that one.
@@ -279,6 +280,43 @@ TEST(Cli, ThreadsTheSystemRefusesAreDoneWithout)
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
 }
 #endif
+
+// new makes the network a shape names, its starting weights fixed by a seed.
+TEST(Cli, NewMakesTheNetworkOfAShapeAndASeed)
+{
+    TempDir dir;
+    const std::string make = "new 4-6-2 --hidden logistic --output tanh --out ";
+    ASSERT_EQ(cli(make + quoted(dir.file("a.crv")) + " --seed 3").status, 0);
+    ASSERT_EQ(cli(make + quoted(dir.file("b.crv")) + " --seed 3").status, 0);
+    ASSERT_EQ(cli(make + quoted(dir.file("c.crv")) + " --seed 4").status, 0);
+    EXPECT_EQ(readAll(dir.file("a.crv")), readAll(dir.file("b.crv")));
+    EXPECT_NE(readAll(dir.file("a.crv")), readAll(dir.file("c.crv")));
+
+    std::unique_ptr<TNeuroNet> net;
+    ASSERT_TRUE(ReadNetFile(dir.file("a.crv"), net));
+    ASSERT_EQ(net->InputCount(), 4);
+    ASSERT_EQ(net->LayerCount(), 2);
+    EXPECT_EQ(net->Layer(1).NeuronCount(), 6);
+    EXPECT_EQ(net->Layer(2).NeuronCount(), 2);
+    EXPECT_EQ(ActivationOf(net->Layer(1).Params), TActivation::Logistic);
+    EXPECT_EQ(ActivationOf(net->Layer(2).Params), TActivation::Tanh);
+    for (int k = 1; k <= 2; ++k) {
+        for (double w : net->Layer(k).Weights) {
+            EXPECT_GE(w, -1);
+            EXPECT_LE(w, 1);
+        }
+        EXPECT_EQ(net->Layer(k).Bias, std::vector<double>(std::size_t(net->Layer(k).NeuronCount()), 0.0))
+            << "biases start at zero, as in the add-layer dialog";
+    }
+    ASSERT_EQ(cli("new 2-3-1 --bias-range 5 6 --seed 1 --out " + quoted(dir.file("d.crv"))).status, 0);
+    ASSERT_TRUE(ReadNetFile(dir.file("d.crv"), net));
+    EXPECT_GE(net->Layer(1).Bias[0], 5);
+
+    for (const char* wrong : {"3", "3-x-1", "0-2-1", "3-2000-1", "3-8-1 --hidden soft", "3-8-1 --weight-range 1 -1"})
+        EXPECT_EQ(cli(std::string("new ") + wrong + " --out " + quoted(dir.file("e.crv")) + " 2>/dev/null").status, 2)
+            << wrong;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("e.crv")));
+}
 
 TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)
 {

@@ -20,6 +20,7 @@
 #include "platform/gui/QtPlatform.h"
 #include "platform/gui/Prompts.h"
 #include "training/gui/ProgressWindow.h"
+#include "engine/NetworkShape.h"
 #include "files/DatasetFile.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
@@ -166,6 +167,7 @@ TRunRecord recordOf(const TTrainingSetupDialog& dialog, TDataEditor& editor, con
     TRunRecord record;
     record.Version = CORVALITH_VERSION;
     record.NetworkSha256 = Sha256Hex(EncodeNetFile(net));
+    record.NetworkShape = ShapeText(net);
     if (dialog.useEditorCheck->isChecked()) {
         std::vector<std::uint8_t> bytes;
         std::string reason;

@@ -1,0 +1,51 @@
+#include <cmath>
+
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
+#include "engine/NetworkShape.h"
+#include "files/NetFile.h"
+
+namespace {
+
+TActivation activationNamed(const std::string& option, const std::string& name)
+{
+    const std::optional<TActivation> activation = ActivationFromName(name);
+    if (!activation)
+        throw CliError(kExitBadArguments, option + " " + name
+                                              + ": the activations are linear, logistic, tanh, sine, satlin, "
+                                                "symsatlin and relu");
+    return *activation;
+}
+
+void requireRange(const std::string& option, const std::vector<double>& range)
+{
+    if (range.size() != 2 || !std::isfinite(range[0]) || !std::isfinite(range[1]) || range[0] > range[1])
+        throw CliError(kExitBadArguments, option + " must be two finite numbers, the lower first");
+}
+
+}  // namespace
+
+int RunNew(const TNewOptions& options)
+{
+    TNetworkShape shape;
+    std::string reason;
+    if (!ParseShape(options.Shape, shape.Sizes, reason))
+        throw CliError(kExitBadArguments, reason);
+    shape.Hidden = activationNamed("--hidden", options.Hidden);
+    shape.Output = activationNamed("--output", options.Output);
+    requireRange("--weight-range", options.WeightRange);
+    shape.WeightFrom = options.WeightRange[0];
+    shape.WeightTo = options.WeightRange[1];
+    if (!options.BiasRange.empty()) {
+        requireRange("--bias-range", options.BiasRange);
+        shape.RandomBiases = true;
+        shape.BiasFrom = options.BiasRange[0];
+        shape.BiasTo = options.BiasRange[1];
+    }
+    CheckOutputs({{"--out", options.Out}});
+    const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, options.Seed);
+    const std::vector<std::uint8_t> bytes = EncodeNetFile(*net);
+    WriteOutputs({{options.Out, [&] { return std::string(bytes.begin(), bytes.end()); }}});
+    return kExitOk;
+}

@@ -1,0 +1,70 @@
+#include "engine/NetworkShape.h"
+
+#include <charconv>
+
+#include "platform/Platform.h"
+
+bool ParseShape(std::string_view text, std::vector<int>& sizes, std::string& reason)
+{
+    std::vector<int> parsed;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t end = std::min(text.find('-', at), text.size());
+        const std::string_view part = text.substr(at, end - at);
+        int value = 0;
+        const auto [ptr, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || error != std::errc() || ptr != part.data() + part.size()) {
+            reason = "'" + std::string(text) + "' is not a shape such as 8-16-1: '" + std::string(part)
+                     + "' is not a count";
+            return false;
+        }
+        const int limit = parsed.empty() ? kMaxInputs : kMaxNeurons;
+        if (value < 1 || value > limit) {
+            reason = "'" + std::string(text) + "': " + (parsed.empty() ? "inputs" : "a layer's neurons")
+                     + " must be from 1 to " + std::to_string(limit);
+            return false;
+        }
+        parsed.push_back(value);
+        if (end == text.size())
+            break;
+        at = end + 1;
+    }
+    if (parsed.size() < 2 || parsed.size() > std::size_t(kMaxLayers) + 1) {
+        reason = "'" + std::string(text) + "': a shape is the inputs and 1 to " + std::to_string(kMaxLayers)
+                 + " layers, such as 8-16-1";
+        return false;
+    }
+    sizes = std::move(parsed);
+    return true;
+}
+
+std::string ShapeText(const TNeuroNet& net)
+{
+    std::string text = std::to_string(net.InputCount());
+    for (const auto& layer : net.Layers)
+        text += "-" + std::to_string(layer->NeuronCount());
+    return text;
+}
+
+std::unique_ptr<TNeuroNet> MakeNetwork(const TNetworkShape& shape, std::optional<std::uint32_t> seed)
+{
+    // Each layer seeds the generator as it is made; a seed gives each layer
+    // a seed of its own, the next number on.
+    std::uint32_t next = seed.value_or(0);
+    if (seed)
+        platform::SetSeedClock([&next] { return next++; });
+    auto net = std::make_unique<TNeuroNet>(shape.Sizes.front());
+    for (std::size_t k = 1; k < shape.Sizes.size(); ++k) {
+        TLayerParams params;
+        params.WeightFrom = shape.WeightFrom;
+        params.WeightTo = shape.WeightTo;
+        params.BiasInit = shape.RandomBiases ? 0 : 1;
+        params.BiasFrom = shape.BiasFrom;
+        params.BiasTo = shape.BiasTo;
+        SetActivation(params, k + 1 == shape.Sizes.size() ? shape.Output : shape.Hidden);
+        net->AddLayer(shape.Sizes[k], params);
+    }
+    if (seed)
+        platform::SetSeedClock({});
+    return net;
+}
