@@ -1,6 +1,8 @@
 #include "training/gui/TrainingSetupDialog.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -338,4 +341,65 @@ void TTrainingSetupDialog::showEvent(QShowEvent* event)
 {
     updateStart();
     QDialog::showEvent(event);
+}
+
+namespace {
+
+// The text fields kept, by their settings keys.
+std::vector<std::pair<const char*, QLineEdit*>> keptFields(const TTrainingSetupDialog& d)
+{
+    return {{"speed", d.speedEdit},
+            {"fastSpeed", d.fastSpeedEdit},
+            {"momentum", d.momentumEdit},
+            {"rpropIncrease", d.rpropIncreaseEdit},
+            {"rpropDecrease", d.rpropDecreaseEdit},
+            {"rpropInitialStep", d.rpropInitialEdit},
+            {"rpropMinStep", d.rpropMinEdit},
+            {"rpropMaxStep", d.rpropMaxEdit},
+            {"damping", d.dampingEdit},
+            {"dampingIncrease", d.dampingIncreaseEdit},
+            {"dampingDecrease", d.dampingDecreaseEdit},
+            {"iterations", d.iterationsEdit},
+            {"acceptableError", d.acceptableErrorEdit},
+            {"validationPercent", d.validationEdit},
+            {"testPercent", d.testEdit},
+            {"seed", d.seedEdit}};
+}
+
+std::vector<std::pair<const char*, QSpinBox*>> keptCounts(const TTrainingSetupDialog& d)
+{
+    return {{"buffer", d.bufferEdit}, {"threads", d.threadsEdit}, {"validationFailures", d.failuresEdit}};
+}
+
+QString keyOf(const char* name) { return QStringLiteral("training/") + QString::fromLatin1(name); }
+
+}  // namespace
+
+void TTrainingSetupDialog::SaveSettings(QSettings& settings) const
+{
+    settings.setValue(keyOf("page"), algorithmTabs->currentIndex());
+    settings.setValue(keyOf("useEditor"), useEditorCheck->isChecked());
+    for (const auto& [name, edit] : keptFields(*this))
+        settings.setValue(keyOf(name), edit->text());
+    for (const auto& [name, spin] : keptCounts(*this))
+        settings.setValue(keyOf(name), spin->value());
+}
+
+void TTrainingSetupDialog::LoadSettings(const QSettings& settings)
+{
+    bool ok = false;
+    const int page = settings.value(keyOf("page")).toInt(&ok);
+    if (ok && page >= 0 && page < algorithmTabs->count())
+        algorithmTabs->setCurrentIndex(page);
+    if (const QVariant useEditor = settings.value(keyOf("useEditor")); useEditor.isValid())
+        useEditorCheck->setChecked(useEditor.toBool());
+    for (const auto& [name, edit] : keptFields(*this))
+        if (const QVariant text = settings.value(keyOf(name)); text.isValid())
+            edit->setText(text.toString());
+    for (const auto& [name, spin] : keptCounts(*this)) {
+        const int value = settings.value(keyOf(name)).toInt(&ok);
+        if (ok && value >= spin->minimum() && value <= spin->maximum())
+            spin->setValue(value);
+    }
+    onUseEditorClick();
 }

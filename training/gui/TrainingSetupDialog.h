@@ -6,6 +6,7 @@
 #include "engine/Algorithm.h"
 
 class QAction;
+class QSettings;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -85,6 +86,13 @@ public:
     // Asks for a dataset file for the validation or test part; a cancel
     // clears it, so the part's percent counts again.
     void ChoosePartFile(QLineEdit* edit);
+
+    // The page and every number of the last Start, kept between runs of the
+    // program. A key that is missing, or holds nothing the control can show,
+    // leaves the control as it is. The dataset and part files are not kept:
+    // they belong to the day's data.
+    void SaveSettings(QSettings& settings) const;
+    void LoadSettings(const QSettings& settings);
 
 protected:
     void showEvent(QShowEvent* event) override;

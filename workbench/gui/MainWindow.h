@@ -18,6 +18,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QScrollArea;
+class QSettings;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -148,6 +149,11 @@ public:
     // usual message and the rest still open.
     void OpenFiles(const QStringList& fileNames);
 
+    // Where the setup dialog's settings are kept between runs of the program:
+    // loaded now, saved at every Start. Without it (as in tests) every start
+    // of the window shows the program's defaults.
+    void UseSettings(QSettings* settings);
+
     // The network differs from what was last opened or saved (or made new).
     bool NetworkChanged() const;
 
@@ -204,6 +210,7 @@ private:
     void updateUndo();
 
     bool closeAfterTraining_ = false;
+    QSettings* settings_ = nullptr;  // not owned
     // The network as it was before the last run, while it may be put back:
     // from the end of the run until the network changes in any other way.
     std::unique_ptr<TNeuroNet> beforeRun_;

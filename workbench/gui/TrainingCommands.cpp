@@ -42,6 +42,13 @@ double parseDouble(const QLineEdit& edit)
 
 }  // namespace
 
+void TMainWindow::UseSettings(QSettings* settings)
+{
+    settings_ = settings;
+    if (settings_)
+        trainingSetupDialog->LoadSettings(*settings_);
+}
+
 void TMainWindow::onTraining()
 {
     if (Training)
@@ -55,6 +62,8 @@ void TMainWindow::onTraining()
     trainingSetupDialog->updateStart();
     progressWindow->hide();
     if (prompts().runModal(*trainingSetupDialog)) {
+        if (settings_)
+            trainingSetupDialog->SaveSettings(*settings_);
         std::unique_ptr<TNeuroNet> before = Net->Clone();
         try {
             RunTraining();

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include <QApplication>
+#include <QSettings>
 #include <QStringList>
 #include <QTimer>
 
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
     // The main window creates the dialogs after itself; all of them live
     // until the program ends, which is when the main window closes.
     TMainWindow form;
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvalith"), QStringLiteral("Corvalith"));
+    form.UseSettings(&settings);
     form.show();
     // Files named on the command line (a double-click in a file manager)
     // open once the window is up, so their messages have a window to sit on.

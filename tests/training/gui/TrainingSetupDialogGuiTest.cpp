@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -215,6 +216,42 @@ TEST_F(SetupDialog, TheEditorAsSourceNeedsAPatternOfTheNetworksShape)
     QTest::mouseClick(dlg.okButton, Qt::LeftButton);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// What was set at the last Start comes back in a new dialog from the same
+// settings; keys that are missing or hold nonsense leave the defaults.
+TEST_F(SetupDialog, SettingsComeBackInTheNextProgram)
+{
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    dlg.algorithmTabs->setCurrentIndex(2);
+    dlg.rpropInitialEdit->setText("0.05");
+    dlg.iterationsEdit->setText("300");
+    dlg.validationEdit->setText("20");
+    dlg.bufferEdit->setValue(100);
+    dlg.useEditorCheck->setChecked(true);
+    dlg.SaveSettings(settings);
+
+    TTrainingSetupDialog next;
+    next.LoadSettings(settings);
+    EXPECT_EQ(next.algorithmTabs->currentIndex(), 2);
+    EXPECT_EQ(next.rpropInitialEdit->text(), "0.05");
+    EXPECT_EQ(next.iterationsEdit->text(), "300");
+    EXPECT_EQ(next.validationEdit->text(), "20");
+    EXPECT_EQ(next.bufferEdit->value(), 100);
+    EXPECT_TRUE(next.useEditorCheck->isChecked());
+    EXPECT_EQ(next.speedEdit->text(), "0.01") << "what was not changed stays the default";
+
+    QSettings odd(dir.filePath("odd.ini"), QSettings::IniFormat);
+    odd.setValue("training/page", 9);
+    odd.setValue("training/buffer", "many");
+    TTrainingSetupDialog fresh;
+    fresh.LoadSettings(odd);
+    EXPECT_EQ(fresh.algorithmTabs->currentIndex(), 0);
+    EXPECT_EQ(fresh.bufferEdit->value(), TTrainingSetupDialog().bufferEdit->value());
 }
 
 }  // namespace

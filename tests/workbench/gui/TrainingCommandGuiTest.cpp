@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cmath>
 
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -10,14 +12,14 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <QChartView>
-#include <QChart>
 
 #include "data/NumberText.h"
 #include "data/gui/DataEditor.h"
@@ -669,6 +671,26 @@ TEST_F(TrainingCommand, AFileGoneBeforeTheStartRunsNoEpochAndSaysNothing)
     EXPECT_EQ(progress().stopButton->text(), "Close");
     EXPECT_TRUE(progress().outcomeLabel->text().startsWith("No epoch ran"));
     expectCleanedUp();
+}
+
+}  // namespace
+
+namespace {
+
+// A Start keeps the setup for the next start of the program.
+TEST_F(TrainingCommand, AStartKeepsTheSetupForTheNextProgram)
+{
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath("settings.ini"), QSettings::IniFormat);
+    form->UseSettings(&settings);
+    xorNetwork();
+    Setup s;
+    s.file = dataset("xor.nld", kXorInputs, kXorTargets);
+    s.iterations = "7";
+    train(s);
+    EXPECT_EQ(settings.value("training/iterations").toString(), "7");
+    EXPECT_EQ(settings.value("training/page").toInt(), 0);
+    form->UseSettings(nullptr);
 }
 
 }  // namespace
