@@ -58,6 +58,17 @@ std::string AlgorithmName(TAlgorithm algorithm)
     }
 }
 
+std::string ErrorOutcomeText(TAlgorithm algorithm, int patterns, bool overflow)
+{
+    const std::string ended = "Ended by an error";
+    if (!overflow || (algorithm != TAlgorithm::ErrorBackPropagation && algorithm != TAlgorithm::FastBackPropagation))
+        return ended;
+    std::string speed = FormatGeneral(0.01L / std::max(patterns, 1));
+    return ended + ": the weights overflowed. Back-propagation adds up the corrections of all "
+           + std::to_string(patterns) + " patterns, so a training speed near 0.01 / " + std::to_string(patterns)
+           + " = " + speed + " may hold, or the Resilient page needs no speed at all. Ctrl+Z puts the network back.";
+}
+
 std::string OutcomeText(int stopState)
 {
     switch (stopState) {

@@ -33,6 +33,11 @@ enum TStopState : int {
     kNoProgress = 6,      // Levenberg-Marquardt found no step that lowers the error
 };
 
+// The line under the progress window's charts when a run of algorithm on
+// patterns ended by an error; an overflow of back-propagation says why and
+// what to do.
+std::string ErrorOutcomeText(TAlgorithm algorithm, int patterns, bool overflow);
+
 // The line the progress window shows under its charts when a run has ended.
 std::string OutcomeText(int stopState);
 

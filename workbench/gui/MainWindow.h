@@ -201,6 +201,7 @@ private:
     void setCaption(const QString& fileName);
     bool saveAs();
     void open();
+    // The end of a run that an error stopped; call it only from a catch block.
     void endTrainingAfterError();
     void keepUndo(std::unique_ptr<TNeuroNet> beforeRun);
     // True when the network may be set aside: it is as last opened or saved,

@@ -15,6 +15,7 @@
 #include "data/NumberText.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "data/gui/DataEditor.h"
+#include "engine/Errors.h"
 #include "engine/Extended.h"
 #include "files/NetFile.h"
 #include "platform/gui/QtPlatform.h"
@@ -257,11 +258,20 @@ void TMainWindow::RunTraining()
 
 void TMainWindow::endTrainingAfterError()
 {
+    const int patterns = TrainData.PatternCount();
     FreeTrainingSet(*Net, TrainData);
-    if (Training) {
-        progressWindow->stopButton->setText(QStringLiteral("Close"));
-        progressWindow->outcomeLabel->setText(QStringLiteral("Ended by an error"));
+    if (!Training)
+        return;
+    bool overflow = false;
+    try {
+        throw;
+    } catch (const FloatingPointError&) {
+        overflow = true;
+    } catch (...) {
     }
+    progressWindow->stopButton->setText(QStringLiteral("Close"));
+    progressWindow->outcomeLabel->setText(QString::fromStdString(
+        ErrorOutcomeText(TrainAlgorithm.value_or(TAlgorithm::ErrorBackPropagation), patterns, overflow)));
 }
 
 void TMainWindow::CleanUpAfterTraining()

@@ -592,6 +592,13 @@ TEST_F(TrainingCommand, ErrorsAfterTheStartEndTheRunAndCleanUp)
         expectCleanedUp();
         EXPECT_TRUE(progress().isVisible());
         EXPECT_EQ(progress().stopButton->text(), "Close");
+        // An overflow of back-propagation says why, what to try and how to go back.
+        const QString outcome = progress().outcomeLabel->text();
+        if (c.error == "Floating point overflow") {
+            EXPECT_TRUE(outcome.contains("0.01 / 4 = 0.0025") && outcome.contains("Ctrl+Z")) << outcome.toStdString();
+        } else {
+            EXPECT_EQ(outcome, "Ended by an error");
+        }
     }
 }
 
