@@ -1,6 +1,9 @@
 #include "files/TextDataset.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -8,6 +11,7 @@
 #include <utility>
 
 #include "engine/Errors.h"
+#include "files/DatasetFile.h"
 #include "files/FileAccess.h"
 
 namespace {
@@ -430,4 +434,36 @@ bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const 
     }
     return WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                error);
+}
+
+bool IsTextDatasetName(const std::string& fileName)
+{
+    std::string lower = std::filesystem::path(fileName).extension().string();
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower == ".csv" || lower == ".txt" || lower == ".tsv";
+}
+
+bool ReadTextDataset(const std::string& fileName, int netInputs, int netOutputs, TMatrix& inputs, TMatrix& outputs,
+                     std::string& error)
+{
+    TTextTable table;
+    if (!ReadTextTable(fileName, table, error))
+        return false;
+    if (table.ColumnCount != netInputs + netOutputs) {
+        error = std::string(kIncompatibleDatasetSizes) + " (the text has " + std::to_string(table.ColumnCount)
+                + " columns, the network " + std::to_string(netInputs) + " inputs and " + std::to_string(netOutputs)
+                + " outputs)";
+        return false;
+    }
+    if (!SplitTextTable(table, netOutputs, inputs, outputs)) {
+        error = FileErrorMessage("import", fileName, "Not enough memory for the dataset");
+        return false;
+    }
+    return true;
+}
+
+bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason)
+{
+    TMatrix inputs, outputs;
+    return ReadTextDataset(fileName, netInputs, netOutputs, inputs, outputs, reason);
 }

@@ -47,6 +47,19 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
 // matrices change, or (when memory runs out) neither does.
 bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs);
 
+// Names that the workbench reads as text wherever it takes a dataset file:
+// .csv, .txt and .tsv, in any case.
+bool IsTextDatasetName(const std::string& fileName);
+
+// A text dataset for a network of netInputs and netOutputs: a column for
+// each, the targets last. False with the reason, as CheckDatasetFile gives it.
+bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason);
+
+// The text dataset's inputs and targets for a network of netOutputs outputs;
+// false with "Cannot import file ..." or the sizes that do not fit.
+bool ReadTextDataset(const std::string& fileName, int netInputs, int netOutputs, TMatrix& inputs, TMatrix& outputs,
+                     std::string& error);
+
 // The dataset as text: a header line x1,..,xNI,y1,..,yNO, then one pattern per
 // line, inputs then outputs, comma-separated, each value the shortest text
 // that reads back as the same double. False with the reason when the matrices

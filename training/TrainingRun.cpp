@@ -9,6 +9,7 @@
 #include "data/NumberText.h"
 #include "engine/Errors.h"
 #include "engine/ThreadPool.h"
+#include "files/TextDataset.h"
 #include "training/FitMeasures.h"
 
 namespace {
@@ -149,6 +150,13 @@ void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, con
 
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
 {
+    if (!fileName.empty() && IsTextDatasetName(fileName)) {
+        TMatrix inputs, outputs;
+        std::string error;
+        if (!ReadTextDataset(fileName, net.InputCount(), net.OutputCount(), inputs, outputs, error))
+            throw std::runtime_error(error.rfind("Cannot", 0) == 0 ? error : fileName + " - " + error);
+        return LoadTrainingSet(inputs, outputs, net, rows);
+    }
     return LoadValidationOrTestSet(fileName, net, rows) && net.BeginTraining();
 }
 

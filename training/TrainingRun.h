@@ -51,7 +51,8 @@ std::string OutcomeText(int stopState, int keptEpoch);
 // fit the network raises an error.
 bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& net, TDatasetRows& rows);
 
-// The same from a dataset file. False when fileName is empty or names no
+// The same from a dataset file, or from a text dataset (IsTextDatasetName)
+// whose last columns are the targets. False when fileName is empty or names no
 // file; a file that cannot be read, or whose counts are not the network's,
 // raises an error naming the file and the reason.
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows);

@@ -20,6 +20,7 @@
 #include "data/PairSource.h"
 #include "data/NumberText.h"
 #include "files/DatasetFile.h"
+#include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
 #include "training/Levenberg.h"
@@ -32,7 +33,7 @@ QString number(double value) { return QString::fromStdString(FormatGeneral(value
 
 }  // namespace
 
-const QString TTrainingSetupDialog::DatasetFileFilter = QStringLiteral("Learning Data Files (*.nld);;All Files (*)");
+const QString TTrainingSetupDialog::DatasetFileFilter = QStringLiteral("Learning Data Files (*.nld);;Text Data (*.csv *.txt *.tsv);;All Files (*)");
 
 namespace {
 
@@ -294,7 +295,10 @@ void TTrainingSetupDialog::onBrowse()
     if (!name.isEmpty()) {
         RememberFolder(name);
         std::string reason;
-        if (CheckDatasetFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
+        const std::string file = name.toStdString();
+        const bool fits = IsTextDatasetName(file) ? CheckTextDataset(file, NetInputs, NetOutputs, reason)
+                                                  : CheckDatasetFile(file, NetInputs, NetOutputs, reason);
+        if (fits) {
             datasetFileEdit->setText(name);
             FileChecked = true;
         } else {

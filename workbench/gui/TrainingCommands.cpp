@@ -23,6 +23,7 @@
 #include "training/gui/ProgressWindow.h"
 #include "engine/NetworkShape.h"
 #include "files/DatasetFile.h"
+#include "files/TextDataset.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
@@ -185,6 +186,9 @@ TRunRecord recordOf(const TTrainingSetupDialog& dialog, TDataEditor& editor, con
             record.DataSha256 = Sha256Hex(bytes);
     } else {
         record.DataSha256 = fileHash(dialog.datasetFileEdit->text());
+        // Text is replayed with the network's outputs as its last columns.
+        if (IsTextDatasetName(dialog.datasetFileEdit->text().toStdString()))
+            record.DataOutputs = net.OutputCount();
     }
     record.ValidationFileSha256 = fileHash(dialog.validationFileEdit->text());
     record.TestFileSha256 = fileHash(dialog.testFileEdit->text());

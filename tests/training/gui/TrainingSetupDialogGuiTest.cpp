@@ -104,7 +104,8 @@ TEST_F(SetupDialog, StartsWithTheInitialValues)
     EXPECT_EQ(dlg.cancelButton->text(), "Cancel");
     EXPECT_FALSE(dlg.FileChecked);
     EXPECT_FALSE(dlg.okButton->isEnabled());
-    EXPECT_EQ(TTrainingSetupDialog::DatasetFileFilter, "Learning Data Files (*.nld);;All Files (*)");
+    EXPECT_EQ(TTrainingSetupDialog::DatasetFileFilter,
+              "Learning Data Files (*.nld);;Text Data (*.csv *.txt *.tsv);;All Files (*)");
 
     // The buffer moves in steps of 50 within 50..1000 and cannot be typed into.
     EXPECT_EQ(dlg.bufferEdit->value(), 250);
@@ -137,6 +138,14 @@ TEST_F(SetupDialog, BrowseAcceptsOnlyAMatchingDatasetFile)
         out.write(bytes);
     }
     const QString missing = dir.filePath("missing.nld");
+    // Text as the command line takes it: the network's outputs are the last columns.
+    const QString text = dir.filePath("good.csv"), narrowText = dir.filePath("narrow.csv");
+    {
+        QFile a(text), b(narrowText);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
+        a.write("a,b,c,y1,y2\n1,2,3,4,5\n");
+        b.write("a,b,y\n1,2,3\n");
+    }
     struct Case {
         QString file;
         QString reason;  // empty: accepted
@@ -145,6 +154,8 @@ TEST_F(SetupDialog, BrowseAcceptsOnlyAMatchingDatasetFile)
         {narrow, "Incompatible sizes of inputs and outputs"},
         {wrongMagic, "Incorrect dataset file"},
         {missing, "No such file or directory"},
+        {narrowText, "(the text has 3 columns, the network 3 inputs and 2 outputs)"},
+        {text, ""},
         {good, ""},
     };
     for (const Case& c : cases) {

@@ -6,7 +6,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -698,6 +700,40 @@ TEST_F(TrainingCommand, AStartKeepsTheSetupForTheNextProgram)
     EXPECT_EQ(settings.value("training/iterations").toString(), "7");
     EXPECT_EQ(settings.value("training/page").toInt(), 0);
     form->UseSettings(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Browse takes text as the command line does, the network's outputs as its
+// last columns, and trains the network of the same dataset file.
+TEST_F(TrainingCommand, ATextDatasetTrainsAsTheSameDatasetFile)
+{
+    xorNetwork();
+    const std::vector<double> start = allWeights(*form->Net);
+    const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
+    const QString text = QFileInfo(file).dir().filePath("xor.csv");
+    {
+        QFile csv(text);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("x1,x2,y\n");
+        for (std::size_t p = 0; p < kXorInputs.size(); ++p)
+            csv.write(QStringLiteral("%1,%2,%3\n").arg(kXorInputs[p][0]).arg(kXorInputs[p][1]).arg(kXorTargets[p][0]).toUtf8());
+    }
+    std::vector<std::vector<double>> trained;
+    for (const QString& data : {file, text}) {
+        Setup s;
+        s.file = data;
+        train(s);
+        ASSERT_TRUE(script.errors().empty()) << script.errors()[0].toStdString();
+        trained.push_back(allWeights(*form->Net));
+        form->undoTrainingAction->trigger();
+        ASSERT_EQ(allWeights(*form->Net), start);
+    }
+    EXPECT_EQ(trained[0], trained[1]);
+    EXPECT_NE(trained[0], start);
+    EXPECT_EQ(form->LastRunRecord.DataOutputs, 1) << "the record replays the text with its targets last";
 }
 
 }  // namespace
