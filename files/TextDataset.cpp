@@ -142,8 +142,9 @@ private:
     char separator_;
 };
 
-// The separator of ',' and ';' that the line holds more of outside quoted
-// fields; runs of blanks (spaces and tabs) when it holds neither. Tab-separated
+// The semicolon when the line holds one outside quoted fields (where it
+// separates, a comma is a decimal mark, "1,5;2,5"), else the comma; runs of
+// blanks (spaces and tabs) when it holds neither. Tab-separated
 // text is blank-separated text, and blanks inside a tab-separated line (aligned
 // columns) do no harm.
 char detectSeparator(std::string_view line)
@@ -168,9 +169,9 @@ char detectSeparator(std::string_view line)
         semicolons += c == ';';
         fieldStart = c == ',' || c == ';' || isBlank(c);
     }
-    if (commas == 0 && semicolons == 0)
-        return ' ';
-    return semicolons > commas ? ';' : ',';
+    if (semicolons > 0)
+        return ';';
+    return commas > 0 ? ',' : ' ';
 }
 
 // A number in the program's text form: optional sign, digits with at most one
@@ -233,6 +234,28 @@ std::string notANumber(std::string_view field)
     return ConversionError::floatingPoint(shown).what();
 }
 
+// A number whose decimal mark is a comma, as spreadsheets write it where the
+// comma is the decimal point and the semicolon separates: one comma, no point.
+bool parseDecimalComma(std::string_view field, double& value)
+{
+    const std::size_t comma = field.find(',');
+    if (comma == std::string_view::npos || field.find(',', comma + 1) != std::string_view::npos
+        || field.find('.') != std::string_view::npos)
+        return false;
+    std::string pointed(field);
+    pointed[comma] = '.';
+    return parseNumber(pointed, value);
+}
+
+// Why a field is no number, as the person reads it.
+std::string fieldProblem(std::string_view field)
+{
+    return trimBlanks(field).empty() ? "the cell is empty" : notANumber(field);
+}
+
+// At most this many problem lines are listed when a text is refused.
+constexpr std::size_t kListedProblems = 10;
+
 std::string lineColumn(long long line, long long column)
 {
     return "Line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
@@ -268,6 +291,8 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         std::vector<std::string> fields;
         std::size_t count = 0;
         std::string problem;
+        std::vector<std::string> problems;  // of the first lines that have one
+        std::size_t problemLines = 0;
         while (pos < text.size()) {
             std::string_view line = nextLine(text, pos);
             ++lineNumber;
@@ -300,25 +325,44 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                 result.ColumnCount = int(count);
                 firstDataLine = lineNumber;
             }
-            for (std::size_t c = 0; c < count; ++c) {
+            // A line with a problem is listed, and the reading goes on to list the
+            // others; its values are not kept.
+            std::string lineProblem;
+            const std::size_t rowStart = result.Values.size();
+            for (std::size_t c = 0; c < count && lineProblem.empty(); ++c) {
                 if (c >= std::size_t(result.ColumnCount)) {
-                    reason = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
+                    lineProblem = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
                         + std::to_string(result.ColumnCount) + " values";
-                    return false;
+                    break;
                 }
                 double value;
-                if (!parseNumber(fields[c], value)) {
-                    reason = lineColumn(lineNumber, c + 1) + notANumber(fields[c]);
-                    return false;
+                const bool comma = result.Separator != ',' && parseDecimalComma(fields[c], value);
+                if (!comma && !parseNumber(fields[c], value)) {
+                    lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
+                    break;
                 }
+                result.DecimalComma = result.DecimalComma || comma;
                 result.Values.push_back(value);
             }
-            if (count < std::size_t(result.ColumnCount)) {
-                reason = lineColumn(lineNumber, count + 1) + "missing value; line "
+            if (lineProblem.empty() && count < std::size_t(result.ColumnCount))
+                lineProblem = lineColumn(lineNumber, count + 1) + "missing value; line "
                     + std::to_string(firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
-                return false;
+            if (!lineProblem.empty()) {
+                result.Values.resize(rowStart);
+                if (problems.size() < kListedProblems)
+                    problems.push_back(std::move(lineProblem));
+                ++problemLines;
+                continue;
             }
             ++result.RowCount;
+        }
+        if (!problems.empty()) {
+            reason.clear();
+            for (const std::string& problem : problems)
+                reason += (reason.empty() ? "" : "\n") + problem;
+            if (problemLines > problems.size())
+                reason += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
+            return false;
         }
         if (result.RowCount == 0) {
             reason = "The file holds no values";

@@ -22,20 +22,25 @@ struct TTextTable {
     std::vector<double> Values;
     std::vector<std::string> ColumnNames;  // the header line's fields, when there is one
     char Separator = ',';                  // ',', ';', or ' ' for runs of blanks
+    bool DecimalComma = false;             // some value was written with a decimal comma
     std::vector<std::string> FirstLines;   // the file's first lines as they are, for a preview
 };
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
 // mark, blank lines ignored, and a first line none of whose fields is a
 // number taken as column names (a first line with some numbers is data). The
-// separator is the one of ',' and ';' that the first line holds more of
-// outside quoted fields, or runs of blanks (spaces and tabs, so tab-separated
+// separator is ';' when the first line holds one outside quoted fields, else
+// ',' when it holds one, or runs of blanks (spaces and tabs, so tab-separated
 // text too) when it holds neither. A field may be quoted: its text is what
 // lies between the quotes, "" standing for one quote, separators and blanks
-// included ("1,5" is the text 1,5, no number). On failure returns false with
-// the reason naming the line and column ("Line 12, column 3: 'abc' is not a
-// valid floating point value", control characters in the field shown as \t,
-// \x00 and the like), and table is untouched.
+// included ("1,5" is the text 1,5, no number). Where the separator is not the
+// comma, a comma in a number is its decimal mark ("10,5;3" is 10.5 and 3), as
+// spreadsheets write it in much of the world. On failure returns false with
+// the reason naming the line and column of each line with a problem, the
+// first ten of them one to a line ("Line 12, column 3: 'abc' is not a valid
+// floating point value", "Line 7, column 2: the cell is empty", control
+// characters in the field shown as \t, \x00 and the like), and table is
+// untouched.
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason);
 
 // The same on a file; error is the program's file message ("Cannot open file

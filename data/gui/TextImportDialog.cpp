@@ -80,6 +80,8 @@ void TTextImportDialog::SetTable(const TTextTable& table, int outputColumns)
     QString counts = QStringLiteral("%1 columns, %2 lines of values").arg(table.ColumnCount).arg(table.RowCount);
     if (!table.ColumnNames.empty())
         counts += QStringLiteral("; the first line, of column names, is skipped");
+    if (table.DecimalComma)
+        counts += QStringLiteral("; the comma is read as the decimal mark");
     columnsLabel->setText(counts);
     outputsEdit->setRange(1, columns_ - 1);
     outputsEdit->setValue(std::clamp(outputColumns, 1, columns_ - 1));

@@ -46,6 +46,8 @@ TEST(TextDataset, ReadsTheCommonForms)
         {"a quote inside a field is a character", "size 5\",w\n1,2\n", 2, {1, 2}, {"size 5\"", "w"}, ','},
         {"lone CR line ends", "1,2\r3,4\r", 2, {1, 2, 3, 4}, {}, ','},
         {"a header of one name leaves the separator to the data", "#c\n1,2\n3,4\n", 2, {1, 2, 3, 4}, {"#c"}, ','},
+        {"decimal commas where semicolons separate", "x;y\n10,102;2\n-0,5;3,25e1\n", 2, {10.102, 2, -0.5, 32.5},
+         {"x", "y"}, ';'},
         {"number forms", "+1,-.5,1e3,5.,2.5E-2\n", 5, {1, -0.5, 1000, 5, 0.025}, {}, ','},
         {"nearest double", "0.1,0.30000000000000004,4.9e-324,1e-400,1.7976931348623157e308\n", 5,
          {0.1, 0.30000000000000004, 4.9e-324, 0, 1.7976931348623157e308}, {}, ','},
@@ -77,7 +79,9 @@ TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
         {"1,2\n3,abc\n", "Line 2, column 2: 'abc' is not a valid floating point value"},
         {"x,y\n\n1,2\n\n1,2,3\n", "Line 5, column 3: line 3 has only 2 values"},
         {"1,2,3\n4,5\n", "Line 2, column 3: missing value; line 1 has 3 values"},
-        {"1,2\n3,\n", "Line 2, column 2: '' is not a valid floating point value"},
+        {"1,2\n3,\n", "Line 2, column 2: the cell is empty"},
+        {"1,2\n,3\nx,4\n5,6\n",
+         "Line 2, column 1: the cell is empty\nLine 3, column 1: 'x' is not a valid floating point value"},
         {"1,2\n3,1e400\n", "Line 2, column 2: '1e400' is not a valid floating point value"},
         {"\"1,5\",\"2\"\n", "Line 1, column 1: '1,5' is not a valid floating point value"},
         {"1e309,2\n3,4\n", "Line 1, column 1: '1e309' is not a valid floating point value"},
@@ -92,7 +96,7 @@ TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
         {"1,2\nnan,3\n", "Line 2, column 1: 'nan' is not a valid floating point value"},
         {"1,2\n0x10,3\n", "Line 2, column 1: '0x10' is not a valid floating point value"},
         {"1,2\n+-1,3\n", "Line 2, column 1: '+-1' is not a valid floating point value"},
-        {"1;2\n1,5;2\n", "Line 2, column 1: '1,5' is not a valid floating point value"},
+        {"1;2\n1,5,0;2\n", "Line 2, column 1: '1,5,0' is not a valid floating point value"},
         {"x,y\nname,2\n", "Line 2, column 1: 'name' is not a valid floating point value"},
         {"1 2\n3 4 \x01\n", "Line 2, column 3: line 1 has only 2 values"},
         {"", "The file holds no values"},
@@ -103,7 +107,18 @@ TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
         {"1,2\n3," + std::string(100, '7') + "x\n",
          "Line 2, column 2: '" + std::string(64, '7') + "...' is not a valid floating point value"},
     };
-    for (const auto& [text, expected] : cases) {
+    // Every line with a problem is named, the first ten of them.
+    std::string many = "1,2\n";
+    for (int line = 2; line <= 14; ++line)
+        many += "x,2\n";
+    std::string manyReason;
+    for (int line = 2; line <= 11; ++line)
+        manyReason += (line == 2 ? "" : "\n") + std::string("Line ") + std::to_string(line)
+                      + ", column 1: 'x' is not a valid floating point value";
+    manyReason += "\n... and 3 more lines like these";
+    std::vector<std::pair<std::string, std::string>> all(std::begin(cases), std::end(cases));
+    all.emplace_back(many, manyReason);
+    for (const auto& [text, expected] : all) {
         TTextTable table;
         table.ColumnCount = 9;
         std::string reason;

@@ -38,6 +38,10 @@ TEST(TextImportDialog, ShowsTheFileAndProposesTheOutputColumns)
     EXPECT_EQ(dialog.columnsLabel->text(), "2 columns, 2 lines of values");
     EXPECT_EQ(dialog.OutputColumns(), 1);
     EXPECT_EQ(dialog.splitLabel->text(), "Inputs: column 1; outputs: column 2");
+
+    // A spreadsheet's export where the comma is the decimal mark says so.
+    dialog.SetTable(parsed("1,5;2\n3;4,25\n"), 1);
+    EXPECT_EQ(dialog.columnsLabel->text(), "2 columns, 2 lines of values; the comma is read as the decimal mark");
 }
 
 }  // namespace
