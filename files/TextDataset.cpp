@@ -487,27 +487,20 @@ bool IsTextDatasetName(const std::string& fileName)
     return lower == ".csv" || lower == ".txt" || lower == ".tsv";
 }
 
-bool ReadTextDataset(const std::string& fileName, int netInputs, int netOutputs, TMatrix& inputs, TMatrix& outputs,
-                     std::string& error)
+std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
 {
-    TTextTable table;
-    if (!ReadTextTable(fileName, table, error))
-        return false;
-    if (table.ColumnCount != netInputs + netOutputs) {
-        error = std::string(kIncompatibleDatasetSizes) + " (the text has " + std::to_string(table.ColumnCount)
-                + " columns, the network " + std::to_string(netInputs) + " inputs and " + std::to_string(netOutputs)
-                + " outputs)";
-        return false;
-    }
-    if (!SplitTextTable(table, netOutputs, inputs, outputs)) {
-        error = FileErrorMessage("import", fileName, "Not enough memory for the dataset");
-        return false;
-    }
-    return true;
+    if (table.ColumnCount == netInputs + netOutputs)
+        return {};
+    return std::string(kIncompatibleDatasetSizes) + " (the text has " + std::to_string(table.ColumnCount)
+           + " columns, the network " + std::to_string(netInputs) + " inputs and " + std::to_string(netOutputs)
+           + " outputs)";
 }
 
 bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason)
 {
-    TMatrix inputs, outputs;
-    return ReadTextDataset(fileName, netInputs, netOutputs, inputs, outputs, reason);
+    TTextTable table;
+    if (!ReadTextTable(fileName, table, reason))
+        return false;
+    reason = TextDatasetSizesProblem(table, netInputs, netOutputs);
+    return reason.empty();
 }

@@ -56,14 +56,13 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
 // .csv, .txt and .tsv, in any case.
 bool IsTextDatasetName(const std::string& fileName);
 
-// A text dataset for a network of netInputs and netOutputs: a column for
-// each, the targets last. False with the reason, as CheckDatasetFile gives it.
-bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason);
+// Why a table does not fit a network of netInputs and netOutputs (a column
+// for each, the targets last); empty when it does.
+std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs);
 
-// The text dataset's inputs and targets for a network of netOutputs outputs;
-// false with "Cannot import file ..." or the sizes that do not fit.
-bool ReadTextDataset(const std::string& fileName, int netInputs, int netOutputs, TMatrix& inputs, TMatrix& outputs,
-                     std::string& error);
+// A text dataset for such a network. False with the reason, as
+// CheckDatasetFile gives it.
+bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason);
 
 // The dataset as text: a header line x1,..,xNI,y1,..,yNO, then one pattern per
 // line, inputs then outputs, comma-separated, each value the shortest text

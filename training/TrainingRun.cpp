@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 #include "data/NumberText.h"
@@ -151,10 +152,16 @@ void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, con
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
 {
     if (!fileName.empty() && IsTextDatasetName(fileName)) {
-        TMatrix inputs, outputs;
+        TTextTable table;
         std::string error;
-        if (!ReadTextDataset(fileName, net.InputCount(), net.OutputCount(), inputs, outputs, error))
-            throw std::runtime_error(error.rfind("Cannot", 0) == 0 ? error : fileName + " - " + error);
+        if (!ReadTextTable(fileName, table, error))
+            throw std::runtime_error(error);
+        if (const std::string problem = TextDatasetSizesProblem(table, net.InputCount(), net.OutputCount());
+            !problem.empty())
+            throw std::runtime_error(fileName + " - " + problem);
+        TMatrix inputs, outputs;
+        if (!SplitTextTable(table, net.OutputCount(), inputs, outputs))
+            throw std::bad_alloc();
         return LoadTrainingSet(inputs, outputs, net, rows);
     }
     return LoadValidationOrTestSet(fileName, net, rows) && net.BeginTraining();
