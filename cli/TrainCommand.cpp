@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -32,20 +33,28 @@ struct TInputFile {
     std::string_view Text() const { return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()}; }
 };
 
+// A regular file whole, as every input is read: a pipe, a device or a folder
+// is refused at once, and so is a file larger than limit ("too large" says why).
+std::vector<std::uint8_t> readWholeFile(const std::string& name, std::uint64_t limit, const char* tooLarge)
+{
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(name, reason))
+        throw CliError(kExitBadInput, FileErrorMessage("open", name, reason));
+    if (file.Size() > limit || !FitsInMemory(file.Size()))
+        throw CliError(kExitBadInput, FileErrorMessage("open", name, tooLarge));
+    std::vector<std::uint8_t> bytes(file.Size());
+    if (!file.ReadAt(0, bytes, reason))
+        throw CliError(kExitBadInput, FileErrorMessage("read", name, reason));
+    return bytes;
+}
+
 TInputFile readInput(const std::string& name)
 {
     TInputFile input{name, {}, {}};
     if (name.empty())
         return input;
-    TReadableFile file;
-    std::string reason;
-    if (!file.Open(name, reason))
-        throw CliError(kExitBadInput, FileErrorMessage("open", name, reason));
-    if (!FitsInMemory(file.Size()))
-        throw CliError(kExitBadInput, FileErrorMessage("open", name, "The file is larger than the memory"));
-    input.Bytes.resize(file.Size());
-    if (!file.ReadAt(0, input.Bytes, reason))
-        throw CliError(kExitBadInput, FileErrorMessage("read", name, reason));
+    input.Bytes = readWholeFile(name, UINT64_MAX, "The file is larger than the memory");
     input.Sha256 = Sha256Hex(input.Bytes);
     return input;
 }
@@ -235,16 +244,8 @@ constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
 // have, refused at once otherwise (a pipe, a device, a folder).
 std::string readRecordFile(const std::string& fileName)
 {
-    TReadableFile file;
-    std::string reason;
-    if (!file.Open(fileName, reason))
-        throw CliError(kExitBadInput, FileErrorMessage("open", fileName, reason));
-    if (file.Size() > kMaxRecordBytes)
-        throw CliError(kExitBadInput, FileErrorMessage("open", fileName, "Too large for a run record"));
-    std::string text(file.Size(), '\0');
-    if (!file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), reason))
-        throw CliError(kExitBadInput, FileErrorMessage("read", fileName, reason));
-    return text;
+    const std::vector<std::uint8_t> bytes = readWholeFile(fileName, kMaxRecordBytes, "Too large for a run record");
+    return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace
