@@ -11,7 +11,6 @@
 #include "bench/Shapes.h"
 #include "engine/Network.h"
 #include "engine/ThreadPool.h"
-#include "training/Cholesky.h"
 #include "training/ThreadedEpoch.h"
 #include "training/TrainingRun.h"
 
@@ -90,32 +89,6 @@ void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, i
     SetThreadCount(0);
 }
 
-// The Cholesky factor of an n x n matrix like Levenberg-Marquardt's damped
-// normal equations.
-void cholesky(benchmark::State& state, long n, int threads)
-{
-    SetThreadCount(threads);
-    std::mt19937 generator(7);
-    std::normal_distribution<double> normal;
-    std::vector<long double> jacobian(std::size_t(n * 2 * n));
-    for (long double& v : jacobian)
-        v = normal(generator);
-    std::vector<long double> matrix(std::size_t(n * n)), factor;
-    for (long i = 0; i < n; ++i)
-        for (long j = 0; j <= i; ++j) {
-            long double s = i == j ? 1e-3L : 0;
-            for (long k = 0; k < 2 * n; ++k)
-                s += jacobian[std::size_t(i * 2 * n + k)] * jacobian[std::size_t(j * 2 * n + k)];
-            matrix[std::size_t(i * n + j)] = s;
-        }
-    for (auto _ : state) {
-        factor = matrix;
-        benchmark::DoNotOptimize(CholeskyFactor(factor.data(), n));
-    }
-    state.counters["GMAC/s"] = benchmark::Counter(double(n) * n * n / 6 * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
-    SetThreadCount(0);
-}
-
 // The same epoch spread whatever its size, to find where spreading starts to pay.
 void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
@@ -188,10 +161,6 @@ const bool registered = [] {
         for (int threads = 1; threads <= most; ++threads)
             benchmark::RegisterBenchmark(("Threads/Levenberg/" + c.shape.name() + "x" + std::to_string(c.patterns) + "/" + std::to_string(threads)).c_str(),
                                          levenberg, c.shape, c.patterns, threads)
-                ->Unit(benchmark::kMillisecond)->UseRealTime();
-    for (long n : {100L, 300L, 1000L})
-        for (int threads = 1; threads <= most; ++threads)
-            benchmark::RegisterBenchmark(("Threads/Cholesky/" + std::to_string(n) + "/" + std::to_string(threads)).c_str(), cholesky, n, threads)
                 ->Unit(benchmark::kMillisecond)->UseRealTime();
     struct SpreadCase {
         BenchShape shape;

@@ -278,6 +278,8 @@ int RunReplay(const TReplayOptions& options)
         throw CliError(kExitBadInput, options.Record + ": " + reason);
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(recorded))
         throw CliError(kExitBadInput, options.Record + ": " + OptionProblemText(*problem));
+    if (const std::string refusal = ReplayRefusal(recorded); !refusal.empty())
+        throw CliError(kExitBadInput, options.Record + ": " + refusal);
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
     const std::pair<const TInputFile*, std::string> used[] = {
         {&inputs.Network, recorded.NetworkSha256}, {&inputs.Data, recorded.DataSha256},

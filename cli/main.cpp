@@ -33,8 +33,9 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text (default: the network's outputs)");
     TTrainingSettings& s = o.Run.Settings;
     c->add_option("--algorithm", s.Algorithm,
-                  "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt")
-        ->check(CLI::Range(1, 4))
+                  "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt, "
+                  "5 L-BFGS")
+        ->check(CLI::Range(1, 5))
         ->capture_default_str();
     c->add_option("--speed", o.Run.Speed, "Training speed of algorithms 1 and 2")->capture_default_str();
     c->add_option("--momentum", o.Run.Momentum, "Momentum of algorithm 2")->capture_default_str();
@@ -61,6 +62,12 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--damping-increase", s.Levenberg.DampingIncrease, "Levenberg-Marquardt: damping growth")
         ->capture_default_str();
     c->add_option("--damping-decrease", s.Levenberg.DampingDecrease, "Levenberg-Marquardt: damping shrink")
+        ->capture_default_str();
+    c->add_option("--lm-max-step", s.Levenberg.MaxStep, "Levenberg-Marquardt: the largest change of a weight in one step")
+        ->capture_default_str();
+    c->add_option("--lbfgs-memory", s.Lbfgs.Memory, "L-BFGS: pairs of changes kept")->capture_default_str();
+    c->add_option("--clip-slope", s.Rprop.ClipSlope,
+                  "Resilient steps: take a saturated sigmoid's slope a little inside its range (true or false)")
         ->capture_default_str();
     c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
         ->check(CLI::Range(0, 256))
@@ -109,7 +116,7 @@ int main(int argc, char** argv)
 {
     CLI::App app{"Corvalith on the command line: train, evaluate, export and convert without a display."};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "corvalith-cli 1.6");
+    app.set_version_flag("--version", "corvalith-cli " CORVALITH_VERSION);
 
     TTrainOptions train;
     addTrain(app, train);

@@ -10,13 +10,14 @@ enum class TAlgorithm : int {
     FastBackPropagation = 2,
     Resilient = 3,
     LevenbergMarquardt = 4,
+    Lbfgs = 5,
 };
 
 // The one conversion between a code and the algorithm; none for a code of no
 // algorithm.
 constexpr std::optional<TAlgorithm> AlgorithmFromCode(long long code)
 {
-    if (code < 1 || code > 4)
+    if (code < 1 || code > 5)
         return std::nullopt;
     return static_cast<TAlgorithm>(code);
 }

@@ -91,3 +91,8 @@ double CorrelationR(TNeuroNet& net, const TDatasetRows& rows)
         return double(nan);
     return double((sto - st * so / n) / std::sqrt(vt * vo));
 }
+
+Extended InternalTarget(Extended target, const TRange& range)
+{
+    return range.Max > range.Min ? internalScale(target, range) : target;
+}

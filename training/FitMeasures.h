@@ -31,3 +31,7 @@ double MeanSquaredError(TNeuroNet& net, const TDatasetRows& rows);
 // NaN when there is no pattern, when either side has no spread or when an
 // evaluation overflows.
 double CorrelationR(TNeuroNet& net, const TDatasetRows& rows);
+
+// A target in the last layer's own scale when its output has an active
+// range, else in the user's units: what OutputError subtracts the output from.
+Extended InternalTarget(Extended target, const TRange& range);

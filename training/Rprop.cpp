@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/Parameters.h"
 #include "training/WeightBound.h"
 
 namespace {
-
-std::size_t parameterCount(const TNeuroNet& net)
-{
-    std::size_t count = 0;
-    for (const auto& layer : net.Layers)
-        count += layer->Weights.size() + layer->Bias.size();
-    return count;
-}
 
 int sign(double x)
 {
@@ -24,7 +17,7 @@ int sign(double x)
 
 TRpropState::TRpropState(const TNeuroNet& net, const TRpropSettings& settings)
     : settings_(settings),
-      step_(parameterCount(net), settings.InitialStep),
+      step_(ParameterCount(net), settings.InitialStep),
       previousGradient_(step_.size(), 0.0),
       previousChange_(step_.size(), 0.0)
 {
@@ -35,10 +28,8 @@ TRpropState::TRpropState(const TNeuroNet& net, const TRpropSettings& settings)
                                  "between 0 and 1, and steps with 0 < smallest <= initial <= largest");
 }
 
-void TRpropState::updateOne(double& weight, double& correction, std::size_t n, bool errorRose)
+void TRpropState::updateOne(double& weight, double gradient, std::size_t n, bool errorRose)
 {
-    double gradient = -correction;
-    correction = 0;
     const int turn = sign(gradient) * sign(previousGradient_[n]);
     double change = 0;
     if (turn > 0) {
@@ -57,16 +48,11 @@ void TRpropState::updateOne(double& weight, double& correction, std::size_t n, b
     previousGradient_[n] = gradient;
 }
 
-void TRpropState::Update(TNeuroNet& net, Extended error)
+void TRpropState::Update(std::span<double> parameters, std::span<const double> gradient, double error)
 {
     const bool errorRose = !first_ && error > previousError_;
     previousError_ = error;
     first_ = false;
-    std::size_t n = 0;
-    for (auto& layer : net.Layers) {
-        for (std::size_t w = 0; w < layer->Weights.size(); ++w, ++n)
-            updateOne(layer->Weights[w], layer->WeightCorrections[w], n, errorRose);
-        for (std::size_t b = 0; b < layer->Bias.size(); ++b, ++n)
-            updateOne(layer->Bias[b], layer->BiasCorrections[b], n, errorRose);
-    }
+    for (std::size_t n = 0; n < parameters.size(); ++n)
+        updateOne(parameters[n], gradient[n], n, errorRose);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
-#include "engine/Extended.h"
 #include "engine/Network.h"
 
 // Resilient back-propagation (algorithm code 3): every weight and bias has a
@@ -26,6 +26,10 @@ struct TRpropSettings {
     // Measured in corvalith_train_bench: iRPROP+ took a seventh of the
     // epochs of iRPROP- on parity and at most an eighth more elsewhere.
     TRpropVariant Variant = TRpropVariant::Plus;
+    // Takes a saturated sigmoid unit's slope as if its output were a little
+    // inside its range (TGradientOptions::ClipSlope), so the unit keeps
+    // learning; only the gradient's sign is used, so the step stays sound.
+    bool ClipSlope = true;
 };
 
 // The per-weight state of one run, weights then biases layer by layer;
@@ -34,21 +38,20 @@ class TRpropState {
 public:
     TRpropState(const TNeuroNet& net, const TRpropSettings& settings);
 
-    // One update from the gradient that the epoch's back-propagation with
-    // code 1 and LearningRate 1 left, negated, in the corrections; clears the
-    // corrections. error is the epoch's squared error (iRPROP+ compares it
+    // One update of parameters (in the order of Parameters()) from the
+    // loss's gradient there; error is the epoch's loss (iRPROP+ compares it
     // with the previous epoch's). Weights and biases stay within kWeightBound.
-    void Update(TNeuroNet& net, Extended error);
+    void Update(std::span<double> parameters, std::span<const double> gradient, double error);
 
     double Step(int parameter) const { return step_[parameter]; }
 
 private:
-    void updateOne(double& weight, double& correction, std::size_t n, bool errorRose);
+    void updateOne(double& weight, double gradient, std::size_t n, bool errorRose);
 
     TRpropSettings settings_;
     std::vector<double> step_;
     std::vector<double> previousGradient_;
     std::vector<double> previousChange_;
-    Extended previousError_ = 0;
+    double previousError_ = 0;
     bool first_ = true;
 };

@@ -50,11 +50,14 @@ json settingsJson(const TRunRecord& r)
           {"initialStep", s.Rprop.InitialStep},
           {"minStep", s.Rprop.MinStep},
           {"maxStep", s.Rprop.MaxStep},
-          {"backtracking", s.Rprop.Variant == TRpropVariant::Plus}}},
+          {"backtracking", s.Rprop.Variant == TRpropVariant::Plus},
+          {"clipSlope", s.Rprop.ClipSlope}}},
         {"levenbergMarquardt",
          {{"initialDamping", s.Levenberg.InitialDamping},
           {"dampingIncrease", s.Levenberg.DampingIncrease},
-          {"dampingDecrease", s.Levenberg.DampingDecrease}}},
+          {"dampingDecrease", s.Levenberg.DampingDecrease},
+          {"maxStep", s.Levenberg.MaxStep}}},
+        {"lbfgs", {{"memory", s.Lbfgs.Memory}}},
         {"validationPercent", s.ValidationPercent},
         {"testPercent", s.TestPercent},
         {"splitSeed", s.SplitSeed},
@@ -112,6 +115,14 @@ std::string textOf(const json& object, const char* key)
     return value.get<std::string>();
 }
 
+bool flagOf(const json& object, const char* key)
+{
+    const json& value = member(object, key);
+    if (!value.is_boolean())
+        refuse(key, "is neither true nor false");
+    return value.get<bool>();
+}
+
 // A number, or null for NaN.
 double numberOrNullOf(const json& value, const std::string& key)
 {
@@ -126,7 +137,7 @@ void readSettings(const json& j, TRunRecord& r)
     const long long code = wholeOf(j, "algorithm", INT_MIN, INT_MAX);
     const std::optional<TAlgorithm> algorithm = AlgorithmFromCode(code);
     if (!algorithm)
-        refuse("algorithm", "is none of 1 to 4: " + std::to_string(code));
+        refuse("algorithm", "is none of 1 to 5: " + std::to_string(code));
     s.Algorithm = *algorithm;
     r.Speed = realOf(j, "speed");
     r.Momentum = realOf(j, "momentum");
@@ -139,14 +150,18 @@ void readSettings(const json& j, TRunRecord& r)
     s.Rprop.InitialStep = realOf(rprop, "initialStep");
     s.Rprop.MinStep = realOf(rprop, "minStep");
     s.Rprop.MaxStep = realOf(rprop, "maxStep");
-    const json& backtracking = member(rprop, "backtracking");
-    if (!backtracking.is_boolean())
-        refuse("backtracking", "is neither true nor false");
-    s.Rprop.Variant = backtracking.get<bool>() ? TRpropVariant::Plus : TRpropVariant::Minus;
+    s.Rprop.Variant = flagOf(rprop, "backtracking") ? TRpropVariant::Plus : TRpropVariant::Minus;
+    // Settings that records of older versions do not have keep their defaults.
+    if (rprop.contains("clipSlope"))
+        s.Rprop.ClipSlope = flagOf(rprop, "clipSlope");
     const json& lm = member(j, "levenbergMarquardt");
     s.Levenberg.InitialDamping = realOf(lm, "initialDamping");
     s.Levenberg.DampingIncrease = realOf(lm, "dampingIncrease");
     s.Levenberg.DampingDecrease = realOf(lm, "dampingDecrease");
+    if (lm.contains("maxStep"))
+        s.Levenberg.MaxStep = realOf(lm, "maxStep");
+    if (j.contains("lbfgs"))
+        s.Lbfgs.Memory = int(wholeOf(member(j, "lbfgs"), "memory", 1, 100));
     s.ValidationPercent = realOf(j, "validationPercent");
     s.TestPercent = realOf(j, "testPercent");
     s.SplitSeed = std::uint32_t(wholeOf(j, "splitSeed", 0, UINT32_MAX));
@@ -202,6 +217,7 @@ std::string RunRecordJson(const TRunRecord& r)
     const json record = {
         {"program", "Corvalith"},
         {"version", r.Version},
+        {"arithmetic", r.Arithmetic},
         {"settings", settingsJson(r)},
         {"inputs",
          {{"datasetSha256", r.DataSha256},
@@ -250,6 +266,7 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
         }
         TRunRecord r;
         r.Version = textOf(j, "version");
+        r.Arithmetic = j.contains("arithmetic") ? textOf(j, "arithmetic") : std::string();
         readSettings(member(j, "settings"), r);
         const json& in = member(j, "inputs");
         r.DataSha256 = textOf(in, "datasetSha256");
@@ -268,4 +285,20 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
         reason = std::string("Not a valid run record: ") + e.what();
         return false;
     }
+}
+
+std::string ArithmeticOf(TAlgorithm algorithm)
+{
+    return TrainsInBatches(algorithm) ? kBatchArithmetic : kPatternArithmetic;
+}
+
+std::string ReplayRefusal(const TRunRecord& record)
+{
+    const std::string arithmetic = record.Arithmetic.empty() ? kPatternArithmetic : record.Arithmetic;
+    if (arithmetic == ArithmeticOf(record.Settings.Algorithm))
+        return {};
+    return "This run was recorded by version " + record.Version + " of the program, whose "
+           + AlgorithmName(record.Settings.Algorithm) + " computed in " + arithmetic + "; this version "
+           + CORVALITH_VERSION + " computes it in " + ArithmeticOf(record.Settings.Algorithm)
+           + " and cannot give the same network. Replay it with version " + record.Version + ".";
 }

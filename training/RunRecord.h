@@ -10,6 +10,9 @@
 // shown to be the one that made a network and can be made again bit for bit.
 struct TRunRecord {
     std::string Version;  // of the program that ran it
+    // How the algorithm computed (ArithmeticOf); empty in records of
+    // versions that had only the pattern-by-pattern arithmetic.
+    std::string Arithmetic;
 
     TTrainingSettings Settings;
     double Speed = 0.01;     // the learning rate of codes 1 and 2
@@ -44,3 +47,12 @@ std::string RunRecordJson(const TRunRecord& record);
 
 // Reads a record; false with the reason when the text is not one.
 bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& reason);
+
+// The arithmetic that algorithm trains with in this version, as records name it.
+inline constexpr const char* kPatternArithmetic = "extended precision, pattern by pattern";
+inline constexpr const char* kBatchArithmetic = "double precision, blocks of 64 patterns, x86-64 baseline instructions";
+std::string ArithmeticOf(TAlgorithm algorithm);
+
+// Why this version cannot replay the record: it was made with arithmetic
+// this version no longer has. Empty when it can.
+std::string ReplayRefusal(const TRunRecord& record);

@@ -16,8 +16,7 @@
 // each into its own slot; then each thread adds the block's corrections to
 // its own share of the weights, pattern after pattern, which is the order,
 // and so the rounding, of the one-thread loop. The statistics are gathered
-// on the calling thread in pattern order. Levenberg-Marquardt uses the same
-// blocks of evaluations with an end of its own (RunWith).
+// on the calling thread in pattern order.
 
 // Whether spreading an epoch of net over patterns pays: small networks stay
 // on one thread, where the epoch's work is too little to share.
@@ -53,18 +52,6 @@ public:
     {
         return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, true,
                          [&](int count) { return addCorrections(net, algorithm, count); });
-    }
-
-    // The same passes with another end to each block: after the block's
-    // evaluations and errors, tail(count) uses them through Values and
-    // Errors and returns false when it failed, having changed nothing. Of
-    // the network's deltas only the last layer's change, to the last
-    // pattern's errors.
-    template <class Pump, class Tail>
-    int RunWith(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
-                Extended& squaredError, Pump&& pump, int pumpEvery, Tail&& tail)
-    {
-        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, false, std::forward<Tail>(tail));
     }
 
     // Slot slot's scaled inputs (layer 0) or the outputs of layer k, and the

@@ -9,17 +9,12 @@
 
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
 #include "files/TextDataset.h"
 #include "training/FitMeasures.h"
 
 namespace {
-
-std::string relativeErrorOverflow(int pattern, int output, double target)
-{
-    return "Pattern " + std::to_string(pattern + 1) + ", output " + std::to_string(output + 1)
-           + ": the relative error overflows, as the target " + FormatGeneral(target) + " is too close to zero";
-}
 
 void requireFiniteValues(const TDatasetRows& rows)
 {
@@ -33,20 +28,6 @@ void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const st
         throw std::runtime_error(source + IncompatibleSizesText(inputs, outputs, net.InputCount(), net.OutputCount()));
 }
 
-// Sets LearningRate to 1 for the life of the object: codes 3 and 4 read the
-// plain gradient from the corrections.
-class TUnitLearningRate {
-public:
-    explicit TUnitLearningRate(TNeuroNet& net) : net_(net), saved_(net.LearningRate) { net.LearningRate = 1; }
-    ~TUnitLearningRate() { net_.LearningRate = saved_; }
-    TUnitLearningRate(const TUnitLearningRate&) = delete;
-    TUnitLearningRate& operator=(const TUnitLearningRate&) = delete;
-
-private:
-    TNeuroNet& net_;
-    double saved_;
-};
-
 }  // namespace
 
 std::string AlgorithmName(TAlgorithm algorithm)
@@ -56,6 +37,7 @@ std::string AlgorithmName(TAlgorithm algorithm)
     case TAlgorithm::FastBackPropagation: return "Fast Back Propagation";
     case TAlgorithm::Resilient: return "Resilient Back Propagation";
     case TAlgorithm::LevenbergMarquardt: return "Levenberg-Marquardt";
+    case TAlgorithm::Lbfgs: return "L-BFGS";
     default: return "Algorithm " + std::to_string(AlgorithmCode(algorithm));
     }
 }
@@ -79,7 +61,7 @@ std::string OutcomeText(int stopState)
     case kAcceptableError: return "Acceptable error achieved";
     case kUnstable: return "Unstable: a smaller training speed may help (the corrections are summed over all patterns)";
     case kValidationStop: return "Validation stop";
-    case kNoProgress: return "No progress: not even the largest damping lowers the error";
+    case kNoProgress: return "No progress: no step the algorithm tries lowers the error";
     default: return "No epoch ran: the training dataset could not be loaded";
     }
 }
@@ -98,6 +80,7 @@ int DefaultValidationFailures(TAlgorithm algorithm)
 {
     switch (algorithm) {
     case TAlgorithm::LevenbergMarquardt: return 6;
+    case TAlgorithm::Lbfgs: return 20;
     case TAlgorithm::Resilient: return 50;
     default: return 500;
     }
@@ -233,7 +216,7 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
             const Extended o = net.Outputs[j];
             const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
             if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
-                throw std::runtime_error(relativeErrorOverflow(p, j, targets[j]));
+                throw std::runtime_error(RelativeErrorOverflowText(p, j, targets[j]));
             const double r = double(relative);
             errors.SetItem(j, p, errors.GetItem(j, p) + r);
             // An output that is not a number makes the epoch's error one too,
@@ -263,6 +246,9 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
         state.Rprop = std::make_unique<TRpropState>(net, settings.Rprop);
     if (settings.Algorithm == TAlgorithm::LevenbergMarquardt)
         state.Levenberg = std::make_unique<TLevenbergState>(net, rows.PatternCount(), settings.Levenberg);
+    if (settings.Algorithm == TAlgorithm::Lbfgs)
+        state.Lbfgs = std::make_unique<TLbfgsState>(net, settings.Lbfgs);
+    state.ClipSlope = settings.Rprop.ClipSlope;
     return state;
 }
 
@@ -298,33 +284,47 @@ bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm al
                             [&] { net.BackPropagate(algorithm); });
 }
 
-// The Jacobian pass of Levenberg-Marquardt: always in the blocks of the
-// normal equations, whatever the number of threads, so that every count
-// gives the same sums.
-bool levenbergPass(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state, TMatrix& errors,
-                   double& epochMaxError, Extended& squaredError, const TPatternPump& patternPump, int patternsPerPump)
+TBatchEngine& batchEngine(const TNeuroNet& net, const TDatasetRows& rows, TEpochState& state)
 {
-    TLevenbergState& levenberg = *state.Levenberg;
-    levenberg.BeginEpoch();
-    epochMaxError = 0;
-    int done = 0;
-    const int patterns = rows.PatternCount();
-    if (net.HasTrainingBuffers()) {
-        // The evaluations themselves are spread only where that pays.
-        const int block = levenberg.BlockPatterns();
-        const int threads = WorthSpreadingBlocks(net, block, ThreadCount()) ? ThreadCount() : 1;
-        if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads, block))
-            state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, block);
-        TThreadedEpoch& slots = *state.Threaded;
-        done = slots.RunWith(net, rows, errors, epochMaxError, squaredError, [&] { patternPump(); },
-                             patternsPerPumpCall(net, patternPump, patternsPerPump),
-                             [&](int count) { return levenberg.AddBlock(net, slots, count); });
+    if (!state.Batch || !state.Batch->Fits(net, rows)) {
+        state.Batch = std::make_unique<TBatchEngine>(net, rows);
+        state.Parameters.resize(state.Batch->ParameterCount());
+        state.Gradient.resize(state.Batch->ParameterCount());
     }
-    return passOverPatterns(net, rows, done, errors, epochMaxError, squaredError, patternPump, patternsPerPump,
-                            [&] { levenberg.AddPattern(net); });
+    return *state.Batch;
+}
+
+// An epoch of code 3 to 5: one pass through the batch engine, then the step.
+bool batchEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
+                double& epochMaxError)
+{
+    TBatchEngine& engine = batchEngine(net, rows, state);
+    TPassStatistics statistics;
+    CopyParameters(net, state.Parameters);
+    bool evaluated = false;
+    if (algorithm == TAlgorithm::LevenbergMarquardt) {
+        evaluated = state.Levenberg->Epoch(net, engine, statistics, &errors);
+    } else {
+        TGradientOptions options;
+        options.ClipSlope = algorithm == TAlgorithm::Resilient && state.ClipSlope;
+        evaluated = engine.Gradient(state.Parameters, options, state.Gradient, statistics, &errors);
+        if (evaluated && algorithm == TAlgorithm::Resilient) {
+            state.Rprop->Update(state.Parameters, state.Gradient, statistics.Loss);
+            SetParameters(net, state.Parameters);
+        } else if (evaluated) {
+            state.Lbfgs->Update(net, engine, state.Gradient, statistics.Loss);
+        }
+    }
+    epochMaxError = statistics.MaxRelativeError;
+    return evaluated;
 }
 
 }  // namespace
+
+bool TrainsInBatches(TAlgorithm algorithm)
+{
+    return algorithm != TAlgorithm::ErrorBackPropagation && algorithm != TAlgorithm::FastBackPropagation;
+}
 
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
@@ -333,20 +333,14 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, 
         throw std::invalid_argument("Network contains no neurons!");
     RequireOutputRanges(net);
     Extended squaredError = 0;
-    if (algorithm == TAlgorithm::Resilient || algorithm == TAlgorithm::LevenbergMarquardt) {
-        if (!(algorithm == TAlgorithm::Resilient ? bool(state.Rprop) : bool(state.Levenberg)))
+    if (TrainsInBatches(algorithm)) {
+        const bool ready = algorithm == TAlgorithm::Resilient            ? bool(state.Rprop)
+                           : algorithm == TAlgorithm::LevenbergMarquardt ? bool(state.Levenberg)
+                                                                         : bool(state.Lbfgs);
+        if (!ready)
             throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
-        const TUnitLearningRate unitRate(net);
-        if (algorithm == TAlgorithm::Resilient) {
-            if (!backPropagationPass(net, rows, TAlgorithm::ErrorBackPropagation, state, errors, epochMaxError, squaredError,
-                                     patternPump, patternsPerPump))
-                return false;
-            state.Rprop->Update(net, squaredError);
-        } else {
-            if (!levenbergPass(net, rows, state, errors, epochMaxError, squaredError, patternPump, patternsPerPump))
-                return false;
-            state.Levenberg->Step(net, rows, squaredError);
-        }
+        if (!batchEpoch(net, rows, algorithm, state, errors, epochMaxError))
+            return false;
     } else {
         if (!backPropagationPass(net, rows, algorithm, state, errors, epochMaxError, squaredError, patternPump,
                                  patternsPerPump))
@@ -421,9 +415,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
     if (!errors_.SetSize(rows.Header.OutputCount, rows.PatternCount()))
         throw std::bad_alloc();
     errors_.Fill(0);
-    std::size_t parameters = 0;
-    for (const auto& layer : net_.Layers)
-        parameters += layer->Weights.size() + layer->Bias.size();
+    const std::size_t parameters = ParameterCount(net_);
     if (validation_) {
         bestParameters_.resize(parameters);
         bestValidationMse_ = MeanSquaredError(net_, *validation_);
@@ -433,40 +425,16 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
     }
 }
 
-namespace {
-
-void copyParameters(const TNeuroNet& net, std::vector<double>& parameters)
-{
-    auto out = parameters.begin();
-    for (const auto& layer : net.Layers) {
-        out = std::copy(layer->Weights.begin(), layer->Weights.end(), out);
-        out = std::copy(layer->Bias.begin(), layer->Bias.end(), out);
-    }
-}
-
-void restoreParameters(TNeuroNet& net, const std::vector<double>& parameters)
-{
-    auto in = parameters.cbegin();
-    for (auto& layer : net.Layers) {
-        std::copy(in, in + std::ptrdiff_t(layer->Weights.size()), layer->Weights.begin());
-        in += std::ptrdiff_t(layer->Weights.size());
-        std::copy(in, in + std::ptrdiff_t(layer->Bias.size()), layer->Bias.begin());
-        in += std::ptrdiff_t(layer->Bias.size());
-    }
-    net.Evaluated = false;
-}
-
-}  // namespace
 
 void TTrainingRun::keepBest()
 {
     bestEpoch_ = iterations_;
-    copyParameters(net_, bestParameters_);
+    CopyParameters(net_, bestParameters_);
 }
 
 void TTrainingRun::restoreBest()
 {
-    restoreParameters(net_, bestParameters_);
+    SetParameters(net_, bestParameters_);
 }
 
 void TTrainingRun::measureValidation()
@@ -505,7 +473,7 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
         ++iterations_;
         ++windowCount_;
         if (!validation_)
-            copyParameters(net_, beforeEpoch_);
+            CopyParameters(net_, beforeEpoch_);
         if (!TrainEpoch(net_, rows_, settings_.Algorithm, state_, errors_, epochMaxError_, patternPump,
                         patternsPerPump_)) {
             overflowed_ = true;
@@ -522,7 +490,7 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
             stopState = kIterationLimit;
         if (validation_ && validationFailures_ >= maxValidationFailures_)
             stopState = kValidationStop;
-        if (state_.Levenberg && state_.Levenberg->Stalled())
+        if ((state_.Levenberg && state_.Levenberg->Stalled()) || (state_.Lbfgs && state_.Lbfgs->Stalled()))
             stopState = kNoProgress;
         if (!(100.0L * epochMaxError_ > settings_.AcceptableError))
             stopState = kAcceptableError;
@@ -537,7 +505,7 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
     else if (stopState == kAcceptableError)
         // The errors that met the goal are those of the network before the
         // epoch's update: that network is the one kept.
-        restoreParameters(net_, beforeEpoch_);
+        SetParameters(net_, beforeEpoch_);
 }
 
 void FreeTrainingSet(TNeuroNet& net, TDatasetRows& rows)

@@ -11,6 +11,8 @@
 #include "engine/Network.h"
 #include "engine/ThreadPool.h"
 #include "files/DatasetFile.h"
+#include "training/BatchEngine.h"
+#include "training/Lbfgs.h"
 #include "training/Levenberg.h"
 #include "training/Rprop.h"
 #include "training/ThreadedEpoch.h"
@@ -84,12 +86,20 @@ int PatternsBetweenPumps(const TNeuroNet& net);
 
 struct TTrainingSettings;
 
-// What codes 3 and 4 carry from one epoch to the next, and the slots of
+// Whether algorithm trains through TBatchEngine (codes 3 and up) rather than
+// with back-propagation pattern by pattern.
+bool TrainsInBatches(TAlgorithm algorithm);
+
+// What codes 3 to 5 carry from one epoch to the next, and the slots of
 // epochs spread over threads; made once per run, after BeginTraining.
 struct TEpochState {
     std::unique_ptr<TRpropState> Rprop;
     std::unique_ptr<TLevenbergState> Levenberg;
-    std::unique_ptr<TThreadedEpoch> Threaded;  // made by TrainEpoch when it first spreads an epoch
+    std::unique_ptr<TLbfgsState> Lbfgs;
+    std::unique_ptr<TThreadedEpoch> Threaded;  // made by TrainEpoch when it first spreads an epoch of code 1 or 2
+    std::unique_ptr<TBatchEngine> Batch;       // made by TrainEpoch for codes 3 to 5
+    std::vector<double> Parameters, Gradient;  // work space of those codes
+    bool ClipSlope = false;                    // the resilient setting of that name
 };
 
 // The state of settings.Algorithm for net and rows; raises an error with the
@@ -97,23 +107,26 @@ struct TEpochState {
 // network too large) or its settings make no sense.
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings);
 
-// One pass over all patterns in order, the update once at its end: the
-// corrections for codes 1 and 2, a resilient step for 3, a damped
-// Gauss-Newton step for 4 (state from MakeEpochState; codes 3 and 4 run
-// back-propagation with LearningRate 1 and leave LearningRate as it was).
-// An epoch of code 4 is one Jacobian and one accepted step, however many
-// dampings it tried; when even the largest damping does not lower the
-// error, the epoch ends with the weights it began with.
+// One pass over all patterns, the update once at its end: the corrections
+// for codes 1 and 2, a resilient step for 3, a damped Gauss-Newton step for
+// 4, a quasi-Newton step with its line search for 5 (state from
+// MakeEpochState; codes 3 to 5 compute in double precision through
+// TBatchEngine and leave LearningRate alone). An epoch of code 4 is one
+// Jacobian and one accepted step, however many dampings it tried; when even
+// the largest damping does not lower the error, the epoch ends with the
+// weights it began with, and so does an epoch of code 5 whose line search
+// finds no lower error.
 // Adds each pattern's signed relative errors to errors (outputs x patterns)
 // and returns the largest absolute one in epochMaxError, both measured in
 // the epoch's forward passes, before its update. False when an evaluation
 // overflowed: the epoch's update is then dropped. The pattern pump runs
 // every patternsPerPump patterns (0: as many as PatternsBetweenPumps says),
 // never after the last.
-// Codes 1 to 3 spread the epoch over the engine's threads (ThreadCount) when
-// the network and dataset are large enough (WorthSpreading); every weight,
-// statistic, outcome and error is then exactly the one-thread one. The
-// pattern pump then runs between blocks of patterns.
+// Codes 1 and 2 spread the epoch over the engine's threads (ThreadCount)
+// when the network and dataset are large enough (WorthSpreading), the pattern
+// pump then running between blocks of patterns; codes 3 to 5 spread their
+// chunks of patterns always, and pump only between epochs. Every weight,
+// statistic, outcome and error is exactly the one-thread one.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
@@ -167,6 +180,7 @@ struct TTrainingSettings {
     int Buffer;              // epochs per display window
     TRpropSettings Rprop;
     TLevenbergSettings Levenberg;
+    TLbfgsSettings Lbfgs;
     // The parts of the dataset held back (SplitDataset), drawn with SplitSeed.
     double ValidationPercent = 0;
     double TestPercent = 0;

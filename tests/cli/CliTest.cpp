@@ -209,7 +209,7 @@ TEST(Cli, SettingsAndRecordsOutOfRangeAreRefused)
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const std::pair<std::string, const char*> records[] = {
-        {replaced("\"algorithm\": 3", "\"algorithm\": 5"), "\"algorithm\" is none of 1 to 4"},
+        {replaced("\"algorithm\": 3", "\"algorithm\": 6"), "\"algorithm\" is none of 1 to 5"},
         {replaced("\"algorithm\": 3", "\"algorithm\": 3.7"), "\"algorithm\" is not a whole number"},
         {replaced("\"iterations\": 5", "\"iterations\": 4294967346"), "\"iterations\" is not a whole number"},
         {replaced("\"iterations\": 5", "\"iterations\": 0"), "--iterations must be"},

@@ -75,10 +75,12 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
     struct Case {
         const char* what;
         double initialDamping;
+        double tolerance;  // relative; a tiny damping leaves equations whose condition costs digits in double
     };
     // A large damping first fails to lower the error only when the step is
     // poor; a tiny one with a bad start forces retries.
-    for (const Case& c : {Case{"usual damping", 0.001}, Case{"tiny damping", 1e-9}, Case{"large damping", 5}}) {
+    for (const Case& c : {Case{"usual damping", 0.001, 1e-9}, Case{"tiny damping", 1e-9, 1e-6},
+                          Case{"large damping", 5, 1e-9}}) {
         SCOPED_TRACE(c.what);
         const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};
         TNeuroNet net = net121(start);
@@ -96,7 +98,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
             referenceEpoch(expected, mu, rows);
             const Params121 got = paramsOf(net);
             for (int n = 0; n < 7; ++n)
-                ASSERT_NEAR(double(got[n]), double(expected[n]), 1e-9 * (1 + std::fabs(double(expected[n]))))
+                ASSERT_NEAR(double(got[n]), double(expected[n]), c.tolerance * (1 + std::fabs(double(expected[n]))))
                     << "parameter " << n;
             EXPECT_NEAR(state.Levenberg->Damping(), double(mu), 1e-9 * double(mu));
         }
@@ -161,7 +163,7 @@ TEST(Levenberg, ATrialThatOverflowsIsRejectedAndARunThatCannotImproveEnds)
         EXPECT_LT(std::fabs(w), kWeightBound);
     EXPECT_EQ(stopState, kNoProgress);
     EXPECT_LT(run.Iterations(), 100);
-    EXPECT_EQ(OutcomeText(stopState), "No progress: not even the largest damping lowers the error");
+    EXPECT_EQ(OutcomeText(stopState), "No progress: no step the algorithm tries lowers the error");
 }
 
 TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)

@@ -70,6 +70,7 @@ TEST(Rprop, FollowsTheReferenceOnAHandWrittenGradient)
         TTrainingSettings settings(TAlgorithm::Resilient);
         settings.Rprop.Variant = c.variant;
         settings.Rprop.InitialStep = c.initialStep;
+        settings.Rprop.ClipSlope = false;  // the reference takes the exact gradient
         TNeuroNet net = net121(start);
         net.BeginTraining();
         net.LearningRate = 0.25;
@@ -96,12 +97,13 @@ TEST(Rprop, FollowsTheReferenceOnAHandWrittenGradient)
 
 TEST(Rprop, KeepsWeightsWithinTheBoundWhereTheGradientNeverTurns)
 {
-    // A saturating output with an unreachable target: its derivative stays 1,
-    // so every step grows to the largest and the weight runs away.
+    // A logistic output with a target beyond its reach: with the clipped
+    // slope its gradient never vanishes nor turns, so every step grows to the
+    // largest and the weight runs away.
     TNeuroNet net(1);
     TLayerParams zeros;
     zeros.WeightInit = zeros.BiasInit = 1;
-    SetActivation(zeros, TActivation::SymmetricSaturatingLinear);
+    SetActivation(zeros, TActivation::Logistic);
     net.AddLayer(1, zeros);
     net.BeginTraining();
     const TDatasetRows rows = rowsOf({1, 0.5}, {2, 2});

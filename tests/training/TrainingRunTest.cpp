@@ -788,7 +788,9 @@ TEST(TrainingRun, AnAcceptableErrorKeepsTheNetworkWhoseErrorMetIt)
         int stopState = 0;
         run.Run(stopState, {}, {});
         ASSERT_EQ(stopState, kAcceptableError);
-        EXPECT_EQ(largestRelativeError(*net, rows), run.EpochMaxError());
+        // The run measures in double precision, the network evaluates in
+        // extended: the same network agrees to rounding, another would not.
+        EXPECT_NEAR(largestRelativeError(*net, rows), run.EpochMaxError(), 1e-12 * run.EpochMaxError());
         EXPECT_LE(100 * largestRelativeError(*net, rows), c.acceptable);
     }
 }

@@ -26,7 +26,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.6);
     nameFont.setBold(true);
     name->setFont(nameFont);
-    auto* version = new QLabel(QStringLiteral("Version 1.6"), this);
+    auto* version = new QLabel(QStringLiteral("Version " CORVALITH_VERSION), this);
     version->setObjectName(QStringLiteral("Version"));
     auto* comments = new QLabel(QStringLiteral("(Perceptrons)"), this);
     comments->setObjectName(QStringLiteral("Comments"));

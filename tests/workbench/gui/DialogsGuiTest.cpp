@@ -392,7 +392,7 @@ TEST(AboutBox, NameVersionAndClose)
     for (const QLabel* label : box.findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains("Corvalith"));
-    EXPECT_TRUE(texts.contains("Version 1.6"));
+    EXPECT_TRUE(texts.contains("Version " CORVALITH_VERSION));
     EXPECT_TRUE(texts.contains("(Perceptrons)"));
     const QLabel* icon = box.findChild<QLabel*>("ProgramIcon");
     ASSERT_NE(icon, nullptr);

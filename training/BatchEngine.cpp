@@ -1,0 +1,393 @@
+#include "training/BatchEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include <Eigen/Dense>
+
+#include "data/NumberText.h"
+#include "engine/FastExp.h"
+#include "engine/ThreadPool.h"
+#include "training/FitMeasures.h"
+
+namespace {
+
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
+using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstWeights = Eigen::Map<const RowMatrix>;
+using Weights = Eigen::Map<RowMatrix>;
+using ConstVector = Eigen::Map<const Eigen::VectorXd>;
+using Vector = Eigen::Map<Eigen::VectorXd>;
+
+// The bound of the evaluation: a sum or an output beyond it is an overflow,
+// as it is for a network evaluated pattern by pattern.
+constexpr double kGuard = 1e50;
+
+// The x87 sine gives up at 2^63; the network answers 0 there.
+constexpr double kSineLimit = 9223372036854775808.0;
+
+double activate(TActivation activation, double z)
+{
+    switch (activation) {
+    case TActivation::Logistic: return double(1.0L / (fast_exp::FastExp(-Extended(z)) + 1.0L));
+    case TActivation::Tanh: return double(2.0L / (fast_exp::FastExp(-2.0L * z) + 1.0L) - 1.0L);
+    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double(std::sin(Extended(z)));
+    case TActivation::SaturatingLinear: return std::clamp(z, 0.0, 1.0);
+    case TActivation::SymmetricSaturatingLinear: return std::clamp(z, -1.0, 1.0);
+    case TActivation::PositiveLinear: return z < 0 ? 0.0 : z;
+    default: return z;
+    }
+}
+
+// The derivative at a neuron whose sum is z and output y. The piecewise
+// functions take it from the sum, so a saturated unit passes no gradient.
+double slope(TActivation activation, double z, double y, bool clip)
+{
+    switch (activation) {
+    case TActivation::Logistic: {
+        const double v = clip ? std::clamp(y, 0.01, 0.99) : y;
+        return v * (1 - v);
+    }
+    case TActivation::Tanh: {
+        const double v = clip ? std::clamp(y, -0.98, 0.98) : y;
+        return (1 - v) * (1 + v);
+    }
+    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double(std::cos(Extended(z)));
+    case TActivation::SaturatingLinear: return z >= 0 && z <= 1 ? 1.0 : 0.0;
+    case TActivation::SymmetricSaturatingLinear: return z >= -1 && z <= 1 ? 1.0 : 0.0;
+    case TActivation::PositiveLinear: return z >= 0 ? 1.0 : 0.0;
+    default: return 1.0;
+    }
+}
+
+}  // namespace
+
+std::string RelativeErrorOverflowText(int pattern, int output, double target)
+{
+    return "Pattern " + std::to_string(pattern + 1) + ", output " + std::to_string(output + 1)
+           + ": the relative error overflows, as the target " + FormatGeneral(target) + " is too close to zero";
+}
+
+void FixMatrixProductBlocking()
+{
+    static const bool fixed = [] {
+        Eigen::setCpuCacheSizes(32 * 1024, 256 * 1024, 2 * 1024 * 1024);
+        return true;
+    }();
+    (void)fixed;
+}
+
+// One chunk's buffers: each layer's sums, outputs and deltas for a block.
+struct TBatchEngine::Work {
+    std::vector<Matrix> Sums, Outputs, Deltas;
+    Matrix Errors;  // target minus output, in the last layer's scale
+    std::vector<double> Gradient;
+    double SquaredSum = 0;
+    double MaxRelativeError = 0;
+
+    void Begin(bool gradient)
+    {
+        if (gradient)
+            std::fill(Gradient.begin(), Gradient.end(), 0.0);
+        SquaredSum = 0;
+        MaxRelativeError = 0;
+    }
+};
+
+TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
+    : inputs_(net.InputCount()),
+      outputs_(net.OutputCount()),
+      patterns_(rows.PatternCount()),
+      blocks_((rows.PatternCount() + kBlockPatterns - 1) / kBlockPatterns),
+      rowsData_(rows.Values.data())
+{
+    FixMatrixProductBlocking();
+    RequireOutputRanges(net);
+    if (rows.Header.InputCount != inputs_ || rows.Header.OutputCount != outputs_)
+        throw std::invalid_argument("The dataset's columns are not the network's inputs and outputs");
+    for (const auto& layer : net.Layers) {
+        layers_.push_back({layer->NeuronCount(), layer->InputCount(), ActivationOf(layer->Params), parameters_,
+                           parameters_ + layer->Weights.size()});
+        parameters_ += layer->Weights.size() + layer->Bias.size();
+    }
+    outputRanges_ = net.OutputRanges;
+    scaledInputs_.reserve(std::size_t(patterns_) * std::size_t(inputs_));
+    scaledTargets_.reserve(std::size_t(patterns_) * std::size_t(outputs_));
+    targets_.reserve(scaledTargets_.capacity());
+    for (int p = 0; p < patterns_; ++p) {
+        for (int i = 0; i < inputs_; ++i)
+            scaledInputs_.push_back(net.ScaledInput(i + 1, rows.Inputs(p)[std::size_t(i)]));
+        for (int j = 0; j < outputs_; ++j) {
+            const double t = rows.Targets(p)[std::size_t(j)];
+            targets_.push_back(t);
+            scaledTargets_.push_back(NarrowToDouble(InternalTarget(t, outputRanges_[std::size_t(j)])));
+        }
+    }
+    for (int c = 0; c < chunkCount(); ++c) {
+        auto work = std::make_unique<Work>();
+        for (const Layer& layer : layers_) {
+            work->Sums.emplace_back(layer.Neurons, kBlockPatterns);
+            work->Outputs.emplace_back(layer.Neurons, kBlockPatterns);
+            work->Deltas.emplace_back(layer.Neurons, kBlockPatterns);
+        }
+        work->Errors.resize(outputs_, kBlockPatterns);
+        work->Gradient.resize(parameters_);
+        work_.push_back(std::move(work));
+    }
+}
+
+TBatchEngine::~TBatchEngine() = default;
+
+bool TBatchEngine::Fits(const TNeuroNet& net, const TDatasetRows& rows) const
+{
+    if (rows.Values.data() != rowsData_ || rows.PatternCount() != patterns_ || net.LayerCount() != int(layers_.size())
+        || net.InputCount() != inputs_ || net.OutputRanges.size() != outputRanges_.size())
+        return false;
+    for (std::size_t j = 0; j < outputRanges_.size(); ++j)
+        if (net.OutputRanges[j].Min != outputRanges_[j].Min || net.OutputRanges[j].Max != outputRanges_[j].Max)
+            return false;
+    for (std::size_t k = 0; k < layers_.size(); ++k) {
+        const TLayer& layer = *net.Layers[k];
+        if (layer.NeuronCount() != layers_[k].Neurons || ActivationOf(layer.Params) != layers_[k].Activation)
+            return false;
+    }
+    return true;
+}
+
+int TBatchEngine::chunkCount() const
+{
+    return std::min(kMaxChunks, blocks_);
+}
+
+int TBatchEngine::firstBlock(int chunk) const
+{
+    return int(long(chunk) * blocks_ / std::max(1, chunkCount()));
+}
+
+bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int first, int count) const
+{
+    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
+    for (std::size_t k = 0; k < layers_.size(); ++k) {
+        const Layer& layer = layers_[k];
+        const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
+        const ConstVector b(parameters.data() + layer.Bias, layer.Neurons);
+        auto z = work.Sums[k].leftCols(count);
+        if (k == 0)
+            z.noalias() = w * x;
+        else
+            z.noalias() = w * work.Outputs[k - 1].leftCols(count);
+        z.colwise() += b;
+        auto a = work.Outputs[k].leftCols(count);
+        bool within = true;
+        for (int c = 0; c < count; ++c) {
+            for (int i = 0; i < layer.Neurons; ++i) {
+                const double s = z(i, c);
+                const double y = activate(layer.Activation, s);
+                a(i, c) = y;
+                within &= std::fabs(s) <= kGuard && std::fabs(y) <= kGuard;
+            }
+        }
+        if (!within)
+            return false;
+    }
+    const Eigen::Map<const Matrix> t(scaledTargets_.data() + std::size_t(first) * std::size_t(outputs_), outputs_, count);
+    work.Errors.leftCols(count) = t - work.Outputs.back().leftCols(count);
+    return true;
+}
+
+void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors) const
+{
+    const Matrix& y = work.Outputs.back();
+    double sum = 0;
+    double& largest = work.MaxRelativeError;
+    for (int c = 0; c < count; ++c) {
+        const int p = first + c;
+        for (int j = 0; j < outputs_; ++j) {
+            const double e = work.Errors(j, c);
+            sum += e * e;
+            const TRange& range = outputRanges_[std::size_t(j)];
+            const double o = range.active() ? (range.Max - range.Min) * (y(j, c) + 0.9) / 1.8 + range.Min : y(j, c);
+            const double t = targets_[std::size_t(p) * std::size_t(outputs_) + std::size_t(j)];
+            const double r = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
+            if (std::isinf(r) && std::isfinite(t) && std::isfinite(o))
+                throw std::runtime_error(RelativeErrorOverflowText(p, j, t));
+            if (errors)
+                errors->SetItem(j, p, errors->GetItem(j, p) + r);
+            if (!std::isnan(largest) && !(std::fabs(r) <= largest))
+                largest = std::fabs(r);
+        }
+    }
+    work.SquaredSum += sum;
+}
+
+void TBatchEngine::backward(Work& work, std::span<const double> parameters, const TGradientOptions& options,
+                            int first, int count) const
+{
+    const int last = int(layers_.size()) - 1;
+    {
+        auto d = work.Deltas[std::size_t(last)].leftCols(count);
+        const Matrix& z = work.Sums[std::size_t(last)];
+        const Matrix& y = work.Outputs[std::size_t(last)];
+        const TActivation activation = layers_[std::size_t(last)].Activation;
+        for (int c = 0; c < count; ++c)
+            for (int j = 0; j < outputs_; ++j)
+                d(j, c) = -work.Errors(j, c) * slope(activation, z(j, c), y(j, c), options.ClipSlope);
+    }
+    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
+    for (int k = last; k >= 0; --k) {
+        const Layer& layer = layers_[std::size_t(k)];
+        const auto d = work.Deltas[std::size_t(k)].leftCols(count);
+        Weights gw(work.Gradient.data() + layer.Weights, layer.Neurons, layer.Inputs);
+        if (k == 0)
+            gw.noalias() += d * x.transpose();
+        else
+            gw.noalias() += d * work.Outputs[std::size_t(k - 1)].leftCols(count).transpose();
+        Vector(work.Gradient.data() + layer.Bias, layer.Neurons) += d.rowwise().sum();
+        if (k == 0)
+            break;
+        const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
+        auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
+        previous.noalias() = w.transpose() * d;
+        const Layer& below = layers_[std::size_t(k - 1)];
+        const Matrix& z = work.Sums[std::size_t(k - 1)];
+        const Matrix& y = work.Outputs[std::size_t(k - 1)];
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < below.Neurons; ++i)
+                previous(i, c) *= slope(below.Activation, z(i, c), y(i, c), options.ClipSlope);
+    }
+}
+
+bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientOptions& options,
+                            std::span<double> gradient, TPassStatistics& result, TMatrix* errors)
+{
+    const int chunks = chunkCount();
+    std::vector<char> within(std::size_t(chunks), 1);
+    if (chunks > 1 && ThreadCount() > 1)
+        CountSpread();
+    EnginePool().Run(chunks, [&](int chunk) {
+        Work& work = *work_[std::size_t(chunk)];
+        work.Begin(true);
+        for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
+            const int first = b * kBlockPatterns;
+            const int count = std::min(kBlockPatterns, patterns_ - first);
+            if (!forward(work, parameters, first, count)) {
+                within[std::size_t(chunk)] = 0;
+                return;
+            }
+            statistics(work, first, count, errors);
+            backward(work, parameters, options, first, count);
+        }
+    });
+    std::fill(gradient.begin(), gradient.end(), 0.0);
+    double sum = 0;
+    result.MaxRelativeError = 0;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (!within[std::size_t(chunk)])
+            return false;
+        const Work& work = *work_[std::size_t(chunk)];
+        for (std::size_t n = 0; n < parameters_; ++n)
+            gradient[n] += work.Gradient[n];
+        sum += work.SquaredSum;
+        const double r = work.MaxRelativeError;
+        if (!std::isnan(result.MaxRelativeError) && !(r <= result.MaxRelativeError))
+            result.MaxRelativeError = r;
+    }
+    result.Loss = 0.5 * sum;
+    return std::isfinite(result.Loss);
+}
+
+bool TBatchEngine::Loss(std::span<const double> parameters, TLoss, double& value)
+{
+    const int chunks = chunkCount();
+    std::vector<char> within(std::size_t(chunks), 1);
+    EnginePool().Run(chunks, [&](int chunk) {
+        Work& work = *work_[std::size_t(chunk)];
+        work.Begin(false);
+        for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
+            const int first = b * kBlockPatterns;
+            const int count = std::min(kBlockPatterns, patterns_ - first);
+            if (!forward(work, parameters, first, count)) {
+                within[std::size_t(chunk)] = 0;
+                return;
+            }
+            work.SquaredSum += work.Errors.leftCols(count).squaredNorm();
+        }
+    });
+    double sum = 0;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        if (!within[std::size_t(chunk)])
+            return false;
+        sum += work_[std::size_t(chunk)]->SquaredSum;
+    }
+    value = 0.5 * sum;
+    return std::isfinite(value);
+}
+
+void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters, int first, int count,
+                                 double* jacobian, std::size_t stride, double* errors) const
+{
+    const int last = int(layers_.size()) - 1;
+    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
+    for (int o = 0; o < outputs_; ++o) {
+        // The derivatives of output o alone, back-propagated.
+        auto top = work.Deltas[std::size_t(last)].leftCols(count);
+        top.setZero();
+        const Layer& out = layers_[std::size_t(last)];
+        for (int c = 0; c < count; ++c)
+            top(o, c) = slope(out.Activation, work.Sums.back()(o, c), work.Outputs.back()(o, c), false);
+        for (int k = last; k > 0; --k) {
+            const Layer& layer = layers_[std::size_t(k)];
+            const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
+            auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
+            previous.noalias() = w.transpose() * work.Deltas[std::size_t(k)].leftCols(count);
+            const Layer& below = layers_[std::size_t(k - 1)];
+            for (int c = 0; c < count; ++c)
+                for (int i = 0; i < below.Neurons; ++i)
+                    previous(i, c) *= slope(below.Activation, work.Sums[std::size_t(k - 1)](i, c),
+                                            work.Outputs[std::size_t(k - 1)](i, c), false);
+        }
+        for (int c = 0; c < count; ++c) {
+            const std::size_t column = std::size_t(c) * std::size_t(outputs_) + std::size_t(o);
+            for (std::size_t k = 0; k < layers_.size(); ++k) {
+                const Layer& layer = layers_[k];
+                const double* a = k == 0 ? x.data() + std::size_t(c) * std::size_t(inputs_)
+                                         : work.Outputs[k - 1].data() + std::size_t(c) * std::size_t(layer.Inputs);
+                for (int i = 0; i < layer.Neurons; ++i) {
+                    const double d = work.Deltas[k](i, c);
+                    double* row = jacobian + (layer.Weights + std::size_t(i) * std::size_t(layer.Inputs)) * stride + column;
+                    for (int j = 0; j < layer.Inputs; ++j, row += stride)
+                        *row = d * a[j];
+                    jacobian[(layer.Bias + std::size_t(i)) * stride + column] = d;
+                }
+            }
+            errors[column] = work.Errors(o, c);
+        }
+    }
+}
+
+bool TBatchEngine::Jacobian(std::span<const double> parameters, int blockPatterns, const TJacobianSink& sink,
+                            TPassStatistics& result, TMatrix* errors)
+{
+    const int block = std::clamp(blockPatterns, 1, kBlockPatterns);
+    const std::size_t stride = std::size_t(block) * std::size_t(outputs_);
+    std::vector<double> jacobian(parameters_ * stride);
+    std::vector<double> columnErrors(stride);
+    result = TPassStatistics{};
+    if (work_.empty())
+        return true;
+    Work& work = *work_.front();
+    work.Begin(false);
+    for (int first = 0; first < patterns_; first += block) {
+        const int count = std::min(block, patterns_ - first);
+        if (!forward(work, parameters, first, count))
+            return false;
+        statistics(work, first, count, errors);
+        jacobianBlock(work, parameters, first, count, jacobian.data(), stride, columnErrors.data());
+        sink(jacobian.data(), stride, count * outputs_, columnErrors.data());
+    }
+    result.Loss = 0.5 * work.SquaredSum;
+    result.MaxRelativeError = work.MaxRelativeError;
+    return std::isfinite(result.Loss);
+}
