@@ -221,6 +221,9 @@ TEST(Cli, SettingsAndRecordsOutOfRangeAreRefused)
         // Refused before the first epoch: bad input, not an unstable run.
         {replaced("\"validationPercent\": 0.0", "\"validationPercent\": 100.0"), "The validation part must be"},
         {replaced("\"epochMaxErrors\": [", "\"epochMaxErrors\": {\"a\": 1}, \"x\": ["), "\"epochMaxErrors\" is not a list"},
+        // A run of arithmetic this version no longer has is refused, not replayed wrongly.
+        {replaced("\"arithmetic\": \"double precision", "\"arithmetic\": \"extended precision, pattern by pattern\", \"x\": \""),
+         "Replay it with version"},
     };
     for (const auto& [text, message] : records) {
         std::ofstream(dir.file("bad.json"), std::ios::binary | std::ios::trunc) << text;

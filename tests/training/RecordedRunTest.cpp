@@ -52,7 +52,7 @@ TEST(RecordedRun, TheRecordHoldsOneErrorPerEpochAndEveryThreadCountTheSameRun)
     const TNeuroNet net = RandomNet({20, 38, 1}, {2, 0}, 0.5, generator);
     const TDatasetRows rows = randomRows(net, 700, generator);
     for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation,
-                                 TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt}) {
+                                 TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
         SCOPED_TRACE(AlgorithmName(algorithm));
         const int epochs = algorithm == TAlgorithm::LevenbergMarquardt ? 3 : 6;
         const Recorded one = recordRun(net, rows, algorithm, epochs, 1);
@@ -78,6 +78,36 @@ TEST(RecordedRun, ARunLeavesTheEnginesThreadCountAsItFoundIt)
     WithThreads with(2);
     recordRun(net, rows, TAlgorithm::Resilient, 3, 1);
     EXPECT_EQ(ThreadCount(), 2);
+}
+
+// Records of versions before the batch engine name no arithmetic: their
+// back-propagation runs replay, their resilient and Levenberg-Marquardt runs
+// are refused with the version that can replay them.
+TEST(RecordedRun, ARecordOfArithmeticThisVersionNoLongerHasIsRefused)
+{
+    const struct {
+        TAlgorithm algorithm;
+        std::string arithmetic;
+        bool refused;
+    } cases[] = {
+        {TAlgorithm::ErrorBackPropagation, "", false},
+        {TAlgorithm::FastBackPropagation, kPatternArithmetic, false},
+        {TAlgorithm::Resilient, "", true},
+        {TAlgorithm::LevenbergMarquardt, kPatternArithmetic, true},
+        {TAlgorithm::Resilient, kBatchArithmetic, false},
+        {TAlgorithm::ErrorBackPropagation, kBatchArithmetic, true},
+    };
+    for (const auto& c : cases) {
+        TRunRecord record;
+        record.Version = "1.6";
+        record.Settings.Algorithm = c.algorithm;
+        record.Arithmetic = c.arithmetic;
+        const std::string refusal = ReplayRefusal(record);
+        EXPECT_EQ(!refusal.empty(), c.refused) << AlgorithmName(c.algorithm) << ", " << c.arithmetic;
+        if (c.refused) {
+            EXPECT_NE(refusal.find("Replay it with version 1.6"), std::string::npos) << refusal;
+        }
+    }
 }
 
 }  // namespace

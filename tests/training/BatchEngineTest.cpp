@@ -1,0 +1,289 @@
+#include "training/BatchEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/Parameters.h"
+#include "engine/ThreadTestParts.h"
+#include "training/FitMeasures.h"
+#include "training/SmallNets.h"
+#include "training/TrainingRun.h"
+
+namespace {
+
+// Every activation on the way, three blocks of patterns (the last one short),
+// active ranges on both sides.
+struct Fixture {
+    TNeuroNet net;
+    TDatasetRows rows;
+};
+
+Fixture mixedFixture(const std::vector<int>& codes, int patterns = 150)
+{
+    std::mt19937_64 generator(11);
+    Fixture f{RandomNet({3, 6, 5, 2}, codes, 0.8, generator), {}};
+    f.rows = RandomRows(f.net, patterns, 2, generator);
+    f.net.BeginTraining();
+    SetRangesFromData(f.net, f.rows);
+    return f;
+}
+
+double activate(TActivation a, long double z)
+{
+    switch (a) {
+    case TActivation::Logistic: return double(1 / (1 + std::exp(-z)));
+    case TActivation::Tanh: return double(std::tanh(z));
+    case TActivation::Sine: return double(std::sin(z));
+    case TActivation::SaturatingLinear: return double(std::clamp(z, 0.0L, 1.0L));
+    case TActivation::SymmetricSaturatingLinear: return double(std::clamp(z, -1.0L, 1.0L));
+    case TActivation::PositiveLinear: return double(std::max(z, 0.0L));
+    default: return double(z);
+    }
+}
+
+long double derivative(TActivation a, long double z)
+{
+    switch (a) {
+    case TActivation::Logistic: {
+        const long double y = 1 / (1 + std::exp(-z));
+        return y * (1 - y);
+    }
+    case TActivation::Tanh: return 1 - std::tanh(z) * std::tanh(z);
+    case TActivation::Sine: return std::cos(z);
+    case TActivation::SaturatingLinear: return z >= 0 && z <= 1;
+    case TActivation::SymmetricSaturatingLinear: return z >= -1 && z <= 1;
+    case TActivation::PositiveLinear: return z >= 0;
+    default: return 1;
+    }
+}
+
+// Half the sum of squared errors in the last layer's scale, and its gradient,
+// pattern by pattern in long double: the textbook loop, written apart from
+// the engine.
+long double referenceLoss(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<double>& theta,
+                          std::vector<long double>* gradient)
+{
+    const int L = net.LayerCount();
+    if (gradient)
+        gradient->assign(theta.size(), 0);
+    long double loss = 0;
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        std::vector<std::vector<long double>> a(std::size_t(L) + 1), z(std::size_t(L) + 1);
+        for (int i = 0; i < net.InputCount(); ++i)
+            a[0].push_back(net.ScaledInput(i + 1, rows.Inputs(p)[std::size_t(i)]));
+        for (int k = 1; k <= L; ++k) {
+            const TLayer& layer = net.Layer(k);
+            const std::size_t w = WeightOffset(net, k), b = BiasOffset(net, k);
+            for (int i = 0; i < layer.NeuronCount(); ++i) {
+                long double s = theta[b + std::size_t(i)];
+                for (int j = 0; j < layer.InputCount(); ++j)
+                    s += theta[w + std::size_t(i * layer.InputCount() + j)] * a[std::size_t(k - 1)][std::size_t(j)];
+                z[std::size_t(k)].push_back(s);
+                a[std::size_t(k)].push_back(activate(ActivationOf(layer.Params), s));
+            }
+        }
+        std::vector<long double> delta(std::size_t(net.OutputCount()));
+        for (int j = 0; j < net.OutputCount(); ++j) {
+            const long double e = InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)])
+                                  - a[std::size_t(L)][std::size_t(j)];
+            loss += e * e / 2;
+            delta[std::size_t(j)] = -e * derivative(ActivationOf(net.Layer(L).Params), z[std::size_t(L)][std::size_t(j)]);
+        }
+        if (!gradient)
+            continue;
+        for (int k = L; k >= 1; --k) {
+            const TLayer& layer = net.Layer(k);
+            const std::size_t w = WeightOffset(net, k), b = BiasOffset(net, k);
+            std::vector<long double> below(std::size_t(layer.InputCount()), 0);
+            for (int i = 0; i < layer.NeuronCount(); ++i) {
+                (*gradient)[b + std::size_t(i)] += delta[std::size_t(i)];
+                for (int j = 0; j < layer.InputCount(); ++j) {
+                    const std::size_t n = w + std::size_t(i * layer.InputCount() + j);
+                    (*gradient)[n] += delta[std::size_t(i)] * a[std::size_t(k - 1)][std::size_t(j)];
+                    below[std::size_t(j)] += theta[n] * delta[std::size_t(i)];
+                }
+            }
+            if (k > 1)
+                for (std::size_t j = 0; j < below.size(); ++j)
+                    below[j] *= derivative(ActivationOf(net.Layer(k - 1).Params), z[std::size_t(k - 1)][j]);
+            delta = below;
+        }
+    }
+    return loss;
+}
+
+TEST(BatchEngine, GradientIsTheTextbookLoopsAndTheNumericalOne)
+{
+    const std::vector<std::vector<int>> activations = {{2, 1, 0}, {3, 4, 1}, {6, 5, 2}, {1, 2, 3}};
+    for (const auto& codes : activations) {
+        SCOPED_TRACE(::testing::PrintToString(codes));
+        Fixture f = mixedFixture(codes);
+        TBatchEngine engine(f.net, f.rows);
+        const std::vector<double> theta = Parameters(f.net);
+        std::vector<double> gradient(theta.size());
+        TPassStatistics statistics;
+        ASSERT_TRUE(engine.Gradient(theta, {}, gradient, statistics));
+        std::vector<long double> expected;
+        const long double loss = referenceLoss(f.net, f.rows, theta, &expected);
+        EXPECT_NEAR(statistics.Loss, double(loss), 1e-12 * double(loss));
+        double value = 0;
+        ASSERT_TRUE(engine.Loss(theta, TLoss::SquaredError, value));
+        EXPECT_NEAR(value, double(loss), 1e-12 * double(loss));
+        long double scale = 0;
+        for (long double g : expected)
+            scale = std::max(scale, std::fabs(g));
+        for (std::size_t n = 0; n < theta.size(); ++n) {
+            ASSERT_NEAR(gradient[n], double(expected[n]), 1e-11 * double(scale)) << "parameter " << n;
+            // Central differences of the loss itself, away from the kinks of
+            // the piecewise functions.
+            const double h = 1e-5;
+            std::vector<double> up = theta, down = theta;
+            up[n] += h;
+            down[n] -= h;
+            const long double numerical = (referenceLoss(f.net, f.rows, up, nullptr)
+                                           - referenceLoss(f.net, f.rows, down, nullptr)) / (2 * h);
+            EXPECT_NEAR(gradient[n], double(numerical), 1e-6 * double(scale)) << "parameter " << n;
+        }
+    }
+}
+
+TEST(BatchEngine, EveryThreadCountGivesTheSameBits)
+{
+    for (const TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
+        std::vector<double> first;
+        std::vector<double> firstErrors;
+        for (int threads : {1, 2, 3}) {
+            SCOPED_TRACE(threads);
+            const WithThreads scope(threads);
+            Fixture f = mixedFixture({2, 2, 0}, 1100);
+            TEpochState state = MakeEpochState(f.net, f.rows, TTrainingSettings(algorithm));
+            TMatrix errors(f.net.OutputCount(), f.rows.PatternCount());
+            std::vector<double> epochErrors;
+            for (int epoch = 0; epoch < 15; ++epoch) {
+                double largest = 0;
+                ASSERT_TRUE(TrainEpoch(f.net, f.rows, algorithm, state, errors, largest));
+                epochErrors.push_back(largest);
+            }
+            const std::vector<double> weights = Parameters(f.net);
+            if (first.empty()) {
+                first = weights;
+                firstErrors = epochErrors;
+            } else {
+                EXPECT_TRUE(SameBits(weights, first));
+                EXPECT_TRUE(SameBits(epochErrors, firstErrors));
+            }
+        }
+    }
+}
+
+TEST(BatchEngine, AnOverflowingOutputFailsThePass)
+{
+    Fixture f = mixedFixture({0, 0, 0}, 70);
+    TBatchEngine engine(f.net, f.rows);
+    std::vector<double> theta = Parameters(f.net);
+    for (double& w : theta)
+        w = 1e30;
+    std::vector<double> gradient(theta.size());
+    TPassStatistics statistics;
+    EXPECT_FALSE(engine.Gradient(theta, {}, gradient, statistics));
+    double value = 0;
+    EXPECT_FALSE(engine.Loss(theta, TLoss::SquaredError, value));
+}
+
+// Limited-memory BFGS as Nocedal and Wright write it, with the line search
+// of this program (sufficient decrease, safeguarded parabolic backtracking),
+// on the hand-written 1-2-1 gradient.
+struct ReferenceLbfgs {
+    std::vector<Params121> s, y;
+    Params121 previousGradient{}, lastStep{};
+    bool havePrevious = false;
+
+    static long double dot(const Params121& a, const Params121& b)
+    {
+        long double sum = 0;
+        for (int n = 0; n < 7; ++n)
+            sum += a[n] * b[n];
+        return sum;
+    }
+
+    void epoch(Params121& p, const TDatasetRows& rows)
+    {
+        Params121 g;
+        const long double loss = error121(p, rows, &g) / 2;
+        if (havePrevious) {
+            Params121 turn;
+            for (int n = 0; n < 7; ++n)
+                turn[n] = g[n] - previousGradient[n];
+            if (dot(lastStep, turn) > 1e-12 * dot(turn, turn)) {
+                s.push_back(lastStep);
+                y.push_back(turn);
+            }
+        }
+        Params121 r = g;
+        std::vector<long double> alpha(s.size());
+        for (std::size_t i = s.size(); i-- > 0;) {
+            alpha[i] = dot(s[i], r) / dot(y[i], s[i]);
+            for (int n = 0; n < 7; ++n)
+                r[n] -= alpha[i] * y[i][n];
+        }
+        if (!s.empty()) {
+            const long double gamma = dot(s.back(), y.back()) / dot(y.back(), y.back());
+            for (long double& v : r)
+                v *= gamma;
+        }
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const long double beta = dot(y[i], r) / dot(y[i], s[i]);
+            for (int n = 0; n < 7; ++n)
+                r[n] += (alpha[i] - beta) * s[i][n];
+        }
+        const long double slope = -dot(g, r);
+        long double step = s.empty() ? 1 / std::sqrt(dot(g, g)) : 1;
+        for (;;) {
+            Params121 trial;
+            for (int n = 0; n < 7; ++n)
+                trial[n] = double(p[n] - step * r[n]);
+            const long double value = error121(trial, rows) / 2;
+            if (value <= loss + 1e-4L * step * slope && value < loss) {
+                for (int n = 0; n < 7; ++n)
+                    lastStep[n] = trial[n] - p[n];
+                p = trial;
+                break;
+            }
+            const long double curvature = value - loss - slope * step;
+            step = curvature > 0 ? std::clamp(-slope * step * step / (2 * curvature), step / 10, step / 2) : step / 10;
+        }
+        previousGradient = g;
+        havePrevious = true;
+    }
+};
+
+TEST(Lbfgs, FollowsTheReferenceOnAHandWrittenGradient)
+{
+    const TDatasetRows rows = rowsOf({-1, -0.5, 0, 0.5, 1}, {-0.3, 0.4, 0.5, 0.1, -0.6});
+    const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};
+    TNeuroNet net = net121(start);
+    net.BeginTraining();
+    TTrainingSettings settings(TAlgorithm::Lbfgs);
+    TEpochState state = MakeEpochState(net, rows, settings);
+    TMatrix errors(1, rows.PatternCount());
+    ReferenceLbfgs reference;
+    Params121 expected = start;
+    for (int epoch = 1; epoch <= 8; ++epoch) {
+        SCOPED_TRACE(epoch);
+        double largest = 0;
+        ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::Lbfgs, state, errors, largest));
+        reference.epoch(expected, rows);
+        const Params121 got = paramsOf(net);
+        for (int n = 0; n < 7; ++n)
+            ASSERT_NEAR(double(got[n]), double(expected[n]), 1e-9 * (1 + std::fabs(double(expected[n]))))
+                << "parameter " << n;
+    }
+    EXPECT_GT(state.Lbfgs->Pairs(), 3) << "the memory is exercised";
+    EXPECT_LT(error121(expected, rows), error121(start, rows) / 2);
+}
+
+}  // namespace
