@@ -83,10 +83,14 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     algorithmTabs->addTab(fastBackPropagationPage, QStringLiteral("Fast Back Propagation"));
     resilientPage = newPage("resilientPage", algorithmTabs);
     levenbergPage = newPage("levenbergPage", algorithmTabs);
+    lbfgsPage = newPage("lbfgsPage", algorithmTabs);
     algorithmTabs->addTab(resilientPage, QString::fromStdString(AlgorithmName(TAlgorithm::Resilient)));
     algorithmTabs->addTab(levenbergPage, QString::fromStdString(AlgorithmName(TAlgorithm::LevenbergMarquardt)));
+    algorithmTabs->addTab(lbfgsPage, QString::fromStdString(AlgorithmName(TAlgorithm::Lbfgs)));
     algorithmTabs->setTabToolTip(2, QStringLiteral("Every weight takes steps of its own size; no training speed to guess"));
     algorithmTabs->setTabToolTip(3, QStringLiteral("Damped Gauss-Newton steps: few epochs, for networks of up to 2000 weights"));
+    algorithmTabs->setTabToolTip(4, QStringLiteral("Quasi-Newton steps with a line search: networks of any size, "
+                                                   "fewest epochs on small datasets"));
     algorithmTabs->setCurrentIndex(0);
 
     speedEdit = newEdit("speedEdit", QStringLiteral("0.01"), backPropagationPage);
@@ -120,6 +124,12 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     addLabelled(resilientGrid, 2, QStringLiteral("First step"), rpropInitialEdit, resilientPage);
     addLabelled(resilientGrid, 3, QStringLiteral("Smallest"), rpropMinEdit, resilientPage);
     addLabelled(resilientGrid, 4, QStringLiteral("Largest"), rpropMaxEdit, resilientPage);
+    clipSlopeCheck = new QCheckBox(QStringLiteral("Saturated units keep learning"), resilientPage);
+    clipSlopeCheck->setObjectName(QStringLiteral("clipSlopeCheck"));
+    clipSlopeCheck->setChecked(rprop.ClipSlope);
+    clipSlopeCheck->setToolTip(QStringLiteral("The slope of a logistic or tanh unit is taken as if its output were "
+                                              "a little inside its range, so a unit stuck at its limit still moves"));
+    resilientGrid->addWidget(clipSlopeCheck, 5, 0, 1, 2);
     resilientGrid->setRowStretch(2, 1);
 
     const TLevenbergSettings levenberg;
@@ -136,8 +146,23 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     addLabelled(levenbergGrid, 0, QStringLiteral("Initial damping"), dampingEdit, levenbergPage);
     addLabelled(levenbergGrid, 1, QStringLiteral("Increase"), dampingIncreaseEdit, levenbergPage);
     addLabelled(levenbergGrid, 2, QStringLiteral("Decrease"), dampingDecreaseEdit, levenbergPage);
+    levenbergMaxStepEdit = newTipEdit("levenbergMaxStepEdit", number(levenberg.MaxStep),
+                                      QStringLiteral("A step that would change a weight by more than this is tried "
+                                                     "again with more damping"),
+                                      levenbergPage);
+    addLabelled(levenbergGrid, 3, QStringLiteral("Largest step"), levenbergMaxStepEdit, levenbergPage);
     levenbergGrid->setColumnStretch(3, 1);
     levenbergGrid->setRowStretch(2, 1);
+
+    const TLbfgsSettings lbfgs;
+    lbfgsMemoryEdit = newTipEdit("lbfgsMemoryEdit", number(lbfgs.Memory),
+                                 QStringLiteral("How many of the last changes of the weights and the gradient shape "
+                                                "the next step"),
+                                 lbfgsPage);
+    auto* lbfgsGrid = new QGridLayout(lbfgsPage);
+    addLabelled(lbfgsGrid, 0, QStringLiteral("Memory"), lbfgsMemoryEdit, lbfgsPage);
+    lbfgsGrid->setColumnStretch(3, 1);
+    lbfgsGrid->setRowStretch(2, 1);
 
     datasetLabel = new QLabel(QStringLiteral("Training dataset"), this);
     datasetLabel->setObjectName(QStringLiteral("datasetLabel"));
@@ -363,6 +388,8 @@ std::vector<std::pair<const char*, QLineEdit*>> keptFields(const TTrainingSetupD
             {"damping", d.dampingEdit},
             {"dampingIncrease", d.dampingIncreaseEdit},
             {"dampingDecrease", d.dampingDecreaseEdit},
+            {"levenbergMaxStep", d.levenbergMaxStepEdit},
+            {"lbfgsMemory", d.lbfgsMemoryEdit},
             {"iterations", d.iterationsEdit},
             {"acceptableError", d.acceptableErrorEdit},
             {"validationPercent", d.validationEdit},
@@ -383,6 +410,7 @@ void TTrainingSetupDialog::SaveSettings(QSettings& settings) const
 {
     settings.setValue(keyOf("page"), algorithmTabs->currentIndex());
     settings.setValue(keyOf("useEditor"), useEditorCheck->isChecked());
+    settings.setValue(keyOf("clipSlope"), clipSlopeCheck->isChecked());
     for (const auto& [name, edit] : keptFields(*this))
         settings.setValue(keyOf(name), edit->text());
     for (const auto& [name, spin] : keptCounts(*this))
@@ -397,6 +425,8 @@ void TTrainingSetupDialog::LoadSettings(const QSettings& settings)
         algorithmTabs->setCurrentIndex(page);
     if (const QVariant useEditor = settings.value(keyOf("useEditor")); useEditor.isValid())
         useEditorCheck->setChecked(useEditor.toBool());
+    if (const QVariant clip = settings.value(keyOf("clipSlope")); clip.isValid())
+        clipSlopeCheck->setChecked(clip.toBool());
     for (const auto& [name, edit] : keptFields(*this))
         if (const QVariant text = settings.value(keyOf(name)); text.isValid())
             edit->setText(text.toString());

@@ -37,6 +37,7 @@ public:
     QWidget* fastBackPropagationPage;  // "Fast Back Propagation"
     QWidget* resilientPage;  // "Resilient Back Propagation"
     QWidget* levenbergPage;  // "Levenberg-Marquardt"
+    QWidget* lbfgsPage;      // "L-BFGS"
     QLineEdit* speedEdit;
     QLineEdit* fastSpeedEdit;
     QLineEdit* momentumEdit;
@@ -46,10 +47,14 @@ public:
     QLineEdit* rpropInitialEdit;
     QLineEdit* rpropMinEdit;
     QLineEdit* rpropMaxEdit;
+    QCheckBox* clipSlopeCheck;  // a saturated unit's slope taken a little inside its range
     // Levenberg-Marquardt: the damping and its factors.
     QLineEdit* dampingEdit;
     QLineEdit* dampingIncreaseEdit;
     QLineEdit* dampingDecreaseEdit;
+    QLineEdit* levenbergMaxStepEdit;
+    // L-BFGS: the pairs of changes kept.
+    QLineEdit* lbfgsMemoryEdit;
     QLabel* datasetLabel;
     QLineEdit* datasetFileEdit;
     QPushButton* browseButton;

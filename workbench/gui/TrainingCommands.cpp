@@ -131,10 +131,14 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
         settings.Rprop.InitialStep = parseDouble(*dialog.rpropInitialEdit);
         settings.Rprop.MinStep = parseDouble(*dialog.rpropMinEdit);
         settings.Rprop.MaxStep = parseDouble(*dialog.rpropMaxEdit);
+        settings.Rprop.ClipSlope = dialog.clipSlopeCheck->isChecked();
     } else if (settings.Algorithm == TAlgorithm::LevenbergMarquardt) {
         settings.Levenberg.InitialDamping = parseDouble(*dialog.dampingEdit);
         settings.Levenberg.DampingIncrease = parseDouble(*dialog.dampingIncreaseEdit);
         settings.Levenberg.DampingDecrease = parseDouble(*dialog.dampingDecreaseEdit);
+        settings.Levenberg.MaxStep = parseDouble(*dialog.levenbergMaxStepEdit);
+    } else if (settings.Algorithm == TAlgorithm::Lbfgs) {
+        settings.Lbfgs.Memory = int(ParseInteger(dialog.lbfgsMemoryEdit->text().toStdString()));
     }
     if (dialog.validationFileEdit->text().isEmpty())
         settings.ValidationPercent = parseDouble(*dialog.validationEdit);

@@ -69,7 +69,7 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
     for (QWidget* w : std::initializer_list<QWidget*>{dlg.threadsEdit, dlg.failuresEdit, dlg.validationFileEdit, dlg.testFileEdit,
                                                       dlg.validationFileButton, dlg.testFileButton})
         EXPECT_FALSE(w->toolTip().isEmpty()) << w->objectName().toStdString();
-    for (int page = 0; page < 4; ++page) {
+    for (int page = 0; page < dlg.algorithmTabs->count(); ++page) {
         dlg.algorithmTabs->setCurrentIndex(page);
         EXPECT_EQ(AlgorithmCode(dlg.Algorithm()), page + 1);
     }
@@ -78,11 +78,12 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
 TEST_F(SetupDialog, StartsWithTheInitialValues)
 {
     EXPECT_EQ(dlg.windowTitle(), " Network training");
-    ASSERT_EQ(dlg.algorithmTabs->count(), 4);
+    ASSERT_EQ(dlg.algorithmTabs->count(), 5);
     EXPECT_EQ(dlg.algorithmTabs->tabText(0), "Error Back Propagation");
     EXPECT_EQ(dlg.algorithmTabs->tabText(1), "Fast Back Propagation");
     EXPECT_EQ(dlg.algorithmTabs->tabText(2), "Resilient Back Propagation");
     EXPECT_EQ(dlg.algorithmTabs->tabText(3), "Levenberg-Marquardt");
+    EXPECT_EQ(dlg.algorithmTabs->tabText(4), "L-BFGS");
     EXPECT_EQ(dlg.algorithmTabs->currentWidget(), dlg.backPropagationPage);
     EXPECT_EQ(dlg.speedEdit->parentWidget(), dlg.backPropagationPage);
     EXPECT_EQ(dlg.fastSpeedEdit->parentWidget(), dlg.fastBackPropagationPage);
