@@ -68,8 +68,8 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads, int pa
 }
 
 // The first epoch of Levenberg-Marquardt, from the same network every time:
-// its Jacobian pass and the Cholesky factor of each attempt spread over the
-// threads, the rest of the solve and the error evaluations on one.
+// the bands of its J^T J and the error evaluations of its trials spread over
+// the threads, the Jacobian and the Cholesky factor on one.
 void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, int threads)
 {
     SetThreadCount(threads);

@@ -127,10 +127,70 @@ Problem classification()
     return {"3-class clouds", {4, 8, 3}, training, draw(300)};
 }
 
-// The network of every contender, tanh hidden layers and linear outputs.
-std::unique_ptr<TNeuroNet> initialNet(const Problem& problem)
+// The four patterns of exclusive or, with targets -1 and 1.
+Problem exclusiveOr()
 {
-    platform::SetSeedClock([] { return 31u; });
+    TDatasetRows rows = rowsFrom({{-1, -1}, {-1, 1}, {1, -1}, {1, 1}}, {{-1}, {1}, {1}, {-1}});
+    return {"xor", {2, 3, 1}, rows, rows};
+}
+
+// Nineteen classes in 35 dimensions: each class a random prototype, each
+// pattern its prototype with noise, one output per class (+1 / -1).
+Problem manyClasses()
+{
+    std::mt19937 random(41);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::normal_distribution<double> noise(0, 0.6);
+    std::vector<std::vector<double>> prototypes(19, std::vector<double>(35));
+    for (auto& prototype : prototypes)
+        for (double& v : prototype)
+            v = uniform(random) > 0.3 ? 1 : 0;
+    auto draw = [&](int count) {
+        std::vector<std::vector<double>> x, t;
+        for (int p = 0; p < count; ++p) {
+            const std::size_t c = std::size_t(p % 19);
+            std::vector<double> v = prototypes[c], target(19, -1);
+            for (double& value : v)
+                value += noise(random);
+            target[c] = 1;
+            x.push_back(v);
+            t.push_back(target);
+        }
+        return rowsFrom(x, t);
+    };
+    TDatasetRows training = draw(570);
+    return {"35 inputs, 19 classes", {35, 20, 19}, training, draw(570)};
+}
+
+// A smooth function of 120 inputs of which a dozen matter, through a network
+// of several thousand weights (more than Levenberg-Marquardt takes).
+Problem wideRegression()
+{
+    std::mt19937 random(43);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::normal_distribution<double> noise(0, 0.05);
+    auto draw = [&](int count) {
+        std::vector<std::vector<double>> x, t;
+        for (int p = 0; p < count; ++p) {
+            std::vector<double> v(120);
+            for (double& value : v)
+                value = uniform(random);
+            double y = 0;
+            for (int i = 0; i < 12; ++i)
+                y += std::sin(v[std::size_t(i)] * (1 + i % 3)) * v[std::size_t(i + 12)];
+            x.push_back(v);
+            t.push_back({y / 4 + noise(random), std::tanh(v[0] + v[1] - v[2]) + noise(random)});
+        }
+        return rowsFrom(x, t);
+    };
+    TDatasetRows training = draw(1000);
+    return {"120 inputs, wide regression", {120, 24, 2}, training, draw(1000)};
+}
+
+// The network of every contender, tanh hidden layers and linear outputs.
+std::unique_ptr<TNeuroNet> initialNet(const Problem& problem, unsigned seed)
+{
+    platform::SetSeedClock([seed] { return seed; });
     auto net = std::make_unique<TNeuroNet>(problem.sizes.front());
     for (std::size_t k = 1; k < problem.sizes.size(); ++k) {
         TLayerParams p;
@@ -273,11 +333,12 @@ struct Ours {
     std::string name;
     TAlgorithm algorithm;
     TRpropVariant variant = TRpropVariant::Minus;
+    bool clipSlope = false;
 };
 
-void runProblem(const Problem& problem)
+void runProblem(const Problem& problem, unsigned seed)
 {
-    std::unique_ptr<TNeuroNet> start = initialNet(problem);
+    std::unique_ptr<TNeuroNet> start = initialNet(problem, seed);
     start->BeginTraining();
     SetRangesFromData(*start, problem.training);
     const TDatasetRows training = internalRows(*start, problem.training), test = internalRows(*start, problem.test);
@@ -308,20 +369,28 @@ void runProblem(const Problem& problem)
         {"ours FBP (2)", TAlgorithm::FastBackPropagation},
         {"ours iRPROP- (3)", TAlgorithm::Resilient, TRpropVariant::Minus},
         {"ours iRPROP+ (3)", TAlgorithm::Resilient, TRpropVariant::Plus},
+        {"  with clip", TAlgorithm::Resilient, TRpropVariant::Plus, true},
         {"ours LM (4)", TAlgorithm::LevenbergMarquardt},
+        {"ours L-BFGS (5)", TAlgorithm::Lbfgs},
     };
     for (const Ours& contender : ours) {
-        std::unique_ptr<TNeuroNet> net = initialNet(problem);
+        std::unique_ptr<TNeuroNet> net = initialNet(problem, seed);
         net->BeginTraining();
         // The data are scaled already; the ranges stay off.
         net->LearningRate = 0.7 / training.PatternCount();  // the peer's batch speed, as ours sums over patterns
         net->Momentum = contender.algorithm == TAlgorithm::FastBackPropagation ? 0.3 : 0;
         TTrainingSettings settings(contender.algorithm);
         settings.Rprop.Variant = contender.variant;
+        settings.Rprop.ClipSlope = contender.clipSlope;
+        TNeuroNet& n = *net;
+        if (contender.algorithm == TAlgorithm::LevenbergMarquardt
+            && !LevenbergRefusal(n, training.PatternCount()).empty()) {
+            results.push_back({contender.name, false, "refused: too many weights", 0, 0, 0, 0, 0});
+            continue;
+        }
         TEpochState state = MakeEpochState(*net, training, settings);
         TMatrix errors(training.Header.OutputCount, training.PatternCount());
         double epochMax = 0;
-        TNeuroNet& n = *net;
         results.push_back(timeToTarget(
             contender.name, target, maxEpochs, 20 * fannRpropMs,
             [&] {
@@ -335,8 +404,9 @@ void runProblem(const Problem& problem)
     std::printf("\n%s, network %d", problem.name.c_str(), problem.sizes[0]);
     for (std::size_t k = 1; k < problem.sizes.size(); ++k)
         std::printf("-%d", problem.sizes[k]);
-    std::printf(", %d training and %d test patterns; target: training MSE %.4g (FANN RPROP, 1000 epochs)\n",
-                training.PatternCount(), test.PatternCount(), target);
+    std::printf(", %d training and %d test patterns, weights seed %u; target: training MSE %.4g (FANN RPROP, 1000 "
+                "epochs)\n",
+                training.PatternCount(), test.PatternCount(), seed, target);
     std::printf("%-18s %10s %12s %14s %10s %12s %12s %12s\n", "algorithm", "epochs", "CPU ms", "CPU / FANN RPROP",
                 "wall ms", "train MSE", "test MSE", "test / FANN");
     for (const Result& r : results) {
@@ -352,6 +422,61 @@ void runProblem(const Problem& problem)
     }
 }
 
+// CPU milliseconds per call of epoch, over as many calls as fill about a second.
+double msPerEpoch(const std::function<void()>& epoch)
+{
+    epoch();
+    int calls = 0;
+    const double start = processCpuNanoseconds();
+    double spent = 0;
+    while (spent < 1e9) {
+        epoch();
+        ++calls;
+        spent = processCpuNanoseconds() - start;
+    }
+    return spent / 1e6 / calls;
+}
+
+// One epoch of the peer's batch training beside one of each of our batch
+// algorithms, on random data through networks of the given shapes.
+void epochTimes()
+{
+    std::printf("\nOne epoch, CPU ms (1000 patterns)\n%-18s %12s %12s %12s %12s %12s\n", "network", "FANN batch",
+                "ours RPROP", "/ FANN", "ours L-BFGS", "/ FANN");
+    for (const std::vector<int>& sizes : {std::vector<int>{8, 64, 64, 4}, std::vector<int>{64, 256, 256, 10}}) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<double> uniform(-1, 1);
+        std::vector<std::vector<double>> x(1000, std::vector<double>(std::size_t(sizes.front()))),
+            t(1000, std::vector<double>(std::size_t(sizes.back())));
+        for (auto& row : x)
+            for (double& v : row)
+                v = uniform(random);
+        for (auto& row : t)
+            for (double& v : row)
+                v = uniform(random) * 0.9;
+        const Problem problem{"epoch", sizes, rowsFrom(x, t), {}};
+        std::unique_ptr<TNeuroNet> net = initialNet(problem, 31);
+        net->BeginTraining();
+        const FannData data = fannData(problem.training);
+        FannNet ann = fannNet(*net, sizes, FANN_TRAIN_BATCH);
+        const double fann = msPerEpoch([&] { fann_train_epoch(ann.get(), data.get()); });
+        std::string name = std::to_string(sizes[0]);
+        for (std::size_t k = 1; k < sizes.size(); ++k)
+            name += "-" + std::to_string(sizes[k]);
+        double ours[2] = {};
+        int column = 0;
+        for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
+            std::unique_ptr<TNeuroNet> trained = net->Clone();
+            TEpochState state = MakeEpochState(*trained, problem.training, TTrainingSettings(algorithm));
+            TMatrix errors(sizes.back(), 1000);
+            double epochMax = 0;
+            ours[column++] = msPerEpoch([&] { TrainEpoch(*trained, problem.training, algorithm, state, errors, epochMax); });
+        }
+        std::printf("%-18s %12.3f %12.3f %12.3f %12.3f %12.3f\n", name.c_str(), fann, ours[0], ours[0] / fann, ours[1],
+                    ours[1] / fann);
+    }
+}
+
 }  // namespace
 
 // --threads N runs our algorithms on N threads; all of the machine's by default.
@@ -361,9 +486,12 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "--threads")
         SetThreadCount(std::atoi(argv[2]));
     std::printf("our algorithms on %d thread(s)\n", ThreadCount());
-    for (const Problem& problem : {twoSpirals(), parity(), regression(), classification()}) {
+    epochTimes();
+    for (const Problem& problem : {twoSpirals(), parity(), regression(), classification(), exclusiveOr(),
+                                   manyClasses(), wideRegression()}) {
         try {
-            runProblem(problem);
+            for (unsigned seed : {31u, 32u, 33u})
+                runProblem(problem, seed);
         } catch (const std::exception& e) {
             std::printf("%s: %s\n", problem.name.c_str(), e.what());
         }

@@ -8,7 +8,8 @@
 #include <Eigen/Dense>
 
 #include "data/NumberText.h"
-#include "engine/FastExp.h"
+#include "engine/DoubleExp.h"
+#include "engine/Extended.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
 
@@ -28,11 +29,12 @@ constexpr double kGuard = 1e50;
 // The x87 sine gives up at 2^63; the network answers 0 there.
 constexpr double kSineLimit = 9223372036854775808.0;
 
-double activate(TActivation activation, double z)
+template <TActivation Code>
+double activate(double z)
 {
-    switch (activation) {
-    case TActivation::Logistic: return double(1.0L / (fast_exp::FastExp(-Extended(z)) + 1.0L));
-    case TActivation::Tanh: return double(2.0L / (fast_exp::FastExp(-2.0L * z) + 1.0L) - 1.0L);
+    switch (Code) {
+    case TActivation::Logistic: return 1.0 / (1.0 + double_exp::Exp(-z));
+    case TActivation::Tanh: return 1.0 - 2.0 / (double_exp::Exp(2.0 * z) + 1.0);
     case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double(std::sin(Extended(z)));
     case TActivation::SaturatingLinear: return std::clamp(z, 0.0, 1.0);
     case TActivation::SymmetricSaturatingLinear: return std::clamp(z, -1.0, 1.0);
@@ -43,9 +45,10 @@ double activate(TActivation activation, double z)
 
 // The derivative at a neuron whose sum is z and output y. The piecewise
 // functions take it from the sum, so a saturated unit passes no gradient.
-double slope(TActivation activation, double z, double y, bool clip)
+template <TActivation Code>
+double slope(double z, double y, bool clip)
 {
-    switch (activation) {
+    switch (Code) {
     case TActivation::Logistic: {
         const double v = clip ? std::clamp(y, 0.01, 0.99) : y;
         return v * (1 - v);
@@ -60,6 +63,45 @@ double slope(TActivation activation, double z, double y, bool clip)
     case TActivation::PositiveLinear: return z >= 0 ? 1.0 : 0.0;
     default: return 1.0;
     }
+}
+
+// Calls body.template operator()<Code>() with the activation as a constant,
+// so that each loop over a block is compiled for one function.
+template <class Body>
+auto withActivation(TActivation activation, Body&& body)
+{
+    switch (activation) {
+    case TActivation::Logistic: return body.template operator()<TActivation::Logistic>();
+    case TActivation::Tanh: return body.template operator()<TActivation::Tanh>();
+    case TActivation::Sine: return body.template operator()<TActivation::Sine>();
+    case TActivation::SaturatingLinear: return body.template operator()<TActivation::SaturatingLinear>();
+    case TActivation::SymmetricSaturatingLinear:
+        return body.template operator()<TActivation::SymmetricSaturatingLinear>();
+    case TActivation::PositiveLinear: return body.template operator()<TActivation::PositiveLinear>();
+    default: return body.template operator()<TActivation::Linear>();
+    }
+}
+
+// y = f(z) over n values; false when a sum or an output leaves the guard.
+bool activateAll(TActivation activation, const double* z, double* y, std::size_t n)
+{
+    withActivation(activation, [&]<TActivation Code>() {
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = activate<Code>(z[i]);
+    });
+    long outside = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        outside += !(std::fabs(z[i]) <= kGuard) | !(std::fabs(y[i]) <= kGuard);
+    return outside == 0;
+}
+
+// d *= f'(z) over n values.
+void multiplySlopes(TActivation activation, const double* z, const double* y, double* d, std::size_t n, bool clip)
+{
+    withActivation(activation, [&]<TActivation Code>() {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] *= slope<Code>(z[i], y[i], clip);
+    });
 }
 
 }  // namespace
@@ -156,9 +198,12 @@ bool TBatchEngine::Fits(const TNeuroNet& net, const TDatasetRows& rows) const
     return true;
 }
 
+// Each chunk sums at least two blocks: a chunk's gradient is cleared and
+// added once per pass, which costs as much as a block's products for a wide
+// network.
 int TBatchEngine::chunkCount() const
 {
-    return std::min(kMaxChunks, blocks_);
+    return std::min(kMaxChunks, (blocks_ + 1) / 2);
 }
 
 int TBatchEngine::firstBlock(int chunk) const
@@ -179,17 +224,7 @@ bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int f
         else
             z.noalias() = w * work.Outputs[k - 1].leftCols(count);
         z.colwise() += b;
-        auto a = work.Outputs[k].leftCols(count);
-        bool within = true;
-        for (int c = 0; c < count; ++c) {
-            for (int i = 0; i < layer.Neurons; ++i) {
-                const double s = z(i, c);
-                const double y = activate(layer.Activation, s);
-                a(i, c) = y;
-                within &= std::fabs(s) <= kGuard && std::fabs(y) <= kGuard;
-            }
-        }
-        if (!within)
+        if (!activateAll(layer.Activation, z.data(), work.Outputs[k].data(), std::size_t(layer.Neurons) * std::size_t(count)))
             return false;
     }
     const Eigen::Map<const Matrix> t(scaledTargets_.data() + std::size_t(first) * std::size_t(outputs_), outputs_, count);
@@ -226,15 +261,11 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
                             int first, int count) const
 {
     const int last = int(layers_.size()) - 1;
-    {
-        auto d = work.Deltas[std::size_t(last)].leftCols(count);
-        const Matrix& z = work.Sums[std::size_t(last)];
-        const Matrix& y = work.Outputs[std::size_t(last)];
-        const TActivation activation = layers_[std::size_t(last)].Activation;
-        for (int c = 0; c < count; ++c)
-            for (int j = 0; j < outputs_; ++j)
-                d(j, c) = -work.Errors(j, c) * slope(activation, z(j, c), y(j, c), options.ClipSlope);
-    }
+    const std::size_t values = std::size_t(outputs_) * std::size_t(count);
+    work.Deltas[std::size_t(last)].leftCols(count) = -work.Errors.leftCols(count);
+    multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
+                   work.Outputs[std::size_t(last)].data(), work.Deltas[std::size_t(last)].data(), values,
+                   options.ClipSlope);
     const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
     for (int k = last; k >= 0; --k) {
         const Layer& layer = layers_[std::size_t(k)];
@@ -251,11 +282,8 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
         auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
         previous.noalias() = w.transpose() * d;
         const Layer& below = layers_[std::size_t(k - 1)];
-        const Matrix& z = work.Sums[std::size_t(k - 1)];
-        const Matrix& y = work.Outputs[std::size_t(k - 1)];
-        for (int c = 0; c < count; ++c)
-            for (int i = 0; i < below.Neurons; ++i)
-                previous(i, c) *= slope(below.Activation, z(i, c), y(i, c), options.ClipSlope);
+        multiplySlopes(below.Activation, work.Sums[std::size_t(k - 1)].data(), work.Outputs[std::size_t(k - 1)].data(),
+                       previous.data(), std::size_t(below.Neurons) * std::size_t(count), options.ClipSlope);
     }
 }
 
@@ -334,19 +362,18 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
         // The derivatives of output o alone, back-propagated.
         auto top = work.Deltas[std::size_t(last)].leftCols(count);
         top.setZero();
-        const Layer& out = layers_[std::size_t(last)];
-        for (int c = 0; c < count; ++c)
-            top(o, c) = slope(out.Activation, work.Sums.back()(o, c), work.Outputs.back()(o, c), false);
+        top.row(o).setOnes();
+        multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums.back().data(), work.Outputs.back().data(),
+                       top.data(), std::size_t(outputs_) * std::size_t(count), false);
         for (int k = last; k > 0; --k) {
             const Layer& layer = layers_[std::size_t(k)];
             const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
             auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
             previous.noalias() = w.transpose() * work.Deltas[std::size_t(k)].leftCols(count);
             const Layer& below = layers_[std::size_t(k - 1)];
-            for (int c = 0; c < count; ++c)
-                for (int i = 0; i < below.Neurons; ++i)
-                    previous(i, c) *= slope(below.Activation, work.Sums[std::size_t(k - 1)](i, c),
-                                            work.Outputs[std::size_t(k - 1)](i, c), false);
+            multiplySlopes(below.Activation, work.Sums[std::size_t(k - 1)].data(),
+                           work.Outputs[std::size_t(k - 1)].data(), previous.data(),
+                           std::size_t(below.Neurons) * std::size_t(count), false);
         }
         for (int c = 0; c < count; ++c) {
             const std::size_t column = std::size_t(c) * std::size_t(outputs_) + std::size_t(o);

@@ -39,7 +39,8 @@ struct TPassStatistics {
     double MaxRelativeError = 0;  // NaN when an output is not a number
 };
 
-// Patterns per block and the most chunks an epoch is cut into.
+// Patterns per block and the most chunks an epoch is cut into (each chunk
+// at least two blocks).
 inline constexpr int kBlockPatterns = 64;
 inline constexpr int kMaxChunks = 16;
 

@@ -29,7 +29,9 @@ struct TRpropSettings {
     // Takes a saturated sigmoid unit's slope as if its output were a little
     // inside its range (TGradientOptions::ClipSlope), so the unit keeps
     // learning; only the gradient's sign is used, so the step stays sound.
-    bool ClipSlope = true;
+    // Off by default: in corvalith_train_bench it won on some problems and
+    // seeds and lost on as many (6-bit parity did not converge with it).
+    bool ClipSlope = false;
 };
 
 // The per-weight state of one run, weights then biases layer by layer;

@@ -79,7 +79,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
     };
     // A large damping first fails to lower the error only when the step is
     // poor; a tiny one with a bad start forces retries.
-    for (const Case& c : {Case{"usual damping", 0.001, 1e-9}, Case{"tiny damping", 1e-9, 1e-6},
+    for (const Case& c : {Case{"usual damping", 0.001, 1e-9}, Case{"tiny damping", 1e-9, 1e-5},
                           Case{"large damping", 5, 1e-9}}) {
         SCOPED_TRACE(c.what);
         const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};

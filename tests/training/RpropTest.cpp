@@ -108,6 +108,7 @@ TEST(Rprop, KeepsWeightsWithinTheBoundWhereTheGradientNeverTurns)
     net.BeginTraining();
     const TDatasetRows rows = rowsOf({1, 0.5}, {2, 2});
     TTrainingSettings settings(TAlgorithm::Resilient);
+    settings.Rprop.ClipSlope = true;
     TEpochState state = MakeEpochState(net, rows, settings);
     TMatrix errors(1, 2);
     double epochMax = 0;

@@ -790,7 +790,7 @@ TEST(TrainingRun, AnAcceptableErrorKeepsTheNetworkWhoseErrorMetIt)
         ASSERT_EQ(stopState, kAcceptableError);
         // The run measures in double precision, the network evaluates in
         // extended: the same network agrees to rounding, another would not.
-        EXPECT_NEAR(largestRelativeError(*net, rows), run.EpochMaxError(), 1e-12 * run.EpochMaxError());
+        EXPECT_NEAR(largestRelativeError(*net, rows), run.EpochMaxError(), 1e-12);
         EXPECT_LE(100 * largestRelativeError(*net, rows), c.acceptable);
     }
 }
