@@ -1,9 +1,13 @@
 #include "cli/TrainCommand.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <optional>
+#include <tuple>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -168,15 +172,65 @@ struct Trained {
     std::unique_ptr<TNeuroNet> Net;
     TRunRecord Record;
     bool Overflowed = false;
+    // Each epoch's training and validation error, for the log.
+    std::vector<double> TrainingMse, ValidationMse;
+};
+
+// What a train run is asked besides its settings.
+struct TRunWishes {
+    bool Quiet = false;
+    bool KeepEpochErrors = false;
+    bool LogEveryEpoch = false;
+    bool AutoValidation = false;  // choose the validation part by the data's size
+    bool Stoppable = false;       // an interrupt stops the run and keeps its outputs
+};
+
+// Patterns from which a run without a validation setting holds a fifth of
+// them back: fewer leave too few for either part to mean much.
+constexpr int kAutoValidationPatterns = 50;
+
+// The first interrupt or termination asks the run to stop after its epoch;
+// the handler then steps aside, so a second one ends the program at once.
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop(int)
+{
+    stopAsked = 1;
+}
+
+class TStopOnSignal {
+public:
+    TStopOnSignal()
+    {
+        stopAsked = 0;
+        struct sigaction action {};
+        action.sa_handler = askToStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &interrupt_);
+        sigaction(SIGTERM, &action, &terminate_);
+    }
+    ~TStopOnSignal()
+    {
+        sigaction(SIGINT, &interrupt_, nullptr);
+        sigaction(SIGTERM, &terminate_, nullptr);
+    }
+    TStopOnSignal(const TStopOnSignal&) = delete;
+    TStopOnSignal& operator=(const TStopOnSignal&) = delete;
+
+private:
+    struct sigaction interrupt_ {};
+    struct sigaction terminate_ {};
 };
 
 // The run as the setup dialog's Start makes it, from the files on the command
 // line. compare, when given, sees every epoch's error and stops the run by
 // returning false.
-Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings, bool quiet, bool keepEpochErrors,
+Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings, const TRunWishes& wishes,
               const std::function<bool(int, double)>& compare = {})
 {
-    Trained t{decodeNetwork(inputs.Network), settings, false};
+    const bool quiet = wishes.Quiet;
+    Trained t{decodeNetwork(inputs.Network), settings, false, {}, {}};
     t.Record.Version = CORVALITH_VERSION;
     t.Record.NetworkSha256 = inputs.Network.Sha256;
     t.Record.NetworkShape = ShapeText(*t.Net);
@@ -187,12 +241,18 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net);
+    if (wishes.AutoValidation)
+        t.Record.Settings.ValidationPercent = validation.PatternCount() == 0 && rows.PatternCount() >= kAutoValidationPatterns ? 20 : 0;
+    std::optional<TStopOnSignal> stopOnSignal;
+    if (wishes.Stoppable)
+        stopOnSignal.emplace();
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
     bool started = false;
     TRunListeners listeners;
-    listeners.KeepEpochErrors = keepEpochErrors;
+    listeners.KeepEpochErrors = wishes.KeepEpochErrors;
+    listeners.MeasureTraining = wishes.LogEveryEpoch;
     listeners.Started = [&](const TTrainingRun& run) {
         started = true;
         const int asked = settings.Settings.Threads;
@@ -202,6 +262,12 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     };
     listeners.EpochDone = [&](const TTrainingRun& run) {
         progress.Update(run.Iterations(), run.EpochMaxError());
+        if (wishes.LogEveryEpoch) {
+            t.TrainingMse.push_back(run.TrainingMse());
+            t.ValidationMse.push_back(run.ValidationMse());
+        }
+        if (stopAsked && stopOnSignal)
+            stopState = kStoppedByUser;
         if (compare && !compare(run.Iterations(), run.EpochMaxError()))
             stopState = kStoppedByUser;
     };
@@ -217,23 +283,38 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     return t;
 }
 
-std::string epochLog(const TRunRecord& record)
+// One line per epoch: the mean squared errors in the data's units of the
+// network the epoch ended with, as the summary gives them (empty for a part
+// the run does not have), and the largest relative error its pass measured.
+std::string epochLog(const Trained& t)
 {
-    std::string text = "epoch,largest_relative_error\n";
-    text.reserve(text.size() + 32 * record.EpochErrors.size());
-    for (std::size_t e = 0; e < record.EpochErrors.size(); ++e)
-        text += std::to_string(e + 1) + "," + ShortestText(record.EpochErrors[e]) + "\n";
+    const auto number = [](double value) { return std::isnan(value) ? std::string() : ShortestText(value); };
+    std::string text = "epoch,training_mse,validation_mse,largest_relative_error\n";
+    const std::vector<double>& errors = t.Record.EpochErrors;
+    text.reserve(text.size() + 80 * errors.size());
+    for (std::size_t e = 0; e < errors.size(); ++e) {
+        text += std::to_string(e + 1) + ",";
+        text += (e < t.TrainingMse.size() ? number(t.TrainingMse[e]) : std::string()) + ",";
+        text += (e < t.ValidationMse.size() ? number(t.ValidationMse[e]) : std::string()) + ",";
+        text += ShortestText(errors[e]) + "\n";
+    }
     return text;
 }
 
 std::string summary(const TRunRecord& r)
 {
     std::string text = r.Outcome + " after " + std::to_string(r.Epochs) + " epochs.";
-    const std::pair<const char*, double> parts[] = {
-        {"training", r.TrainingMse}, {"validation", r.ValidationMse}, {"test", r.TestMse}};
-    for (const auto& [name, mse] : parts)
-        if (!std::isnan(mse))
-            text += std::string(" Mean squared error, ") + name + ": " + FormatGeneral(mse) + ".";
+    const std::tuple<const char*, double, double> parts[] = {{"training", r.TrainingMse, r.TrainingUnexplained},
+                                                             {"validation", r.ValidationMse, r.ValidationUnexplained},
+                                                             {"test", r.TestMse, r.TestUnexplained}};
+    for (const auto& [name, mse, unexplained] : parts) {
+        if (std::isnan(mse))
+            continue;
+        text += std::string(" Mean squared error, ") + name + ": " + FormatGeneral(mse);
+        if (!std::isnan(unexplained))
+            text += " (unexplained variance " + FormatGeneral(unexplained) + " %)";
+        text += ".";
+    }
     return text + "\n";
 }
 
@@ -252,15 +333,24 @@ std::string readRecordFile(const std::string& fileName)
 
 int RunTrain(const TTrainOptions& options)
 {
-    if (const std::optional<TSettingProblem> problem = FindSettingProblem(options.Run))
+    TRunRecord run = options.Run;
+    TRunWishes wishes;
+    wishes.Quiet = options.Quiet;
+    wishes.KeepEpochErrors = !options.Record.empty() || !options.Log.empty();
+    wishes.LogEveryEpoch = !options.Log.empty();
+    wishes.Stoppable = true;
+    wishes.AutoValidation = run.Settings.ValidationPercent < 0;
+    if (wishes.AutoValidation)
+        run.Settings.ValidationPercent = 0;
+    if (const std::optional<TSettingProblem> problem = FindSettingProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
     CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
-    Trained t = train(inputs, options.Outputs, options.Run, options.Quiet, !options.Record.empty() || !options.Log.empty());
+    Trained t = train(inputs, options.Outputs, run, wishes);
     const std::vector<std::uint8_t> network = EncodeNetFile(*t.Net);
     WriteOutputs({{options.Out, [&] { return std::string(network.begin(), network.end()); }},
                   {options.Record, [&] { return RunRecordJson(t.Record); }},
-                  {options.Log, [&] { return epochLog(t.Record); }}});
+                  {options.Log, [&] { return epochLog(t); }}});
     // With an output on the standard output the summary goes to the error output.
     const bool standardOutputTaken = options.Out == "-" || options.Record == "-" || options.Log == "-";
     if (!options.Quiet)
@@ -293,7 +383,9 @@ int RunReplay(const TReplayOptions& options)
         recorded.Settings.Threads = options.Threads;
     int firstDifference = 0;
     double replayed = 0;
-    Trained t = train(inputs, recorded.DataOutputs, recorded, options.Quiet, false, [&](int epoch, double error) {
+    TRunWishes wishes;
+    wishes.Quiet = options.Quiet;
+    Trained t = train(inputs, recorded.DataOutputs, recorded, wishes, [&](int epoch, double error) {
                           const std::size_t e = std::size_t(epoch) - 1;
                           const bool same = e < recorded.EpochErrors.size()
                                             && (recorded.EpochErrors[e] == error

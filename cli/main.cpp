@@ -32,20 +32,30 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--out", o.Out, "Where to write the trained network (.crv); - for the standard output")->required();
     c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text (default: the network's outputs)");
     TTrainingSettings& s = o.Run.Settings;
+    // Defaults that end by themselves on ordinary data: resilient steps need
+    // no speed, and a validation part stops the run once it stops improving.
+    s.Algorithm = TAlgorithm::Resilient;
+    s.ValidationPercent = -1;
     c->add_option("--algorithm", s.Algorithm,
                   "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt, "
-                  "5 L-BFGS")
-        ->check(CLI::Range(1, 5))
-        ->capture_default_str();
+                  "5 L-BFGS; default 3, which needs no training speed")
+        ->check(CLI::Range(1, 5));
     c->add_option("--speed", o.Run.Speed, "Training speed of algorithms 1 and 2")->capture_default_str();
     c->add_option("--momentum", o.Run.Momentum, "Momentum of algorithm 2")->capture_default_str();
     c->add_option("--iterations", s.MaxIterations, "Most epochs")->capture_default_str();
-    c->add_option("--acceptable-error", s.AcceptableError, "Stop when every relative error is at most this (%)")
+    c->add_option("--acceptable-error", s.AcceptableError,
+                  "Stop when every relative error, (target - output) / |target|, is at most this (%)")
+        ->capture_default_str();
+    c->add_option("--target-unexplained", s.TargetUnexplained,
+                  "Algorithms 3 to 5: stop when the training part's unexplained variance is at most this (%); 0: no "
+                  "such stop")
         ->capture_default_str();
     c->add_option("--buffer", s.Buffer, "Epochs per display window, as in the progress window")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
-    c->add_option("--validation", s.ValidationPercent, "Patterns held back to decide the stop (%)")->capture_default_str();
+    c->add_option("--validation", s.ValidationPercent,
+                  "Patterns held back to decide the stop (%); default 20 when the data has 50 patterns or more (the "
+                  "run then ends once the validation error stops falling), else 0");
     c->add_option("--test", s.TestPercent, "Patterns held back and only measured (%)")->capture_default_str();
     c->add_option("--seed", s.SplitSeed, "Seed of the split into parts")->capture_default_str();
     c->add_option("--validation-failures", s.MaxValidationFailures,
@@ -72,7 +82,9 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
-    c->add_option("--log", o.Log, "Write every epoch's largest relative error as CSV (- for the standard output)");
+    c->add_option("--log", o.Log,
+                  "Write, for every epoch, the training and validation mean squared errors and the largest relative "
+                  "error as CSV (- for the standard output)");
     c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run (- for the standard output)");
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
 }

@@ -127,6 +127,7 @@ struct TBatchEngine::Work {
     Matrix Errors;  // target minus output, in the last layer's scale
     std::vector<double> Gradient;
     double SquaredSum = 0;
+    double UserSquaredSum = 0;  // in the user's units
     double MaxRelativeError = 0;
 
     void Begin(bool gradient)
@@ -134,6 +135,7 @@ struct TBatchEngine::Work {
         if (gradient)
             std::fill(Gradient.begin(), Gradient.end(), 0.0);
         SquaredSum = 0;
+        UserSquaredSum = 0;
         MaxRelativeError = 0;
     }
 };
@@ -235,7 +237,7 @@ bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int f
 void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors) const
 {
     const Matrix& y = work.Outputs.back();
-    double sum = 0;
+    double sum = 0, userSum = 0;
     double& largest = work.MaxRelativeError;
     for (int c = 0; c < count; ++c) {
         const int p = first + c;
@@ -245,6 +247,7 @@ void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors)
             const TRange& range = outputRanges_[std::size_t(j)];
             const double o = range.active() ? (range.Max - range.Min) * (y(j, c) + 0.9) / 1.8 + range.Min : y(j, c);
             const double t = targets_[std::size_t(p) * std::size_t(outputs_) + std::size_t(j)];
+            userSum += (t - o) * (t - o);
             const double r = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
             if (std::isinf(r) && std::isfinite(t) && std::isfinite(o))
                 throw std::runtime_error(RelativeErrorOverflowText(p, j, t));
@@ -255,6 +258,7 @@ void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors)
         }
     }
     work.SquaredSum += sum;
+    work.UserSquaredSum += userSum;
 }
 
 void TBatchEngine::backward(Work& work, std::span<const double> parameters, const TGradientOptions& options,
@@ -310,7 +314,7 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
     });
     std::fill(gradient.begin(), gradient.end(), 0.0);
     double sum = 0;
-    result.MaxRelativeError = 0;
+    result = TPassStatistics{};
     for (int chunk = 0; chunk < chunks; ++chunk) {
         if (!within[std::size_t(chunk)])
             return false;
@@ -318,6 +322,7 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
         for (std::size_t n = 0; n < parameters_; ++n)
             gradient[n] += work.Gradient[n];
         sum += work.SquaredSum;
+        result.SquaredError += work.UserSquaredSum;
         const double r = work.MaxRelativeError;
         if (!std::isnan(result.MaxRelativeError) && !(r <= result.MaxRelativeError))
             result.MaxRelativeError = r;
@@ -416,5 +421,6 @@ bool TBatchEngine::Jacobian(std::span<const double> parameters, int blockPattern
     }
     result.Loss = 0.5 * work.SquaredSum;
     result.MaxRelativeError = work.MaxRelativeError;
+    result.SquaredError = work.UserSquaredSum;
     return std::isfinite(result.Loss);
 }

@@ -37,6 +37,7 @@ struct TGradientOptions {
 struct TPassStatistics {
     double Loss = 0;             // half the sum of squared errors
     double MaxRelativeError = 0;  // NaN when an output is not a number
+    double SquaredError = 0;      // the sum of squared errors in the user's units
 };
 
 // Patterns per block and the most chunks an epoch is cut into (each chunk

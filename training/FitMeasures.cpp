@@ -96,3 +96,29 @@ Extended InternalTarget(Extended target, const TRange& range)
 {
     return range.Max > range.Min ? internalScale(target, range) : target;
 }
+
+double TargetVariance(const TDatasetRows& rows)
+{
+    const int patterns = rows.PatternCount(), outputs = rows.Header.OutputCount;
+    if (patterns == 0 || outputs == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    Extended squares = 0;
+    for (int j = 0; j < outputs; ++j) {
+        Extended sum = 0;
+        for (int p = 0; p < patterns; ++p)
+            sum += rows.Targets(p)[std::size_t(j)];
+        const Extended mean = sum / patterns;
+        for (int p = 0; p < patterns; ++p) {
+            const Extended d = rows.Targets(p)[std::size_t(j)] - mean;
+            squares += d * d;
+        }
+    }
+    return double(squares / (Extended(patterns) * outputs));
+}
+
+double UnexplainedPercent(double mse, double targetVariance)
+{
+    if (!(targetVariance > 0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return 100 * mse / targetVariance;
+}

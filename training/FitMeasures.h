@@ -35,3 +35,13 @@ double CorrelationR(TNeuroNet& net, const TDatasetRows& rows);
 // A target in the last layer's own scale when its output has an active
 // range, else in the user's units: what OutputError subtracts the output from.
 Extended InternalTarget(Extended target, const TRange& range);
+
+// The mean over patterns and outputs of each target's squared distance from
+// its output's mean target: the mean squared error of a network that always
+// answered the mean. NaN for no pattern.
+double TargetVariance(const TDatasetRows& rows);
+
+// The share of the targets' variance that a mean squared error leaves
+// unexplained, in percent (100 (1 - R^2) for one output): 0 is a perfect fit,
+// 100 no better than the mean. NaN when the targets do not vary.
+double UnexplainedPercent(double mse, double targetVariance);

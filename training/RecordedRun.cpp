@@ -25,6 +25,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     SetRunSpeed(net, settings.Algorithm, record.Speed, record.Momentum);
     const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
     TTrainingRun run(net, parts.Training, errors, settings, &parts.Validation, &parts.Test);
+    run.SetMeasureTraining(listeners.MeasureTraining);
     record.EpochErrors.clear();
     record.Arithmetic = ArithmeticOf(settings.Algorithm);
     int recorded = 0;
@@ -53,6 +54,9 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.TrainingMse = partMse(net, parts.Training);
     record.ValidationMse = partMse(net, parts.Validation);
     record.TestMse = partMse(net, parts.Test);
+    record.TrainingUnexplained = UnexplainedPercent(record.TrainingMse, TargetVariance(parts.Training));
+    record.ValidationUnexplained = UnexplainedPercent(record.ValidationMse, TargetVariance(parts.Validation));
+    record.TestUnexplained = UnexplainedPercent(record.TestMse, TargetVariance(parts.Test));
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
     return run.Overflowed();
 }

@@ -17,6 +17,9 @@ struct TRunListeners {
     // The record keeps every epoch's largest error, one entry per epoch;
     // without it only the last epoch's, so a long run needs no memory per epoch.
     bool KeepEpochErrors = true;
+    // Measure the training part's error after every epoch as well
+    // (TTrainingRun::TrainingMse), for a log of every epoch.
+    bool MeasureTraining = false;
 };
 
 // A whole run as the workbench's Start makes it, from the training set that

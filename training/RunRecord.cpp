@@ -63,6 +63,7 @@ json settingsJson(const TRunRecord& r)
         {"splitSeed", s.SplitSeed},
         {"maxValidationFailures", s.MaxValidationFailures},
         {"threads", s.Threads},
+        {"targetUnexplainedPercent", s.TargetUnexplained},
     };
 }
 
@@ -168,17 +169,25 @@ void readSettings(const json& j, TRunRecord& r)
     s.MaxValidationFailures = intOf(j, "maxValidationFailures");
     // Any count of threads gives the same network; the record says which ran.
     s.Threads = j.contains("threads") ? intOf(j, "threads") : 0;
+    s.TargetUnexplained = j.contains("targetUnexplainedPercent") ? realOf(j, "targetUnexplainedPercent") : 0;
 }
 
 void readResult(const json& out, TRunRecord& r)
 {
     r.Epochs = int(wholeOf(out, "epochs", 0, INT_MAX));
-    r.StopState = int(wholeOf(out, "stopState", 0, kNoProgress));
+    r.StopState = int(wholeOf(out, "stopState", 0, kTargetReached));
     r.Outcome = textOf(out, "outcome");
     r.BestEpoch = int(wholeOf(out, "bestEpoch", -1, INT_MAX));
     r.TrainingMse = numberOrNullOf(member(out, "trainingMse"), "trainingMse");
     r.ValidationMse = numberOrNullOf(member(out, "validationMse"), "validationMse");
     r.TestMse = numberOrNullOf(member(out, "testMse"), "testMse");
+    // Records of older versions hold no unexplained variance.
+    const auto optional = [&](const char* key) {
+        return out.contains(key) ? numberOrNullOf(out[key], key) : std::numeric_limits<double>::quiet_NaN();
+    };
+    r.TrainingUnexplained = optional("trainingUnexplainedPercent");
+    r.ValidationUnexplained = optional("validationUnexplainedPercent");
+    r.TestUnexplained = optional("testUnexplainedPercent");
     r.ResultSha256 = textOf(out, "networkSha256");
     const json& errors = member(out, "epochMaxErrors");
     if (!errors.is_array())
@@ -234,6 +243,9 @@ std::string RunRecordJson(const TRunRecord& r)
           {"trainingMse", numberOrNull(r.TrainingMse)},
           {"validationMse", numberOrNull(r.ValidationMse)},
           {"testMse", numberOrNull(r.TestMse)},
+          {"trainingUnexplainedPercent", numberOrNull(r.TrainingUnexplained)},
+          {"validationUnexplainedPercent", numberOrNull(r.ValidationUnexplained)},
+          {"testUnexplainedPercent", numberOrNull(r.TestUnexplained)},
           {"networkSha256", r.ResultSha256},
           {"epochMaxErrors", json::array()}}},
     };

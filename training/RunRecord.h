@@ -38,6 +38,12 @@ struct TRunRecord {
     double TrainingMse = std::numeric_limits<double>::quiet_NaN();
     double ValidationMse = std::numeric_limits<double>::quiet_NaN();
     double TestMse = std::numeric_limits<double>::quiet_NaN();
+    // The same errors as the share of each part's target variance they leave
+    // unexplained (UnexplainedPercent); NaN where a part is missing or its
+    // targets do not vary.
+    double TrainingUnexplained = std::numeric_limits<double>::quiet_NaN();
+    double ValidationUnexplained = std::numeric_limits<double>::quiet_NaN();
+    double TestUnexplained = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> EpochErrors;  // each epoch's largest relative error, in order
     std::string ResultSha256;         // the network file the run left
 };

@@ -54,6 +54,8 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
         {"--damping-increase", "Increase", s.Levenberg.DampingIncrease, 1, 1e6, kAboveLow, "a number above 1, at most 1000000"},
         {"--damping-decrease", "Decrease", s.Levenberg.DampingDecrease, 0, 1, kOpen, "a number above 0, below 1"},
         {"--lm-max-step", "Largest step", s.Levenberg.MaxStep, 0, 1e6, kAboveLow, "a number above 0, at most 1000000"},
+        {"--target-unexplained", "Target unexplained variance (%)", s.TargetUnexplained, 0, 100, kClosed,
+         "a number from 0 to 100"},
         {"--lbfgs-memory", "Memory", double(s.Lbfgs.Memory), 1, 100, kClosed, "a whole number from 1 to 100"},
     };
     for (const TRule& rule : rules)

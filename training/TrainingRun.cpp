@@ -62,6 +62,7 @@ std::string OutcomeText(int stopState)
     case kUnstable: return "Unstable: a smaller training speed may help (the corrections are summed over all patterns)";
     case kValidationStop: return "Validation stop";
     case kNoProgress: return "No progress: no step the algorithm tries lowers the error";
+    case kTargetReached: return "Target achieved: the unexplained variance is within its goal";
     default: return "No epoch ran: the training dataset could not be loaded";
     }
 }
@@ -316,6 +317,7 @@ bool batchEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, 
         }
     }
     epochMaxError = statistics.MaxRelativeError;
+    state.SquaredError = statistics.SquaredError;
     return evaluated;
 }
 
@@ -408,7 +410,10 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       state_(MakeEpochState(net, rows, settings)),
       patternsPerPump_(PatternsBetweenPumps(net)),
       maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
-                                                                 : DefaultValidationFailures(settings.Algorithm))
+                                                                 : DefaultValidationFailures(settings.Algorithm)),
+      trainingVariance_(TargetVariance(rows)),
+      validationVariance_(validation_ ? TargetVariance(*validation_) : std::numeric_limits<double>::quiet_NaN()),
+      testVariance_(test_ ? TargetVariance(*test_) : std::numeric_limits<double>::quiet_NaN())
 {
     if (net.LayerCount() < 1)
         throw std::invalid_argument("Network contains no neurons!");
@@ -440,6 +445,7 @@ void TTrainingRun::restoreBest()
 void TTrainingRun::measureValidation()
 {
     const double mse = MeanSquaredError(net_, *validation_);
+    validationMse_ = mse;
     // A NaN best (an overflowing start) is beaten by any number.
     if (mse < bestValidationMse_ || (std::isnan(bestValidationMse_) && !std::isnan(mse))) {
         bestValidationMse_ = mse;
@@ -450,16 +456,39 @@ void TTrainingRun::measureValidation()
     }
 }
 
+// Measured without a trace: the network keeps the inputs it had, so a run
+// that logs every epoch leaves the network file that one without would.
+void TTrainingRun::measureTraining()
+{
+    const std::vector<double> inputs = net_.Inputs;
+    trainingMse_ = MeanSquaredError(net_, rows_);
+    net_.Inputs = inputs;
+    net_.Evaluated = false;
+}
+
+bool TTrainingRun::targetReached() const
+{
+    if (!(settings_.TargetUnexplained > 0) || !TrainsInBatches(settings_.Algorithm))
+        return false;
+    const double mse = state_.SquaredError / (double(rows_.PatternCount()) * rows_.Header.OutputCount);
+    return UnexplainedPercent(mse, trainingVariance_) <= settings_.TargetUnexplained;
+}
+
 void TTrainingRun::display(const Display& show)
 {
     SummarizeWindow(errors_, windowCount_, windowMaxSum_, iterations_, summary_);
     windowCount_ = 0;
     if (show) {
         summary_.TrainingMse = MeanSquaredError(net_, rows_);
-        if (validation_)
+        summary_.TrainingUnexplained = UnexplainedPercent(summary_.TrainingMse, trainingVariance_);
+        if (validation_) {
             summary_.ValidationMse = MeanSquaredError(net_, *validation_);
-        if (test_)
+            summary_.ValidationUnexplained = UnexplainedPercent(summary_.ValidationMse, validationVariance_);
+        }
+        if (test_) {
             summary_.TestMse = MeanSquaredError(net_, *test_);
+            summary_.TestUnexplained = UnexplainedPercent(summary_.TestMse, testVariance_);
+        }
         show(summary_);
     }
     errors_.Fill(0);
@@ -482,6 +511,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
         }
         if (validation_)
             measureValidation();
+        if (measureTraining_)
+            measureTraining();
         if (epochDone)
             epochDone();
         if (pump)
@@ -492,6 +523,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
             stopState = kValidationStop;
         if ((state_.Levenberg && state_.Levenberg->Stalled()) || (state_.Lbfgs && state_.Lbfgs->Stalled()))
             stopState = kNoProgress;
+        if (targetReached())
+            stopState = kTargetReached;
         if (!(100.0L * epochMaxError_ > settings_.AcceptableError))
             stopState = kAcceptableError;
         if (!(epochMaxError_ <= 1e50L))
@@ -502,7 +535,7 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
     }
     if (validation_)
         restoreBest();
-    else if (stopState == kAcceptableError)
+    else if (stopState == kAcceptableError || stopState == kTargetReached)
         // The errors that met the goal are those of the network before the
         // epoch's update: that network is the one kept.
         SetParameters(net_, beforeEpoch_);

@@ -32,7 +32,8 @@ enum TStopState : int {
     kAcceptableError = 3,
     kUnstable = 4,
     kValidationStop = 5,  // the validation error stopped falling
-    kNoProgress = 6,      // Levenberg-Marquardt found no step that lowers the error
+    kNoProgress = 6,      // Levenberg-Marquardt or L-BFGS found no step that lowers the error
+    kTargetReached = 7,   // the training part's unexplained variance met its target
 };
 
 // The line under the progress window's charts when a run of algorithm on
@@ -100,6 +101,9 @@ struct TEpochState {
     std::unique_ptr<TBatchEngine> Batch;       // made by TrainEpoch for codes 3 to 5
     std::vector<double> Parameters, Gradient;  // work space of those codes
     bool ClipSlope = false;                    // the resilient setting of that name
+    // The sum of the last epoch's squared errors in the user's units, as its
+    // pass measured them before the update; NaN for codes 1 and 2.
+    double SquaredError = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The state of settings.Algorithm for net and rows; raises an error with the
@@ -153,6 +157,10 @@ struct TWindowSummary {
     double TrainingMse = std::numeric_limits<double>::quiet_NaN();
     double ValidationMse = std::numeric_limits<double>::quiet_NaN();
     double TestMse = std::numeric_limits<double>::quiet_NaN();
+    // The same as the share of each part's target variance left unexplained.
+    double TrainingUnexplained = std::numeric_limits<double>::quiet_NaN();
+    double ValidationUnexplained = std::numeric_limits<double>::quiet_NaN();
+    double TestUnexplained = std::numeric_limits<double>::quiet_NaN();
 
     int PatternCount() const { return Titles.empty() ? 0 : int(Percents.size() / Titles.size()); }
 };
@@ -191,6 +199,9 @@ struct TTrainingSettings {
     // The engine's threads for the run (SetThreadCount): 0 for one per core
     // of the machine, 1 for the calling thread alone.
     int Threads = 0;
+    // Codes 3 to 5 stop when the training part's unexplained variance
+    // (UnexplainedPercent) is at most this many percent; 0: no such stop.
+    double TargetUnexplained = 0;
 };
 
 // The loop of a run. The network must hold the data's ranges and its training
@@ -213,14 +224,14 @@ public:
     // error is measured, then epochDone runs once, then pump (either may set
     // stopState to 1); then the
     // stop tests, each overriding the one before: iteration limit (2),
-    // validation stop (5), no progress (6), acceptable error (3),
-    // instability (4). After every
+    // validation stop (5), no progress (6), target reached (7), acceptable
+    // error (3), instability (4). After every
     // Buffer epochs display gets the window's statistics. The pump is also
     // handed to TrainEpoch for long epochs. With a validation part the run
     // ends with the network of the epoch of lowest validation error (epoch 0:
     // the network it started with); without one, a run that met the
-    // acceptable error ends with the network whose errors met it, the one
-    // before the last epoch's update. pump also runs between the patterns of
+    // acceptable error or the target ends with the network whose errors met
+    // it, the one before the last epoch's update. pump also runs between the patterns of
     // long epochs; epochDone never does.
     void Run(int& stopState, const Pump& pump, const Display& display, const Pump& epochDone = {});
 
@@ -236,9 +247,18 @@ public:
     int BestEpoch() const { return bestEpoch_; }
     double BestValidationMse() const { return bestValidationMse_; }
     int ValidationFailures() const { return validationFailures_; }
+    // The validation part's mean squared error after the last epoch; NaN
+    // without a validation part.
+    double ValidationMse() const { return validationMse_; }
+    // With SetMeasureTraining(true) the training part's mean squared error
+    // is measured after every epoch too (a pass of its own); NaN otherwise.
+    void SetMeasureTraining(bool measure) { measureTraining_ = measure; }
+    double TrainingMse() const { return trainingMse_; }
 
 private:
     void measureValidation();
+    bool targetReached() const;
+    void measureTraining();
     void keepBest();
     void restoreBest();
     void display(const Display& display);
@@ -261,6 +281,10 @@ private:
     int validationFailures_ = 0;
     int bestEpoch_ = -1;
     double bestValidationMse_ = std::numeric_limits<double>::quiet_NaN();
+    double validationMse_ = std::numeric_limits<double>::quiet_NaN();
+    bool measureTraining_ = false;
+    double trainingMse_ = std::numeric_limits<double>::quiet_NaN();
+    double trainingVariance_, validationVariance_, testVariance_;  // TargetVariance of each part
     std::vector<double> bestParameters_;
     std::vector<double> beforeEpoch_;  // without a validation part: the weights the epoch measured
     TWindowSummary summary_;

@@ -376,3 +376,80 @@ TEST(Cli, EveryThreadCountTrainsTheSameNetwork)
 }
 
 }  // namespace
+
+namespace {
+
+// A person's regression data: 300 rows of a smooth function with noise.
+void writeRegression(const std::string& path)
+{
+    std::mt19937 random(19);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::normal_distribution<double> noise(0, 0.05);
+    std::ofstream out(path);
+    out << "x1,x2,y\n";
+    for (int p = 0; p < 300; ++p) {
+        const double a = uniform(random), b = uniform(random);
+        out << a << "," << b << "," << std::sin(2 * a) + a * b + noise(random) << "\n";
+    }
+}
+
+// With no settings a run on ordinary data trains resilient steps, holds a
+// fifth back for validation and ends by itself at the validation stop; the
+// summary gives each part's error in the data's units and as unexplained
+// variance, and the log gives them per epoch under a header.
+TEST(Cli, ARunWithoutSettingsEndsByItselfAndSaysHowGoodItIs)
+{
+    TempDir dir;
+    writeRegression(dir.file("reg.csv"));
+    ASSERT_EQ(cli("new 2-8-1 --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
+    const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("reg.csv")) + " --out "
+                         + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")) + " --log "
+                         + quoted(dir.file("log.csv")) + " 2>/dev/null");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Validation stop"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Mean squared error, validation: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(unexplained variance "), std::string::npos) << r.out;
+    const std::string record = readAll(dir.file("run.json"));
+    EXPECT_NE(record.find("\"algorithm\": 3"), std::string::npos);
+    EXPECT_NE(record.find("\"validationPercent\": 20.0"), std::string::npos);
+    EXPECT_NE(record.find("\"validationUnexplainedPercent\": "), std::string::npos);
+
+    std::istringstream log(readAll(dir.file("log.csv")));
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "epoch,training_mse,validation_mse,largest_relative_error");
+    std::getline(log, line);
+    double training = 0, validation = 0;
+    int epoch = 0;
+    char comma = 0;
+    std::istringstream first(line);
+    ASSERT_TRUE(first >> epoch >> comma >> training >> comma >> validation) << line;
+    EXPECT_EQ(epoch, 1);
+    EXPECT_GT(training, 0);
+    EXPECT_GT(validation, 0);
+
+    // The run replays as it was made, its validation part and all.
+    EXPECT_EQ(cli("replay " + quoted(dir.file("run.json")) + " " + quoted(dir.file("start.crv")) + " "
+                  + quoted(dir.file("reg.csv")) + " --quiet")
+                  .out,
+              "Reproduced: the same network, bit for bit\n");
+}
+
+// An interrupt stops the run after its epoch and every output is written,
+// the record saying it was stopped.
+TEST(Cli, AnInterruptedRunKeepsItsOutputs)
+{
+    TempDir dir;
+    writeRegression(dir.file("reg.csv"));
+    ASSERT_EQ(cli("new 2-30-30-1 --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
+    const std::string command = std::string("'") + CORVALITH_CLI + "' train " + quoted(dir.file("start.crv")) + " "
+                                + quoted(dir.file("reg.csv")) + " --validation 0 --acceptable-error 0 --out "
+                                + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json"))
+                                + " --quiet & pid=$!; sleep 1; kill -INT $pid; wait $pid";
+    const Result r = shell(command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
+    EXPECT_NE(readAll(dir.file("run.json")).find("\"outcome\": \"Stopped\""), std::string::npos);
+}
+
+}  // namespace

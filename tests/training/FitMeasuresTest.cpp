@@ -96,3 +96,23 @@ TEST(FitMeasures, CorrelationPoolsEveryOutput)
 }
 
 }  // namespace
+
+namespace {
+
+// The unexplained variance is the error as a share of the targets' spread
+// about their mean, each output about its own mean.
+TEST(FitMeasures, UnexplainedVarianceIsTheErrorAsAShareOfTheTargetsSpread)
+{
+    TDatasetRows two;
+    two.Header.PatternCount = 2;
+    two.Header.InputCount = 1;
+    two.Header.OutputCount = 2;
+    two.Values = {0, 1, 10, 0, 3, 30};  // targets (1, 10) and (3, 30)
+    EXPECT_DOUBLE_EQ(TargetVariance(two), (1.0 + 1.0 + 100.0 + 100.0) / 4);
+    EXPECT_DOUBLE_EQ(UnexplainedPercent(0, 50.5), 0);
+    EXPECT_DOUBLE_EQ(UnexplainedPercent(50.5, 50.5), 100);
+    EXPECT_TRUE(std::isnan(UnexplainedPercent(1, 0)));
+    EXPECT_TRUE(std::isnan(TargetVariance(TDatasetRows{})));
+}
+
+}  // namespace

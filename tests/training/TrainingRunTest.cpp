@@ -794,3 +794,35 @@ TEST(TrainingRun, AnAcceptableErrorKeepsTheNetworkWhoseErrorMetIt)
         EXPECT_LE(100 * largestRelativeError(*net, rows), c.acceptable);
     }
 }
+
+namespace {
+
+// The target on the unexplained variance stops the algorithms beyond
+// back-propagation, and the network kept is the one whose error met it.
+TEST(TrainingRun, ATargetOnTheUnexplainedVarianceStopsWithTheNetworkThatMetIt)
+{
+    std::vector<double> x, t;
+    for (int p = 0; p < 60; ++p) {
+        x.push_back(-1 + p / 30.0);
+        t.push_back(std::sin(2 * x.back()));
+    }
+    for (const TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
+        TNeuroNet net = net121({0.4, -0.7, 0.1, 0.3, 0.5, -0.2, 0.05});
+        TDatasetRows rows = rowsOf(x, t);
+        net.BeginTraining();
+        SetRangesFromData(net, rows);
+        TTrainingSettings settings(algorithm, 100000, 0, 50);
+        settings.TargetUnexplained = 2;
+        TMatrix errors;
+        TTrainingRun run(net, rows, errors, settings);
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        ASSERT_EQ(stopState, kTargetReached);
+        const double unexplained = UnexplainedPercent(MeanSquaredError(net, rows), TargetVariance(rows));
+        EXPECT_LE(unexplained, 2);
+        EXPECT_GT(unexplained, 0.5) << "stopped at the first epoch that met it";
+    }
+}
+
+}  // namespace
