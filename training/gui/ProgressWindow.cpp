@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <cmath>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -204,9 +206,19 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     bottom->addSpacing(12);
     bottom->addWidget(stopButton, 0, Qt::AlignBottom);
 
+    auto* parts = new QHBoxLayout;
+    parts->addWidget(labelledReadOnly(QStringLiteral("Training MSE (unexplained)"), trainingPartEdit, "trainingPartEdit", this), 1);
+    parts->addWidget(labelledReadOnly(QStringLiteral("Validation MSE (unexplained)"), validationPartEdit, "validationPartEdit", this), 1);
+    parts->addWidget(labelledReadOnly(QStringLiteral("Test MSE (unexplained)"), testPartEdit, "testPartEdit", this), 1);
+    for (QLineEdit* edit : {trainingPartEdit, validationPartEdit, testPartEdit})
+        edit->setToolTip(QStringLiteral("The mean squared error in the data's units and, in brackets, the share of "
+                                        "the targets' variance it leaves unexplained: 0 % a perfect fit, 100 % no "
+                                        "better than the mean"));
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 8, 4);
     layout->addWidget(graphPanel, 1);
+    layout->addLayout(parts);
     layout->addLayout(bottom);
     auto* outcomeRow = new QHBoxLayout;
     outcomeRow->addWidget(outcomeLabel, 1);
@@ -243,7 +255,8 @@ void TProgressWindow::BeginRun(const QString& caption)
     testMseSeries->setName(QStringLiteral("Test"));
     mseAxis->setRange(0.1, 1);
     // Nothing of the last run stays beside this one's outcome.
-    for (QLineEdit* edit : {iterationsEdit, maximumErrorEdit, averageErrorEdit, deviationEdit})
+    for (QLineEdit* edit : {iterationsEdit, maximumErrorEdit, averageErrorEdit, deviationEdit, trainingPartEdit,
+                            validationPartEdit, testPartEdit})
         edit->clear();
     for (QValueAxis* axis : {epochAxis, errorAxis, patternAxis, relativeErrorAxis, mseEpochAxis})
         emptyAxis(axis);
@@ -283,6 +296,29 @@ void TProgressWindow::EndRun(int iterations, double epochMaxError, const QString
     stopButton->setText(QStringLiteral("Close"));
     outcomeLabel->setText(outcome);
     repaint();
+}
+
+namespace {
+
+// Four digits: enough to compare runs at a glance, short enough to read.
+QString partText(double mse, double unexplained)
+{
+    if (std::isnan(mse))
+        return {};
+    QString text = QStringLiteral(" ") + QString::number(mse, 'g', 4);
+    if (!std::isnan(unexplained))
+        text += QStringLiteral(" (%1 %)").arg(unexplained, 0, 'g', 4);
+    return text;
+}
+
+}  // namespace
+
+void TProgressWindow::ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
+                                     double validationUnexplained, double testMse, double testUnexplained)
+{
+    trainingPartEdit->setText(partText(trainingMse, trainingUnexplained));
+    validationPartEdit->setText(partText(validationMse, validationUnexplained));
+    testPartEdit->setText(partText(testMse, testUnexplained));
 }
 
 void TProgressWindow::onStopOrClose()

@@ -49,6 +49,12 @@ public:
     QLineEdit* maximumErrorEdit;     // "Maximum Error (%)"
     QLineEdit* averageErrorEdit;  // "Average Error (%)"
     QLineEdit* deviationEdit;   // "Standard Deviation (%)"
+    // Each part's mean squared error in the data's units and, in brackets,
+    // the share of its variance left unexplained; at the end of a run those
+    // of the network kept. Empty for a part the run does not have.
+    QLineEdit* trainingPartEdit;
+    QLineEdit* validationPartEdit;
+    QLineEdit* testPartEdit;
     QPushButton* stopButton;
     QPushButton* saveRecordButton;  // "Save run record ...": enabled once a run has ended
     QLabel* outcomeLabel;  // why the last run ended
@@ -65,6 +71,9 @@ public:
     QLineSeries* OutputSeries(int index) const;  // 0-based
     // The end of a run: the final iterations and largest error, "Close".
     void EndRun(int iterations, double epochMaxError, const QString& outcome);
+    // Fills the fields of the parts; NaN leaves a part's field empty.
+    void ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
+                        double validationUnexplained, double testMse, double testUnexplained);
 
     void onStopOrClose();
     void onActivate();

@@ -92,6 +92,8 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     algorithmTabs->setTabToolTip(4, QStringLiteral("Quasi-Newton steps with a line search: networks of any size, "
                                                    "fewest epochs on small datasets"));
     algorithmTabs->setCurrentIndex(0);
+    // Every page's name in sight: the dialog is as wide as its tabs.
+    algorithmTabs->setUsesScrollButtons(false);
 
     speedEdit = newEdit("speedEdit", QStringLiteral("0.01"), backPropagationPage);
     auto* backPropagationGrid = new QGridLayout(backPropagationPage);
@@ -205,6 +207,11 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     failuresEdit->setSpecialValueText(QStringLiteral("Default"));
     failuresEdit->setToolTip(QStringLiteral(
         "Stop after this many epochs in a row whose validation error is not below the best; Default: 500, 50 or 6 by algorithm"));
+    targetEdit = newTipEdit("targetEdit", QStringLiteral("0"),
+                            QStringLiteral("Resilient, Levenberg-Marquardt and L-BFGS stop when the training part "
+                                           "leaves at most this share of its targets' variance unexplained; 0: no "
+                                           "such stop"),
+                            this);
     validationFileEdit = newTipEdit("validationFileEdit", QString(),
                                     QStringLiteral("A dataset file of its own for validation, instead of a percentage"), this);
     testFileEdit = newTipEdit("testFileEdit", QString(),
@@ -253,6 +260,8 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     held->addWidget(seedEdit, 1, 2);
     held->addWidget(new QLabel(QStringLiteral("Stop after N validation failures"), this), 2, 0, 1, 3);
     held->addWidget(failuresEdit, 3, 0);
+    held->addWidget(new QLabel(QStringLiteral("Target unexplained (%)"), this), 2, 3);
+    held->addWidget(targetEdit, 3, 3);
     auto* files = new QGridLayout;
     files->addWidget(new QLabel(QStringLiteral("Validation file"), this), 0, 0);
     files->addWidget(validationFileEdit, 0, 1);
@@ -279,6 +288,10 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
+    // The target is a stop of the algorithms beyond back-propagation.
+    const auto enableTarget = [this](int page) { targetEdit->setEnabled(page >= 2); };
+    connect(algorithmTabs, &QTabWidget::currentChanged, this, enableTarget);
+    enableTarget(algorithmTabs->currentIndex());
     connect(browseButton, &QPushButton::clicked, this, &TTrainingSetupDialog::onBrowse);
     connect(useEditorCheck, &QCheckBox::toggled, this, &TTrainingSetupDialog::onUseEditorClick);
     connect(startAction, &QAction::changed, this, [this] { okButton->setEnabled(startAction->isEnabled()); });
@@ -392,6 +405,7 @@ std::vector<std::pair<const char*, QLineEdit*>> keptFields(const TTrainingSetupD
             {"lbfgsMemory", d.lbfgsMemoryEdit},
             {"iterations", d.iterationsEdit},
             {"acceptableError", d.acceptableErrorEdit},
+            {"targetUnexplained", d.targetEdit},
             {"validationPercent", d.validationEdit},
             {"testPercent", d.testEdit},
             {"seed", d.seedEdit}};

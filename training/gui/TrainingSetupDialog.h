@@ -70,6 +70,7 @@ public:
     QLineEdit* testEdit;        // "Test (%)"
     QLineEdit* seedEdit;        // the split's seed
     QSpinBox* failuresEdit;     // "Stop after N validation failures"; 0: the algorithm's default
+    QLineEdit* targetEdit;      // "Target unexplained (%)", of codes 3 to 5; 0: none
     QLineEdit* validationFileEdit;
     QLineEdit* testFileEdit;
     QPushButton* validationFileButton;

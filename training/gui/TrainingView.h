@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cmath>
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
@@ -53,6 +56,9 @@ private:
     double keptMaximumTop_ = 0;  // over the kept windows
     double otherTop_ = 0;
     TWindowSummary last_;
+    // Each part's error and unexplained variance at the last window, in the
+    // order of TProgressWindow::ShowPartErrors.
+    std::array<double, 6> parts_{NAN, NAN, NAN, NAN, NAN, NAN};
     std::vector<bool> shown_;  // the outputList check marks when last_ ended
     QMetaObject::Connection emptied_;
     bool pending_ = false;

@@ -146,6 +146,8 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
         settings.TestPercent = parseDouble(*dialog.testEdit);
     settings.SplitSeed = std::uint32_t(ParseInteger(dialog.seedEdit->text().toStdString()));
     settings.MaxValidationFailures = dialog.failuresEdit->value();
+    if (TrainsInBatches(settings.Algorithm))
+        settings.TargetUnexplained = parseDouble(*dialog.targetEdit);
     settings.Threads = dialog.threadsEdit->value();
     return settings;
 }
@@ -256,6 +258,9 @@ void TMainWindow::RunTraining()
         FreeTrainingSet(*Net, TrainData);
         iterations = record.Epochs;
         epochMaxError = record.EpochErrors.empty() ? 0 : record.EpochErrors.back();
+        // The network kept, which may be an earlier one than the last window showed.
+        progressWindow->ShowPartErrors(record.TrainingMse, record.TrainingUnexplained, record.ValidationMse,
+                                       record.ValidationUnexplained, record.TestMse, record.TestUnexplained);
         progressWindow->saveRecordButton->setEnabled(true);
     }
     if (!loaded)

@@ -333,6 +333,14 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     EXPECT_EQ(progress().outcomeLabel->text().toStdString(), RunOutcomeText(run, stopState));
     EXPECT_LT(MeanSquaredError(twin, parts.Test), 400) << "a useful network: the targets spread over about 100..300";
     EXPECT_GT(lastTestMse, 0);
+    // The fields of the parts give the kept network's errors, not the last window's.
+    const double keptTest = MeanSquaredError(twin, parts.Test);
+    const QString expected = QStringLiteral(" %1 (%2 %)")
+                                 .arg(keptTest, 0, 'g', 4)
+                                 .arg(UnexplainedPercent(keptTest, TargetVariance(parts.Test)), 0, 'g', 4);
+    EXPECT_EQ(progress().testPartEdit->text(), expected);
+    EXPECT_FALSE(progress().trainingPartEdit->text().isEmpty());
+    EXPECT_FALSE(progress().validationPartEdit->text().isEmpty());
 }
 
 // The window's Start and corvalith-cli train give the same network file,
