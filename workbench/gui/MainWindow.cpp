@@ -17,6 +17,7 @@
 #include "analysis/gui/OutputChartsDialog.h"
 #include "analysis/gui/ProfilerDialog.h"
 #include "analysis/gui/GraphsWindow.h"
+#include "workbench/gui/ManualWindow.h"
 #include "data/gui/DataEditor.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
@@ -179,6 +180,8 @@ void TMainWindow::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
+    manualAction = addCommand(help, "manualAction", QStringLiteral("&Manual"), &TMainWindow::onManual);
+    manualAction->setShortcut(QKeySequence::HelpContents);
     aboutAction = addCommand(help, "aboutAction", QStringLiteral("&About ..."), &TMainWindow::onAbout);
 }
 
@@ -335,6 +338,15 @@ void TMainWindow::onRandomize()
         return;
     Net->Randomize();
     RedrawDiagram();
+}
+
+void TMainWindow::onManual()
+{
+    if (!manualWindow)
+        manualWindow = new TManualWindow(this);
+    manualWindow->show();
+    manualWindow->raise();
+    manualWindow->activateWindow();
 }
 
 void TMainWindow::onAbout()

@@ -23,6 +23,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class TAboutBox;
+class TManualWindow;
 class TDataEditor;
 class TProgressWindow;
 class TGraphsWindow;
@@ -81,6 +82,7 @@ public:
     QAction* outputChartsAction;
     QAction* trainingAction;
     // Menu "&Help".
+    QAction* manualAction;  // "Manual", F1: the README in a window of its own
     QAction* aboutAction;
 
     QToolBar* mainToolBar;
@@ -110,6 +112,7 @@ public:
     TTrainingSetupDialog* trainingSetupDialog;
     TProgressWindow* progressWindow;
     TAboutBox* aboutBox;
+    TManualWindow* manualWindow = nullptr;  // made at its first showing
     TGraphsWindow* graphsWindow;
     TProfilerDialog* profilerDialog;
     TOutputChartsDialog* outputChartsDialog;
@@ -138,6 +141,7 @@ public:
     void onProfiler();
     void onOutputCharts();
     void onTraining();
+    void onManual();
     void onAbout();
     void onReload();
     void onRandomize();

@@ -8,11 +8,13 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QTextBrowser>
 #include <QToolButton>
 
 #include "data/NumberText.h"
 #include "analysis/gui/OutputChartsDialog.h"
 #include "analysis/gui/ProfilerDialog.h"
+#include "workbench/gui/ManualWindow.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "data/gui/DataEditor.h"
 #include "training/gui/ProgressWindow.h"
@@ -90,7 +92,7 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Run")),
               QStringList({"&Evaluate network", "-", "&Graphs ...", "&Profiler ...", "&Charts ...", "-",
                            "&Network training ..."}));
-    EXPECT_EQ(actionTexts(menuNamed(*form, "&Help")), QStringList({"&About ..."}));
+    EXPECT_EQ(actionTexts(menuNamed(*form, "&Help")), QStringList({"&Manual", "&About ..."}));
 
     struct Shortcut {
         const char* action;
@@ -618,4 +620,16 @@ TEST_F(Shell, TrainingDataCommandShowsTheEditorWithItsDataset)
     });
     form->trainingDataAction->trigger();
     EXPECT_EQ(script.dialogsShown.size(), 1u);
+}
+
+// Help > Manual shows the README built into the program.
+TEST_F(Shell, TheManualIsAtHandInAWindowOfItsOwn)
+{
+    EXPECT_EQ(form->manualAction->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    form->manualAction->trigger();
+    auto* manual = form->findChild<TManualWindow*>("manualWindow");
+    ASSERT_NE(manual, nullptr);
+    EXPECT_TRUE(manual->isVisible());
+    EXPECT_TRUE(manual->text->toPlainText().contains("Training that needs no guessing"));
+    manual->hide();
 }
