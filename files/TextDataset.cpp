@@ -272,7 +272,7 @@ std::vector<std::string> previewLines(std::string_view text)
 
 }  // namespace
 
-bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason)
+bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -352,17 +352,23 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                 if (problems.size() < kListedProblems)
                     problems.push_back(std::move(lineProblem));
                 ++problemLines;
+                if (badLines == TBadLines::Skip)
+                    result.SkippedLines.push_back(lineNumber);
                 continue;
             }
             ++result.RowCount;
         }
         if (!problems.empty()) {
-            reason.clear();
+            std::string listed;
             for (const std::string& problem : problems)
-                reason += (reason.empty() ? "" : "\n") + problem;
+                listed += (listed.empty() ? "" : "\n") + problem;
             if (problemLines > problems.size())
-                reason += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
-            return false;
+                listed += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
+            if (badLines == TBadLines::Refuse || result.RowCount == 0) {
+                reason = listed;
+                return false;
+            }
+            result.SkippedProblems = listed;
         }
         if (result.RowCount == 0) {
             reason = "The file holds no values";
@@ -380,7 +386,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
     }
 }
 
-bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error)
+bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines)
 {
     TReadableFile file;
     std::string reason;
@@ -398,7 +404,7 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ParseTextTable(text, table, reason)) {
+    if (!ParseTextTable(text, table, reason, badLines)) {
         error = FileErrorMessage("import", fileName, reason);
         return false;
     }

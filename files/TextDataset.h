@@ -24,7 +24,15 @@ struct TTextTable {
     char Separator = ',';                  // ',', ';', or ' ' for runs of blanks
     bool DecimalComma = false;             // some value was written with a decimal comma
     std::vector<std::string> FirstLines;   // the file's first lines as they are, for a preview
+    // With TBadLines::Skip: the lines left out, by number, and what was wrong
+    // with the first ten of them, as a refusal would list them.
+    std::vector<long long> SkippedLines;
+    std::string SkippedProblems;
 };
+
+// What a reading does with lines that hold an empty or unreadable cell, or
+// too few or too many values: refuse the text, or leave them out.
+enum class TBadLines { Refuse, Skip };
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
 // mark, blank lines ignored, and a first line none of whose fields is a
@@ -41,11 +49,15 @@ struct TTextTable {
 // floating point value", "Line 7, column 2: the cell is empty", control
 // characters in the field shown as \t, \x00 and the like), and table is
 // untouched.
-bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason);
+// With TBadLines::Skip such lines are left out instead, as long as some line
+// of values remains.
+bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason,
+                    TBadLines badLines = TBadLines::Refuse);
 
 // The same on a file; error is the program's file message ("Cannot open file
 // ...", "Cannot import file ... Line 12, column 3: ...").
-bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error);
+bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error,
+                   TBadLines badLines = TBadLines::Refuse);
 
 // The table's first columns as inputs and its last outputColumns columns as
 // outputs, one pattern per row; 1 <= outputColumns < ColumnCount. Both

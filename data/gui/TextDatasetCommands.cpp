@@ -36,8 +36,21 @@ void TDataEditor::onImportText()
     TTextTable table;
     std::string error;
     if (!ReadTextTable(localPath(name), table, error)) {
-        prompts().error(QString::fromStdString(error));
-        return;
+        // Lines with empty or unreadable cells can be left out, if the person
+        // says so and some lines remain.
+        TTextTable rest;
+        std::string ignored;
+        if (!ReadTextTable(localPath(name), rest, ignored, TBadLines::Skip) || rest.SkippedLines.empty()) {
+            prompts().error(QString::fromStdString(error));
+            return;
+        }
+        const QString question = QString::fromStdString(error)
+                                 + QStringLiteral("\n\nLeave out these %1 lines and import the other %2?")
+                                       .arg(rest.SkippedLines.size())
+                                       .arg(rest.RowCount);
+        if (!prompts().confirm(question))
+            return;
+        table = std::move(rest);
     }
     TTextImportDialog dialog(this);
     dialog.SetTable(table, OutputMatrix().Cols());

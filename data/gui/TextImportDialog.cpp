@@ -82,6 +82,14 @@ void TTextImportDialog::SetTable(const TTextTable& table, int outputColumns)
         counts += QStringLiteral("; the first line, of column names, is skipped");
     if (table.DecimalComma)
         counts += QStringLiteral("; the comma is read as the decimal mark");
+    if (!table.SkippedLines.empty()) {
+        QStringList numbers;
+        for (std::size_t k = 0; k < table.SkippedLines.size() && k < 10; ++k)
+            numbers << QString::number(table.SkippedLines[k]);
+        if (table.SkippedLines.size() > 10)
+            numbers << QStringLiteral("...");
+        counts += QStringLiteral("; %1 lines left out (%2)").arg(table.SkippedLines.size()).arg(numbers.join(QStringLiteral(", ")));
+    }
     columnsLabel->setText(counts);
     outputsEdit->setRange(1, columns_ - 1);
     outputsEdit->setValue(std::clamp(outputColumns, 1, columns_ - 1));

@@ -271,3 +271,24 @@ TEST(TextDataset, FilesRoundTripAndFailuresLoseNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving bad lines out keeps the others, in order, and says which went.
+TEST(TextDataset, BadLinesCanBeLeftOut)
+{
+    const std::string text = "a;b\n1;2\n3;\n5;6;7\nx;8\n9,5;10\n";
+    TTextTable table;
+    std::string reason;
+    ASSERT_FALSE(ParseTextTable(text, table, reason));
+    ASSERT_TRUE(ParseTextTable(text, table, reason, TBadLines::Skip)) << reason;
+    EXPECT_EQ(table.RowCount, 2);
+    EXPECT_EQ(table.Values, (std::vector<double>{1, 2, 9.5, 10}));
+    EXPECT_EQ(table.SkippedLines, (std::vector<long long>{3, 4, 5}));
+    EXPECT_NE(table.SkippedProblems.find("Line 3, column 2: the cell is empty"), std::string::npos);
+    // A text of bad lines alone is refused either way.
+    EXPECT_FALSE(ParseTextTable("a,b\n1,\n,2\n", table, reason, TBadLines::Skip));
+    EXPECT_EQ(table.RowCount, 2) << "the table is untouched";
+}
+
+}  // namespace

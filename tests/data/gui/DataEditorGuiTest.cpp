@@ -525,17 +525,40 @@ TEST_F(DataEditor, ImportTextTakesTheFileAsTheDialogDividesIt)
     EXPECT_EQ(script.filesShown[1].fileName, QString::fromStdString(dir.path().string())) << "the folder is remembered";
     EXPECT_EQ(form.InputMatrix().Cols(), 4);
 
-    // A file that cannot be imported: its line and column, no dialog, nothing changed.
-    std::ofstream(dir.file("broken.csv"), std::ios::binary) << "1,2\n3,4\n5,x\n";
+    // A line that cannot be read: its line and column, and the question
+    // whether to leave it out; No changes nothing and shows no dialog.
+    std::ofstream(dir.file("broken.csv"), std::ios::binary) << "1,2\n3,4\n5,x\n7,\n";
     script.answerFile(QString::fromStdString(dir.file("broken.csv")));
+    script.answerConfirm(false);
+    form.importTextAction->trigger();
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_TRUE(script.messages[0].text.contains("Line 3, column 2: 'x' is not a valid floating point value\n"
+                                                 "Line 4, column 2: the cell is empty"))
+        << script.messages[0].text.toStdString();
+    EXPECT_TRUE(script.messages[0].text.endsWith("Leave out these 2 lines and import the other 2?"));
+    EXPECT_EQ(script.dialogsShown.size(), 2u);
+    EXPECT_EQ(form.InputMatrix().Rows(), 1200);
+
+    // Yes: the dialog says which lines are left out, and the rest comes in.
+    QString counts;
+    script.answerFile(QString::fromStdString(dir.file("broken.csv")));
+    script.answerConfirm(true);
+    script.answerDialog([&](QDialog& d) {
+        counts = dynamic_cast<TTextImportDialog&>(d).columnsLabel->text();
+        return true;
+    });
+    form.importTextAction->trigger();
+    EXPECT_TRUE(counts.endsWith("; 2 lines left out (3, 4)")) << counts.toStdString();
+    EXPECT_EQ(form.InputMatrix().Rows(), 2);
+    EXPECT_EQ(form.OutputMatrix().GetItem(1, 0), 4.0L);
+
+    // Nothing left to import: the refusal alone.
+    std::ofstream(dir.file("hopeless.csv"), std::ios::binary) << "a,b\n1,\n,2\n";
+    script.answerFile(QString::fromStdString(dir.file("hopeless.csv")));
     form.importTextAction->trigger();
     ASSERT_EQ(script.errors().size(), 1u);
     EXPECT_TRUE(script.errors()[0].startsWith("Cannot import file \"")) << script.errors()[0].toStdString();
-    EXPECT_TRUE(script.errors()[0].endsWith("Line 3, column 2: 'x' is not a valid floating point value"))
-        << script.errors()[0].toStdString();
-    EXPECT_EQ(script.dialogsShown.size(), 2u);
-    EXPECT_EQ(form.InputMatrix().Rows(), 1200);
-    EXPECT_EQ(form.InputMatrix().Cols(), 4);
+    EXPECT_EQ(form.InputMatrix().Rows(), 2);
 }
 
 TEST_F(DataEditor, ExportTextWritesEveryPairAndAsksBeforeReplacing)
