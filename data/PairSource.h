@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "data/Matrix.h"
 
 // Whatever holds the program's dataset as an input matrix and an output
@@ -9,6 +12,9 @@ class PairSource {
 public:
     virtual TMatrix& InputMatrix() = 0;
     virtual TMatrix& OutputMatrix() = 0;
+    // The names of the columns, inputs first, when the data came with them;
+    // empty otherwise.
+    virtual std::vector<std::string> ColumnTitles() const { return {}; }
 
 protected:
     ~PairSource() = default;

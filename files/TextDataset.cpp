@@ -431,7 +431,25 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
     return true;
 }
 
-bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason)
+namespace {
+
+// A column name as a field the reader gives back: quoted when it holds a
+// separator, a quote or a blank at either end.
+std::string nameField(const std::string& name)
+{
+    const bool plain = name.find_first_of(",;\"\t") == std::string::npos && trimBlanks(name) == name;
+    if (plain && !name.empty())
+        return name;
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+}  // namespace
+
+bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
+                       const std::vector<std::string>& names)
 {
     if (inputs.Rows() != outputs.Rows()) {
         reason = "The inputs hold " + std::to_string(inputs.Rows()) + " pairs and the outputs "
@@ -441,10 +459,15 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
     try {
         std::string out;
         out.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 12 + 64);
-        for (int c = 0; c < inputs.Cols(); ++c)
-            out += (c ? ",x" : "x") + std::to_string(c + 1);
-        for (int c = 0; c < outputs.Cols(); ++c)
-            out += (c || inputs.Cols() ? ",y" : "y") + std::to_string(c + 1);
+        if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
+            for (std::size_t c = 0; c < names.size(); ++c)
+                out += (c ? "," : "") + nameField(names[c]);
+        } else {
+            for (int c = 0; c < inputs.Cols(); ++c)
+                out += (c ? ",x" : "x") + std::to_string(c + 1);
+            for (int c = 0; c < outputs.Cols(); ++c)
+                out += (c || inputs.Cols() ? ",y" : "y") + std::to_string(c + 1);
+        }
         out += '\n';
         char digits[32];
         for (int p = 0; p < inputs.Rows(); ++p) {
@@ -475,10 +498,11 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
     }
 }
 
-bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error)
+bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
+                      const std::vector<std::string>& names)
 {
     std::string text, reason;
-    if (!FormatTextDataset(inputs, outputs, text, reason)) {
+    if (!FormatTextDataset(inputs, outputs, text, reason, names)) {
         error = FileErrorMessage("create", fileName, reason);
         return false;
     }

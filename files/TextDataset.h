@@ -76,12 +76,15 @@ std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int 
 // CheckDatasetFile gives it.
 bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs, std::string& reason);
 
-// The dataset as text: a header line x1,..,xNI,y1,..,yNO, then one pattern per
+// The dataset as text: a header line x1,..,xNI,y1,..,yNO (or names, one per
+// column, quoted where they hold a separator or a quote), then one pattern per
 // line, inputs then outputs, comma-separated, each value the shortest text
 // that reads back as the same double. False with the reason when the matrices
 // disagree in rows or a value is no finite double.
-bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason);
+bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
+                       const std::vector<std::string>& names = {});
 
 // The same written to a file through a temporary file, so a failed export
 // leaves whatever was there as it was.
-bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error);
+bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
+                      const std::vector<std::string>& names = {});

@@ -304,13 +304,21 @@ void TGraphsWindow::SetNetwork(TNeuroNet* net)
     if (!Net)
         return;
 
+    // Columns that came with names show them after their numbers.
+    const std::vector<std::string> titles = Editor ? Editor->ColumnTitles() : std::vector<std::string>{};
+    const bool named = titles.size() == std::size_t(Net->InputCount() + Net->OutputCount());
+    const auto withTitle = [&](QString text, int column) {
+        if (named && !titles[std::size_t(column)].empty())
+            text += QStringLiteral(" ") + QString::fromStdString(titles[std::size_t(column)]);
+        return text;
+    };
     for (int i = 1; i <= Net->InputCount(); ++i)
-        addItem(*inputList, QStringLiteral(" Input %1").arg(i), false);
+        addItem(*inputList, withTitle(QStringLiteral(" Input %1").arg(i), i - 1), false);
     inputList->setCurrentRow(0);
     QChart& fchart = *graphChart->chart();
     QChart& echart = *errorChart->chart();
     for (int k = 1; k <= Net->OutputCount(); ++k) {
-        const QString name = outputName(k);
+        const QString name = withTitle(outputName(k), Net->InputCount() + k - 1);
         addItem(*outputList, name, true);
         auto* line = new QLineSeries;
         line->setName(name);

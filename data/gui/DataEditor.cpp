@@ -242,6 +242,7 @@ void TDataEditor::onInputCountChange(const QString& text)
     if (!countOf(text, count) || (inputCountEdit->Typing() && count < InputMatrix().Cols()))
         return;
     InputMatrix().Resize(InputMatrix().Rows(), count);
+    inputEditor->SetColumnTitles({});
     inputEditor->UpdateGrid();
 }
 
@@ -251,6 +252,7 @@ void TDataEditor::onOutputCountChange(const QString& text)
     if (!countOf(text, count) || (outputCountEdit->Typing() && count < OutputMatrix().Cols()))
         return;
     OutputMatrix().Resize(OutputMatrix().Rows(), count);
+    outputEditor->SetColumnTitles({});
     outputEditor->UpdateGrid();
 }
 
@@ -308,14 +310,38 @@ void TDataEditor::ReadDataset(const QString& fileName)
 
 // The spin edits show the new counts (and resize the matrices on the way),
 // then the matrices take the dataset's own dimensions, beyond 1000 as well.
-void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs)
+void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles)
 {
     pairCountEdit->setCount(inputs.Rows());
     inputCountEdit->setCount(inputs.Cols());
     outputCountEdit->setCount(outputs.Cols());
+    const int inputColumns = inputs.Cols();
     InputMatrix() = std::move(inputs);
     OutputMatrix() = std::move(outputs);
+    inputEditor->SetColumnTitles(titles.mid(0, inputColumns));
+    outputEditor->SetColumnTitles(titles.mid(inputColumns));
     updateGrids();
+}
+
+QStringList TDataEditor::InputTitles() const
+{
+    return inputEditor->ColumnTitles();
+}
+
+QStringList TDataEditor::OutputTitles() const
+{
+    return outputEditor->ColumnTitles();
+}
+
+std::vector<std::string> TDataEditor::ColumnTitles() const
+{
+    const QStringList inputs = InputTitles(), outputs = OutputTitles();
+    if (inputs.isEmpty() || outputs.isEmpty())
+        return {};
+    std::vector<std::string> titles;
+    for (const QString& title : inputs + outputs)
+        titles.push_back(title.toStdString());
+    return titles;
 }
 
 void TDataEditor::updateGrids()

@@ -27,6 +27,11 @@ public:
     ~TDataEditor() override;
 
     TMatrix& InputMatrix() override;
+    // The columns' names, from the header line of the text last imported;
+    // empty where the data came without names.
+    QStringList InputTitles() const;
+    QStringList OutputTitles() const;
+    std::vector<std::string> ColumnTitles() const override;
     TMatrix& OutputMatrix() override;
 
     // The editor's reader and writer of the dataset file.
@@ -72,7 +77,8 @@ protected:
 
 private:
     void buildToolBar();
-    void takeDataset(TMatrix&& inputs, TMatrix&& outputs);
+    // titles name the columns, the inputs' first; none for numbers alone.
+    void takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles = {});
     void updateGrids();
     QWidget* newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
                            TCountEdit* edit);

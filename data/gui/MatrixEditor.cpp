@@ -196,6 +196,17 @@ void TMatrixEditor::GridSetEditText(int col, int row, const QString& text)
     }
 }
 
+void TMatrixEditor::SetColumnTitles(const QStringList& titles)
+{
+    model_->setColumnTitles(titles);
+    requestRepaint();
+}
+
+QStringList TMatrixEditor::ColumnTitles() const
+{
+    return model_->columnTitles();
+}
+
 void TMatrixEditor::GridDrawCell(QPainter& painter, const QRect& rect, int col, int row, bool fixed)
 {
     const TGridRect& s = selection_;

@@ -40,6 +40,10 @@ public:
 
     // Rebuilds every cell from the matrix; a matrix without rows becomes 1 x 1.
     void UpdateGrid();
+    // The names of the matrix's columns, as a text file's header gave them;
+    // empty for numbers alone.
+    void SetColumnTitles(const QStringList& titles);
+    QStringList ColumnTitles() const;
     void Paste();
     bool CanPaste() const;
 

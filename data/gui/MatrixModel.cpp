@@ -18,11 +18,19 @@ QVariant TMatrixModel::data(const QModelIndex& index, int role) const
     return text(index.row(), index.column());
 }
 
-QVariant TMatrixModel::headerData(int section, Qt::Orientation, int role) const
+QVariant TMatrixModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (role != Qt::DisplayRole)
         return {};
-    return QString::number(section + 1);
+    const QString title = orientation == Qt::Horizontal ? titles_.value(section) : QString();
+    return title.isEmpty() ? QString::number(section + 1) : QStringLiteral("%1 %2").arg(section + 1).arg(title);
+}
+
+void TMatrixModel::setColumnTitles(const QStringList& titles)
+{
+    titles_ = titles;
+    if (cols_ > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
 }
 
 bool TMatrixModel::setData(const QModelIndex& index, const QVariant& value, int role)

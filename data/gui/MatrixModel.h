@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 
 #include "data/Matrix.h"
 
@@ -21,6 +22,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    // Names of the columns, shown after their numbers in the header; a
+    // column without one shows its number alone.
+    void setColumnTitles(const QStringList& titles);
+    const QStringList& columnTitles() const { return titles_; }
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // The text of element (row, col): the typed one, or the value in the
@@ -42,6 +48,7 @@ public:
     void rebuild();
 
 private:
+    QStringList titles_;
     std::size_t key(int row, int col) const { return std::size_t(row) * std::size_t(cols_ + 1) + std::size_t(col); }
 
     TMatrix& matrix_;

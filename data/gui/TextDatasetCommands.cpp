@@ -61,7 +61,12 @@ void TDataEditor::onImportText()
         prompts().error(QStringLiteral("Not enough memory for the dataset"));
         return;
     }
-    takeDataset(std::move(inputs), std::move(outputs));
+    QStringList titles;
+    for (const std::string& name : table.ColumnNames)
+        titles << QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (titles.size() != table.ColumnCount)
+        titles.clear();
+    takeDataset(std::move(inputs), std::move(outputs), titles);
 }
 
 void TDataEditor::onExportText()
@@ -74,7 +79,12 @@ void TDataEditor::onExportText()
         return;
     textFolder_ = QFileInfo(name).absolutePath();
     RememberFolder(name);
+    std::vector<std::string> names;
+    const QStringList titles = InputTitles() + OutputTitles();
+    if (titles.size() == InputMatrix().Cols() + OutputMatrix().Cols())
+        for (const QString& title : titles)
+            names.push_back(title.toStdString());
     std::string error;
-    if (!WriteTextDataset(localPath(name), InputMatrix(), OutputMatrix(), error))
+    if (!WriteTextDataset(localPath(name), InputMatrix(), OutputMatrix(), error, names))
         prompts().error(QString::fromStdString(error));
 }

@@ -581,3 +581,31 @@ TEST_F(DataEditor, ExportTextWritesEveryPairAndAsksBeforeReplacing)
     ASSERT_EQ(script.errors().size(), 1u);
     EXPECT_TRUE(script.errors()[0].startsWith("Cannot create file \"")) << script.errors()[0].toStdString();
 }
+
+// The names of a text's columns head the grids and go out with an export;
+// new counts of columns leave numbers alone.
+TEST_F(DataEditor, ColumnNamesOfATextAreKeptAsTitles)
+{
+    std::ofstream(dir.file("named.csv"), std::ios::binary) << "speed,\"load, kg\",price\n1,2,3\n4,5,6\n";
+    script.answerFile(QString::fromStdString(dir.file("named.csv")));
+    script.answerDialog([](QDialog& d) {
+        dynamic_cast<TTextImportDialog&>(d).outputsEdit->setValue(1);
+        return true;
+    });
+    form.importTextAction->trigger();
+    EXPECT_EQ(form.inputEditor->grid->fixedText(2, 0), "2 load, kg");
+    EXPECT_EQ(form.outputEditor->grid->fixedText(1, 0), "1 price");
+    EXPECT_EQ(form.ColumnTitles(), (std::vector<std::string>{"speed", "load, kg", "price"}));
+
+    script.answerFile(QString::fromStdString(dir.file("out.csv")));
+    form.exportTextAction->trigger();
+    std::ifstream in(dir.file("out.csv"), std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "speed,\"load, kg\",price");
+
+    form.outputCountEdit->setCount(2);
+    EXPECT_EQ(form.outputEditor->grid->fixedText(1, 0), "1");
+    EXPECT_TRUE(form.ColumnTitles().empty());
+    EXPECT_TRUE(script.messages.empty());
+}
