@@ -422,27 +422,35 @@ void runProblem(const Problem& problem, unsigned seed)
     }
 }
 
-// CPU milliseconds per call of epoch, over as many calls as fill about a second.
-double msPerEpoch(const std::function<void()>& epoch)
+// CPU and wall milliseconds per call of epoch, over as many calls as fill
+// about a second of CPU time.
+struct EpochTime {
+    double cpuMs = 0, wallMs = 0;
+};
+
+EpochTime msPerEpoch(const std::function<void()>& epoch)
 {
     epoch();
     int calls = 0;
     const double start = processCpuNanoseconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     double spent = 0;
     while (spent < 1e9) {
         epoch();
         ++calls;
         spent = processCpuNanoseconds() - start;
     }
-    return spent / 1e6 / calls;
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
+    return {spent / 1e6 / calls, wall / calls};
 }
 
 // One epoch of the peer's batch training beside one of each of our batch
 // algorithms, on random data through networks of the given shapes.
 void epochTimes()
 {
-    std::printf("\nOne epoch, CPU ms (1000 patterns)\n%-18s %12s %12s %12s %12s %12s\n", "network", "FANN batch",
-                "ours RPROP", "/ FANN", "ours L-BFGS", "/ FANN");
+    std::printf("\nOne epoch, ms of CPU time (and of wall time) over 1000 patterns; FANN on one thread\n"
+                "%-18s %12s %20s %12s %20s %12s\n",
+                "network", "FANN batch", "ours RPROP", "wall / FANN", "ours L-BFGS", "wall / FANN");
     for (const std::vector<int>& sizes : {std::vector<int>{8, 64, 64, 4}, std::vector<int>{64, 256, 256, 10}}) {
         std::mt19937 random(5);
         std::uniform_real_distribution<double> uniform(-1, 1);
@@ -459,11 +467,11 @@ void epochTimes()
         net->BeginTraining();
         const FannData data = fannData(problem.training);
         FannNet ann = fannNet(*net, sizes, FANN_TRAIN_BATCH);
-        const double fann = msPerEpoch([&] { fann_train_epoch(ann.get(), data.get()); });
+        const double fann = msPerEpoch([&] { fann_train_epoch(ann.get(), data.get()); }).cpuMs;
         std::string name = std::to_string(sizes[0]);
         for (std::size_t k = 1; k < sizes.size(); ++k)
             name += "-" + std::to_string(sizes[k]);
-        double ours[2] = {};
+        EpochTime ours[2];
         int column = 0;
         for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
             std::unique_ptr<TNeuroNet> trained = net->Clone();
@@ -472,21 +480,34 @@ void epochTimes()
             double epochMax = 0;
             ours[column++] = msPerEpoch([&] { TrainEpoch(*trained, problem.training, algorithm, state, errors, epochMax); });
         }
-        std::printf("%-18s %12.3f %12.3f %12.3f %12.3f %12.3f\n", name.c_str(), fann, ours[0], ours[0] / fann, ours[1],
-                    ours[1] / fann);
+        const auto both = [](const EpochTime& t) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.3f (%.3f)", t.cpuMs, t.wallMs);
+            return std::string(text);
+        };
+        std::printf("%-18s %12.3f %20s %12.3f %20s %12.3f\n", name.c_str(), fann, both(ours[0]).c_str(),
+                    ours[0].wallMs / fann, both(ours[1]).c_str(), ours[1].wallMs / fann);
     }
 }
 
 }  // namespace
 
-// --threads N runs our algorithms on N threads; all of the machine's by default.
+// --threads N runs our algorithms on N threads; all of the machine's by
+// default. --epochs-only times the single epochs alone.
 int main(int argc, char** argv)
 {
     printMachine();
-    if (argc == 3 && std::string(argv[1]) == "--threads")
-        SetThreadCount(std::atoi(argv[2]));
+    bool epochsOnly = false;
+    for (int a = 1; a < argc; ++a) {
+        if (std::string(argv[a]) == "--threads" && a + 1 < argc)
+            SetThreadCount(std::atoi(argv[++a]));
+        else if (std::string(argv[a]) == "--epochs-only")
+            epochsOnly = true;
+    }
     std::printf("our algorithms on %d thread(s)\n", ThreadCount());
     epochTimes();
+    if (epochsOnly)
+        return 0;
     for (const Problem& problem : {twoSpirals(), parity(), regression(), classification(), exclusiveOr(),
                                    manyClasses(), wideRegression()}) {
         try {
