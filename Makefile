@@ -52,7 +52,7 @@ tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCORVALITH_GUI=OFF -DCORVALITH_BENCH=OFF \
 		-DCORVALITH_SANITIZE=thread > /dev/null
 	@cmake --build build-tsan -j $(JOBS) --target corvalith_core_tests
-	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(ThreadPool|EngineThreads|ThreadedEpoch|Cholesky)\.'
+	@cd build-tsan && ctest --output-on-failure -j $(JOBS) -R '^(ThreadPool|EngineThreads|ThreadedEpoch|BatchEngine)\.'
 
 # libFuzzer targets for the two file readers and the file-level code; built
 # with clang, and archived with the ar that g++ brings, whatever other

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -182,7 +183,7 @@ struct TRunWishes {
     bool KeepEpochErrors = false;
     bool LogEveryEpoch = false;
     bool AutoValidation = false;  // choose the validation part by the data's size
-    bool Stoppable = false;       // an interrupt stops the run and keeps its outputs
+    bool Stoppable = false;       // an interrupt (TStopOnSignal) stops the run and keeps its outputs
 };
 
 // Patterns from which a run without a validation setting holds a fifth of
@@ -190,25 +191,36 @@ struct TRunWishes {
 constexpr int kAutoValidationPatterns = 50;
 
 // The first interrupt or termination asks the run to stop after its epoch;
-// the handler then steps aside, so a second one ends the program at once.
-volatile std::sig_atomic_t stopAsked = 0;
+// the handler then steps aside, so a second one ends the program at once. A
+// lock-free atomic, as the handler may run on any of the engine's threads.
+std::atomic<int> stopAsked{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void askToStop(int)
 {
-    stopAsked = 1;
+    stopAsked.store(1, std::memory_order_relaxed);
+}
+
+// A signal the program was started to ignore (a background job's) stays ignored.
+void catchUnlessIgnored(int signal, struct sigaction& previous)
+{
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action {};
+    action.sa_handler = askToStop;
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
 }
 
 class TStopOnSignal {
 public:
     TStopOnSignal()
     {
-        stopAsked = 0;
-        struct sigaction action {};
-        action.sa_handler = askToStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &interrupt_);
-        sigaction(SIGTERM, &action, &terminate_);
+        stopAsked.store(0);
+        catchUnlessIgnored(SIGINT, interrupt_);
+        catchUnlessIgnored(SIGTERM, terminate_);
     }
     ~TStopOnSignal()
     {
@@ -241,11 +253,12 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net);
-    if (wishes.AutoValidation)
-        t.Record.Settings.ValidationPercent = validation.PatternCount() == 0 && rows.PatternCount() >= kAutoValidationPatterns ? 20 : 0;
-    std::optional<TStopOnSignal> stopOnSignal;
-    if (wishes.Stoppable)
-        stopOnSignal.emplace();
+    if (wishes.AutoValidation) {
+        // A fifth, where the data has patterns enough and a test part leaves room for it.
+        const bool room = validation.PatternCount() == 0 && rows.PatternCount() >= kAutoValidationPatterns
+                          && t.Record.Settings.TestPercent <= 60;
+        t.Record.Settings.ValidationPercent = room ? 20 : 0;
+    }
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
@@ -266,7 +279,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
             t.TrainingMse.push_back(run.TrainingMse());
             t.ValidationMse.push_back(run.ValidationMse());
         }
-        if (stopAsked && stopOnSignal)
+        if (wishes.Stoppable && stopAsked.load(std::memory_order_relaxed))
             stopState = kStoppedByUser;
         if (compare && !compare(run.Iterations(), run.EpochMaxError()))
             stopState = kStoppedByUser;
@@ -333,15 +346,16 @@ std::string readRecordFile(const std::string& fileName)
 
 int RunTrain(const TTrainOptions& options)
 {
+    // Caught from the start, so an interrupt while the inputs are read still
+    // lets the run end with its first epoch and write its outputs.
+    const TStopOnSignal stopOnSignal;
     TRunRecord run = options.Run;
     TRunWishes wishes;
     wishes.Quiet = options.Quiet;
     wishes.KeepEpochErrors = !options.Record.empty() || !options.Log.empty();
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;
-    wishes.AutoValidation = run.Settings.ValidationPercent < 0;
-    if (wishes.AutoValidation)
-        run.Settings.ValidationPercent = 0;
+    wishes.AutoValidation = options.ValidationOption && options.ValidationOption->count() == 0;
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
     CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
 #include "training/RunRecord.h"
 
 // What train and replay read from the command line.
@@ -10,6 +12,8 @@ struct TTrainOptions {
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
     bool Quiet = false;
     TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults
+    // Without --validation the part is chosen by the data's size.
+    const CLI::Option* ValidationOption = nullptr;
 };
 
 int RunTrain(const TTrainOptions& options);

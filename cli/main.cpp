@@ -35,7 +35,6 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     // Defaults that end by themselves on ordinary data: resilient steps need
     // no speed, and a validation part stops the run once it stops improving.
     s.Algorithm = TAlgorithm::Resilient;
-    s.ValidationPercent = -1;
     c->add_option("--algorithm", s.Algorithm,
                   "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt, "
                   "5 L-BFGS; default 3, which needs no training speed")
@@ -53,7 +52,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--buffer", s.Buffer, "Epochs per display window, as in the progress window")
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
-    c->add_option("--validation", s.ValidationPercent,
+    o.ValidationOption = c->add_option("--validation", s.ValidationPercent,
                   "Patterns held back to decide the stop (%); default 20 when the data has 50 patterns or more (the "
                   "run then ends once the validation error stops falling), else 0");
     c->add_option("--test", s.TestPercent, "Patterns held back and only measured (%)")->capture_default_str();

@@ -368,7 +368,6 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
                 reason = listed;
                 return false;
             }
-            result.SkippedProblems = listed;
         }
         if (result.RowCount == 0) {
             reason = "The file holds no values";

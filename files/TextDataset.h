@@ -24,10 +24,8 @@ struct TTextTable {
     char Separator = ',';                  // ',', ';', or ' ' for runs of blanks
     bool DecimalComma = false;             // some value was written with a decimal comma
     std::vector<std::string> FirstLines;   // the file's first lines as they are, for a preview
-    // With TBadLines::Skip: the lines left out, by number, and what was wrong
-    // with the first ten of them, as a refusal would list them.
+    // With TBadLines::Skip: the lines left out, by number.
     std::vector<long long> SkippedLines;
-    std::string SkippedProblems;
 };
 
 // What a reading does with lines that hold an empty or unreadable cell, or

@@ -291,8 +291,8 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
     }
 }
 
-bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientOptions& options,
-                            std::span<double> gradient, TPassStatistics& result, TMatrix* errors)
+template <class AfterBlock>
+bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock)
 {
     const int chunks = chunkCount();
     std::vector<char> within(std::size_t(chunks), 1);
@@ -300,7 +300,7 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
         CountSpread();
     EnginePool().Run(chunks, [&](int chunk) {
         Work& work = *work_[std::size_t(chunk)];
-        work.Begin(true);
+        work.Begin(clearGradient);
         for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
             const int first = b * kBlockPatterns;
             const int count = std::min(kBlockPatterns, patterns_ - first);
@@ -308,16 +308,25 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
                 within[std::size_t(chunk)] = 0;
                 return;
             }
-            statistics(work, first, count, errors);
-            backward(work, parameters, options, first, count);
+            afterBlock(work, first, count);
         }
     });
+    return std::all_of(within.begin(), within.end(), [](char w) { return w != 0; });
+}
+
+bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientOptions& options,
+                            std::span<double> gradient, TPassStatistics& result, TMatrix* errors)
+{
+    const bool within = passChunks(parameters, true, [&](Work& work, int first, int count) {
+        statistics(work, first, count, errors);
+        backward(work, parameters, options, first, count);
+    });
+    if (!within)
+        return false;
     std::fill(gradient.begin(), gradient.end(), 0.0);
     double sum = 0;
     result = TPassStatistics{};
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        if (!within[std::size_t(chunk)])
-            return false;
+    for (int chunk = 0; chunk < chunkCount(); ++chunk) {
         const Work& work = *work_[std::size_t(chunk)];
         for (std::size_t n = 0; n < parameters_; ++n)
             gradient[n] += work.Gradient[n];
@@ -333,27 +342,20 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
 
 bool TBatchEngine::Loss(std::span<const double> parameters, TLoss, double& value)
 {
-    const int chunks = chunkCount();
-    std::vector<char> within(std::size_t(chunks), 1);
-    EnginePool().Run(chunks, [&](int chunk) {
-        Work& work = *work_[std::size_t(chunk)];
-        work.Begin(false);
-        for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
-            const int first = b * kBlockPatterns;
-            const int count = std::min(kBlockPatterns, patterns_ - first);
-            if (!forward(work, parameters, first, count)) {
-                within[std::size_t(chunk)] = 0;
-                return;
-            }
-            work.SquaredSum += work.Errors.leftCols(count).squaredNorm();
-        }
+    // The squares are summed in the order of Gradient's pass, so the same
+    // weights give both the same loss.
+    const bool within = passChunks(parameters, false, [](Work& work, int, int count) {
+        double sum = 0;
+        for (int c = 0; c < count; ++c)
+            for (Eigen::Index j = 0; j < work.Errors.rows(); ++j)
+                sum += work.Errors(j, c) * work.Errors(j, c);
+        work.SquaredSum += sum;
     });
+    if (!within)
+        return false;
     double sum = 0;
-    for (int chunk = 0; chunk < chunks; ++chunk) {
-        if (!within[std::size_t(chunk)])
-            return false;
+    for (int chunk = 0; chunk < chunkCount(); ++chunk)
         sum += work_[std::size_t(chunk)]->SquaredSum;
-    }
     value = 0.5 * sum;
     return std::isfinite(value);
 }

@@ -105,6 +105,11 @@ private:
 
     int chunkCount() const;
     int firstBlock(int chunk) const;
+    // Runs every chunk's blocks on the engine's threads: the forward pass,
+    // then afterBlock(work, first, count); false when a forward pass left
+    // the guard.
+    template <class AfterBlock>
+    bool passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock);
     bool forward(Work& work, std::span<const double> parameters, int first, int count) const;
     void statistics(Work& work, int first, int count, TMatrix* errors) const;
     void backward(Work& work, std::span<const double> parameters, const TGradientOptions& options, int first,

@@ -304,21 +304,13 @@ void TGraphsWindow::SetNetwork(TNeuroNet* net)
     if (!Net)
         return;
 
-    // Columns that came with names show them after their numbers.
-    const std::vector<std::string> titles = Editor ? Editor->ColumnTitles() : std::vector<std::string>{};
-    const bool named = titles.size() == std::size_t(Net->InputCount() + Net->OutputCount());
-    const auto withTitle = [&](QString text, int column) {
-        if (named && !titles[std::size_t(column)].empty())
-            text += QStringLiteral(" ") + QString::fromStdString(titles[std::size_t(column)]);
-        return text;
-    };
     for (int i = 1; i <= Net->InputCount(); ++i)
-        addItem(*inputList, withTitle(QStringLiteral(" Input %1").arg(i), i - 1), false);
+        addItem(*inputList, QStringLiteral(" Input %1").arg(i), false);
     inputList->setCurrentRow(0);
     QChart& fchart = *graphChart->chart();
     QChart& echart = *errorChart->chart();
     for (int k = 1; k <= Net->OutputCount(); ++k) {
-        const QString name = withTitle(outputName(k), Net->InputCount() + k - 1);
+        const QString name = outputName(k);
         addItem(*outputList, name, true);
         auto* line = new QLineSeries;
         line->setName(name);
@@ -372,7 +364,27 @@ bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
         return false;
     }
     DataLoaded = true;
+    nameColumns(fromEditor ? Editor->ColumnTitles() : std::vector<std::string>{});
     return true;
+}
+
+// Columns that came with names (a text's header, through the editor) show
+// them after their numbers; others their numbers alone.
+void TGraphsWindow::nameColumns(const std::vector<std::string>& titles)
+{
+    const int inputs = Net->InputCount();
+    const bool named = titles.size() == std::size_t(inputs + Net->OutputCount());
+    const auto title = [&](int column) {
+        const std::string& name = named ? titles[std::size_t(column)] : std::string();
+        return name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name);
+    };
+    const QSignalBlocker blockers[] = {QSignalBlocker(inputList), QSignalBlocker(outputList),
+                                       QSignalBlocker(errorOutputList), QSignalBlocker(lagOutputList)};
+    for (int i = 0; i < inputList->count(); ++i)
+        inputList->item(i)->setText(QStringLiteral(" Input %1").arg(i + 1) + title(i));
+    for (QListWidget* list : {outputList, errorOutputList, lagOutputList})
+        for (int k = 0; k < list->count(); ++k)
+            list->item(k)->setText(outputName(k + 1) + title(inputs + k));
 }
 
 bool TGraphsWindow::HasData() const

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <QDialog>
@@ -72,6 +73,7 @@ public:
     void UpdateGraphs();
 
 private:
+    void nameColumns(const std::vector<std::string>& titles);
     QWidget* createErrorsTab();
     QWidget* createLagsTab();
     QWidget* createGraphsTab();

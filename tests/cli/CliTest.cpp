@@ -435,17 +435,28 @@ TEST(Cli, ARunWithoutSettingsEndsByItselfAndSaysHowGoodItIs)
               "Reproduced: the same network, bit for bit\n");
 }
 
-// An interrupt stops the run after its epoch and every output is written,
-// the record saying it was stopped.
+// A termination (or an interrupt) stops the run after its epoch and every
+// output is written, the record saying it was stopped. A background job of a
+// script ignores interrupts, so the test terminates it.
 TEST(Cli, AnInterruptedRunKeepsItsOutputs)
 {
     TempDir dir;
     writeRegression(dir.file("reg.csv"));
     ASSERT_EQ(cli("new 2-30-30-1 --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
-    const std::string command = std::string("'") + CORVALITH_CLI + "' train " + quoted(dir.file("start.crv")) + " "
-                                + quoted(dir.file("reg.csv")) + " --validation 0 --acceptable-error 0 --out "
-                                + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json"))
-                                + " --quiet & pid=$!; sleep 1; kill -INT $pid; wait $pid";
+    // The signal is sent once the program catches it (bit 15 of SigCgt).
+    std::ofstream(dir.file("interrupt.sh"))
+        << "'" << CORVALITH_CLI << "' train " << quoted(dir.file("start.crv")) << " " << quoted(dir.file("reg.csv"))
+        << " --validation 0 --acceptable-error 0 --out " << quoted(dir.file("t.crv")) << " --record "
+        << quoted(dir.file("run.json")) << " --quiet &\n"
+        << "pid=$!\n"
+        << "for try in $(seq 200); do\n"
+        << "  m=$(awk '/SigCgt/{print $2}' /proc/$pid/status 2>/dev/null)\n"
+        << "  [ -n \"$m\" ] && (( (16#$m >> 14) & 1 )) && break\n"
+        << "  sleep 0.05\n"
+        << "done\n"
+        << "kill -TERM $pid\n"
+        << "wait $pid\n";
+    const std::string command = "bash " + quoted(dir.file("interrupt.sh"));
     const Result r = shell(command);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));

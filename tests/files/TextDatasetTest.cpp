@@ -285,7 +285,6 @@ TEST(TextDataset, BadLinesCanBeLeftOut)
     EXPECT_EQ(table.RowCount, 2);
     EXPECT_EQ(table.Values, (std::vector<double>{1, 2, 9.5, 10}));
     EXPECT_EQ(table.SkippedLines, (std::vector<long long>{3, 4, 5}));
-    EXPECT_NE(table.SkippedProblems.find("Line 3, column 2: the cell is empty"), std::string::npos);
     // A text of bad lines alone is refused either way.
     EXPECT_FALSE(ParseTextTable("a,b\n1,\n,2\n", table, reason, TBadLines::Skip));
     EXPECT_EQ(table.RowCount, 2) << "the table is untouched";

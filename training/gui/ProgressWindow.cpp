@@ -1,13 +1,13 @@
 #include "training/gui/ProgressWindow.h"
 
+#include <cmath>
+
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-
-#include <cmath>
 #include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>

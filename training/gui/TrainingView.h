@@ -1,7 +1,7 @@
 #pragma once
 
 #include <array>
-#include <cmath>
+#include <limits>
 
 #include <QElapsedTimer>
 #include <QList>
@@ -58,7 +58,8 @@ private:
     TWindowSummary last_;
     // Each part's error and unexplained variance at the last window, in the
     // order of TProgressWindow::ShowPartErrors.
-    std::array<double, 6> parts_{NAN, NAN, NAN, NAN, NAN, NAN};
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::array<double, 6> parts_{kNone, kNone, kNone, kNone, kNone, kNone};
     std::vector<bool> shown_;  // the outputList check marks when last_ ended
     QMetaObject::Connection emptied_;
     bool pending_ = false;

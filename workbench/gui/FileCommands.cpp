@@ -41,6 +41,7 @@ void TMainWindow::ReadNetFile(const QString& name)
     if (Training)
         return;
     bool accepted = ::ReadNetFile(localPath(name), Net);
+    networkReplaced_ = networkReplaced_ || accepted;
     if (Net->LayerCount() >= 1)
         layerParametersAction->setEnabled(true);
     // The old network may be gone: the diagram must not hold it a moment longer.

@@ -3,6 +3,9 @@
 #include <exception>
 
 #include <QAction>
+#include <QUndoStack>
+
+#include <utility>
 #include <QPushButton>
 #include <QEvent>
 #include <QKeySequence>
@@ -18,6 +21,8 @@
 #include "analysis/gui/ProfilerDialog.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "workbench/gui/ManualWindow.h"
+#include "workbench/gui/NetworkChange.h"
+#include "files/NetFile.h"
 #include "data/gui/DataEditor.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
@@ -118,10 +123,88 @@ QAction* TMainWindow::addCommand(QMenu* menu, const char* objectName, const QStr
 
 void TMainWindow::connectCommand(QAction* action, void (TMainWindow::*handler)())
 {
-    connect(action, &QAction::triggered, this, [this, handler] {
-        runCommand([this, handler] { (this->*handler)(); });
-        updateUndo();
+    const QString name = changeName(handler);
+    connect(action, &QAction::triggered, this, [this, name, handler] {
+        const auto command = [this, handler] { runCommand([this, handler] { (this->*handler)(); }); };
+        if (name.isEmpty())
+            command();
+        else
+            recordChange(name, command);
     });
+}
+
+// The commands that may change the network, by the name the undo menu gives
+// their change, whether started from the menu or the toolbar; the others
+// run without a look at the network.
+QString TMainWindow::changeName(void (TMainWindow::*handler)())
+{
+    struct Named {
+        void (TMainWindow::*handler)();
+        const char* name;
+    };
+    static const Named named[] = {
+        {&TMainWindow::onNew, "New"},
+        {&TMainWindow::onOpen, "Open"},
+        {&TMainWindow::onReload, "Reload"},
+        {&TMainWindow::onAddLayer, "Add layer"},
+        {&TMainWindow::onLayerParameters, "Layer parameters"},
+        {&TMainWindow::onInputVector, "Input vector"},
+        {&TMainWindow::onRandomize, "Randomize"},
+        {&TMainWindow::onTraining, "Network training"},
+    };
+    for (const Named& n : named)
+        if (n.handler == handler)
+            return QString::fromLatin1(n.name);
+    return {};
+}
+
+namespace {
+
+bool sameNetwork(const TNeuroNet& a, const TNeuroNet& b)
+{
+    return a.LearningRate == b.LearningRate && a.Momentum == b.Momentum && EncodeNetFile(a) == EncodeNetFile(b);
+}
+
+}  // namespace
+
+void TMainWindow::recordChange(const QString& name, const std::function<void()>& command)
+{
+    if (Training) {
+        command();
+        return;
+    }
+    std::unique_ptr<TNeuroNet> before;
+    runCommand([&] { before = Net->Clone(); });
+    if (!before)
+        return;
+    networkReplaced_ = false;
+    command();
+    if (std::exchange(networkReplaced_, false))
+        undoStack->clear();
+    else if (!Training && !sameNetwork(*before, *Net))
+        undoStack->push(new TNetworkChange(name, std::move(before),
+                                           [this](std::unique_ptr<TNeuroNet>& other) { swapNetwork(other); }));
+}
+
+// The contents change places, not the networks: the windows that borrow Net
+// keep a pointer that stays good.
+void TMainWindow::swapNetwork(std::unique_ptr<TNeuroNet>& other)
+{
+    std::swap(*Net, *other);
+    layerParametersAction->setEnabled(Net->LayerCount() > 0);
+    RedrawDiagram();
+}
+
+void TMainWindow::onUndo()
+{
+    if (!Training)
+        undoStack->undo();
+}
+
+void TMainWindow::onRedo()
+{
+    if (!Training)
+        undoStack->redo();
 }
 
 void TMainWindow::createMenus()
@@ -142,9 +225,29 @@ void TMainWindow::createMenus()
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
-    undoTrainingAction = addCommand(edit, "undoTrainingAction", QStringLiteral("&Undo training"), &TMainWindow::onUndoTraining);
-    undoTrainingAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undoTrainingAction->setEnabled(false);
+    undoStack = new QUndoStack(this);
+    // Each step keeps a whole network; a few dozen are plenty to go back with.
+    undoStack->setUndoLimit(30);
+    undoAction = edit->addAction(QStringLiteral("&Undo"));
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = edit->addAction(QStringLiteral("&Redo"));
+    redoAction->setObjectName(QStringLiteral("redoAction"));
+    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    for (QAction* action : {undoAction, redoAction})
+        action->setEnabled(false);
+    connect(undoAction, &QAction::triggered, this, [this] { runCommand([this] { onUndo(); }); });
+    connect(redoAction, &QAction::triggered, this, [this] { runCommand([this] { onRedo(); }); });
+    connect(undoStack, &QUndoStack::canUndoChanged, undoAction, &QAction::setEnabled);
+    connect(undoStack, &QUndoStack::canRedoChanged, redoAction, &QAction::setEnabled);
+    // The actions are the context: the stack's last signals, as the window
+    // goes, find them gone and go nowhere.
+    connect(undoStack, &QUndoStack::undoTextChanged, undoAction, [this](const QString& text) {
+        undoAction->setText(text.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + text);
+    });
+    connect(undoStack, &QUndoStack::redoTextChanged, redoAction, [this](const QString& text) {
+        redoAction->setText(text.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + text);
+    });
     edit->addSeparator();
     addLayerAction = addCommand(edit, "addLayerAction", QStringLiteral("&Add layer ..."), &TMainWindow::onAddLayer);
     addLayerAction->setShortcut(QKeySequence(Qt::Key_F5));
@@ -263,8 +366,7 @@ void TMainWindow::createDiagram()
     setCentralWidget(diagramScroll);
 
     connect(diagram, &NetworkDiagram::clicked, this, [this] {
-        runCommand([this] { onDiagramClick(); });
-        updateUndo();
+        recordChange(QStringLiteral("Layer editing"), [this] { runCommand([this] { onDiagramClick(); }); });
     });
 }
 

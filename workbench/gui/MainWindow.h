@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class TAboutBox;
 class TManualWindow;
+class QUndoStack;
 class TDataEditor;
 class TProgressWindow;
 class TGraphsWindow;
@@ -66,7 +68,12 @@ public:
     QAction* exitAction;
     // Menu "&Edit" with its "&View" submenu.
     QAction* addLayerAction;
-    QAction* undoTrainingAction;
+    // "&Undo ..." (Ctrl+Z) and "&Redo ..." (Ctrl+Shift+Z) name the change they
+    // take back or make again: every command that changed the network,
+    // training runs included, until a network is made new or opened.
+    QAction* undoAction;
+    QAction* redoAction;
+    QUndoStack* undoStack;
     QAction* layerParametersAction;
     QAction* inputVectorAction;
     QMenu* viewMenu;
@@ -127,7 +134,8 @@ public:
     void onExportC();
     void onExit();
     void onAddLayer();
-    void onUndoTraining();
+    void onUndo();
+    void onRedo();
     void onSaveRunRecord();
     void onLayerParameters();
     void onInputVector();
@@ -207,19 +215,20 @@ private:
     void open();
     // The end of a run that an error stopped; call it only from a catch block.
     void endTrainingAfterError();
-    void keepUndo(std::unique_ptr<TNeuroNet> beforeRun);
     // True when the network may be set aside: it is as last opened or saved,
     // or the person saved it or chose not to.
     bool maySetNetworkAside();
     void noteNetworkSaved();
-    void updateUndo();
+    // Runs a command; when it changed the network, the change goes on the
+    // undo stack under name. A command that replaced the network (New, Open)
+    // empties the stack instead.
+    void recordChange(const QString& name, const std::function<void()>& command);
+    void swapNetwork(std::unique_ptr<TNeuroNet>& other);
+    static QString changeName(void (TMainWindow::*handler)());
 
     bool closeAfterTraining_ = false;
     QSettings* settings_ = nullptr;  // not owned
-    // The network as it was before the last run, while it may be put back:
-    // from the end of the run until the network changes in any other way.
-    std::unique_ptr<TNeuroNet> beforeRun_;
-    std::vector<std::uint8_t> afterRun_;  // the network's file bytes at the end of that run
+    bool networkReplaced_ = false;  // set by New and Open, read by recordChange
     std::vector<std::uint8_t> savedBytes_;  // the network's file bytes when last opened, saved or made new
 };
 

@@ -66,54 +66,17 @@ void TMainWindow::onTraining()
     if (prompts().runModal(*trainingSetupDialog)) {
         if (settings_)
             trainingSetupDialog->SaveSettings(*settings_);
-        std::unique_ptr<TNeuroNet> before = Net->Clone();
         try {
             RunTraining();
         } catch (...) {
             endTrainingAfterError();
             CleanUpAfterTraining();
-            keepUndo(std::move(before));
             throw;
         }
         CleanUpAfterTraining();
-        keepUndo(std::move(before));
         return;
     }
     CleanUpAfterTraining();
-}
-
-// A run that changed nothing (its dataset was refused) leaves the undo of
-// the run before it as it was.
-void TMainWindow::keepUndo(std::unique_ptr<TNeuroNet> beforeRun)
-{
-    std::vector<std::uint8_t> now = EncodeNetFile(*Net);
-    if (now == EncodeNetFile(*beforeRun) && Net->LearningRate == beforeRun->LearningRate
-        && Net->Momentum == beforeRun->Momentum)
-        return;
-    beforeRun_ = std::move(beforeRun);
-    afterRun_ = std::move(now);
-    undoTrainingAction->setEnabled(true);
-}
-
-// Any change of the network after a run ends its undo for good.
-void TMainWindow::updateUndo()
-{
-    if (!beforeRun_ || Training || EncodeNetFile(*Net) == afterRun_)
-        return;
-    beforeRun_.reset();
-    afterRun_.clear();
-    undoTrainingAction->setEnabled(false);
-}
-
-void TMainWindow::onUndoTraining()
-{
-    if (Training || !beforeRun_)
-        return;
-    *Net = std::move(*beforeRun_);
-    beforeRun_.reset();
-    afterRun_.clear();
-    undoTrainingAction->setEnabled(false);
-    RedrawDiagram();
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "analysis/RelativeError.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "data/gui/DataEditor.h"
+#include "data/gui/MatrixEditor.h"
 #include "files/DatasetFile.h"
 #include "workbench/gui/MainWindowFixture.h"
 
@@ -239,3 +240,24 @@ TEST_F(Grapher, AFloatingPointErrorEndsTheDrawingWithTheSystemsMessage)
 }
 
 }  // namespace
+
+// The editor's column names follow its data into the lists; a file's data
+// show numbers alone.
+TEST_F(Grapher, TheEditorsColumnNamesNameTheLists)
+{
+    lineNetwork();
+    fillMatrix(form->dataEditor->InputMatrix(), {{0}, {1}});
+    fillMatrix(form->dataEditor->OutputMatrix(), {{0.5}, {2.5}});
+    form->dataEditor->inputEditor->SetColumnTitles({"speed"});
+    form->dataEditor->outputEditor->SetColumnTitles({"price"});
+    const QString file = writeDataset("line.nld", {{0}, {1}}, {{1}, {2}});
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        EXPECT_EQ(g.inputList->item(0)->text(), " Input 1 speed");
+        EXPECT_EQ(g.lagOutputList->item(0)->text(), " Output 1 price");
+        script.answerFile(file);
+        g.loadAction->trigger();
+        EXPECT_EQ(g.inputList->item(0)->text(), " Input 1");
+    });
+    EXPECT_TRUE(script.messages.empty());
+}

@@ -15,6 +15,7 @@
 #include "analysis/gui/OutputChartsDialog.h"
 #include "analysis/gui/ProfilerDialog.h"
 #include "workbench/gui/ManualWindow.h"
+#include "files/NetFile.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "data/gui/DataEditor.h"
 #include "training/gui/ProgressWindow.h"
@@ -86,7 +87,7 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
     EXPECT_EQ(actionTexts(menuNamed(*form, "&File")),
               QStringList({"&New", "&Open ...", "&Save ... ", "Save &as ...", "Export as &C ...", "-", "&Exit"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
-              QStringList({"&Undo training", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
+              QStringList({"&Undo", "&Redo", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
                            "&View", "-", "&Training data ..."}));
     EXPECT_EQ(actionTexts(form->viewMenu), QStringList({"&Toolbar", "&Status", "&Labels", "&Compact"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Run")),
@@ -632,4 +633,43 @@ TEST_F(Shell, TheManualIsAtHandInAWindowOfItsOwn)
     EXPECT_TRUE(manual->isVisible());
     EXPECT_TRUE(manual->text->toPlainText().contains("Training that needs no guessing"));
     manual->hide();
+}
+
+// Every change of the network goes on the undo stack under its command's
+// name; Undo and Redo swap the networks bit for bit, and a new network
+// starts a new history.
+TEST_F(Shell, EveryChangeCanBeUndoneAndRedoneByName)
+{
+    newNetwork(2);
+    EXPECT_FALSE(form->undoAction->isEnabled());
+    const std::vector<std::uint8_t> empty = EncodeNetFile(*form->Net);
+    addLayer(3, 2);
+    const std::vector<std::uint8_t> oneLayer = EncodeNetFile(*form->Net);
+    addLayer(1, 0);
+    EXPECT_EQ(form->undoAction->text(), "&Undo Add layer");
+    EXPECT_EQ(form->undoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(form->redoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_FALSE(form->redoAction->isEnabled());
+
+    form->undoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), oneLayer);
+    form->undoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), empty);
+    EXPECT_FALSE(form->undoAction->isEnabled());
+    EXPECT_FALSE(form->layerParametersAction->isEnabled()) << "no layer to edit";
+    EXPECT_EQ(form->redoAction->text(), "&Redo Add layer");
+    form->redoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), oneLayer);
+    EXPECT_TRUE(form->layerParametersAction->isEnabled());
+
+    // A change after an undo drops what could be redone.
+    addLayer(2, 0);
+    EXPECT_FALSE(form->redoAction->isEnabled());
+    // A command that changes nothing leaves no step behind.
+    form->evaluateAction->trigger();
+    EXPECT_EQ(form->undoAction->text(), "&Undo Add layer");
+
+    newNetwork(1);
+    EXPECT_FALSE(form->undoAction->isEnabled());
+    EXPECT_FALSE(form->redoAction->isEnabled());
 }

@@ -638,7 +638,6 @@ TEST_F(TrainingCommand, UndoTrainingPutsBackTheNetworkOfBeforeTheRunBitForBit)
 {
     xorNetwork();
     typeInputs({"0.5", "0.25"});
-    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
     const std::vector<std::uint8_t> before = EncodeNetFile(*form->Net);
     const std::vector<double> inputs = form->Net->Inputs;
     const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
@@ -649,25 +648,23 @@ TEST_F(TrainingCommand, UndoTrainingPutsBackTheNetworkOfBeforeTheRunBitForBit)
     s.momentum = "0.9";
     s.iterations = "300";
     train(s);
-    ASSERT_NE(EncodeNetFile(*form->Net), before);
-    ASSERT_TRUE(form->undoTrainingAction->isEnabled());
-    EXPECT_EQ(form->undoTrainingAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    const std::vector<std::uint8_t> after = EncodeNetFile(*form->Net);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(form->undoAction->text(), "&Undo Network training");
 
-    form->undoTrainingAction->trigger();
+    form->undoAction->trigger();
     EXPECT_EQ(EncodeNetFile(*form->Net), before) << "weights, biases, ranges and inputs";
     EXPECT_EQ(form->Net->Inputs, inputs);
-    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
+    EXPECT_EQ(form->redoAction->text(), "&Redo Network training");
+    form->redoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), after);
 
-    // Any other change of the network after a run ends its undo.
-    s.fast = false;
-    s.speed = "0.01";
-    s.iterations = "10";
-    train(s);
-    ASSERT_TRUE(form->undoTrainingAction->isEnabled());
+    // A change after the run is taken back first, then the run.
     typeInputs({"1", "0"});
-    EXPECT_FALSE(form->undoTrainingAction->isEnabled());
-    form->undoTrainingAction->trigger();
-    EXPECT_EQ(form->Net->Inputs, (std::vector<double>{1, -1})) << "nothing put back";
+    form->undoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), after);
+    form->undoAction->trigger();
+    EXPECT_EQ(EncodeNetFile(*form->Net), before);
 }
 
 TEST_F(TrainingCommand, AFileGoneBeforeTheStartRunsNoEpochAndSaysNothing)
@@ -736,7 +733,7 @@ TEST_F(TrainingCommand, ATextDatasetTrainsAsTheSameDatasetFile)
         train(s);
         ASSERT_TRUE(script.errors().empty()) << script.errors()[0].toStdString();
         trained.push_back(allWeights(*form->Net));
-        form->undoTrainingAction->trigger();
+        form->undoAction->trigger();
         ASSERT_EQ(allWeights(*form->Net), start);
     }
     EXPECT_EQ(trained[0], trained[1]);
