@@ -320,12 +320,18 @@ std::string summary(const TRunRecord& r)
     const std::tuple<const char*, double, double> parts[] = {{"training", r.TrainingMse, r.TrainingUnexplained},
                                                              {"validation", r.ValidationMse, r.ValidationUnexplained},
                                                              {"test", r.TestMse, r.TestUnexplained}};
+    // Four digits read at a glance; the record keeps every digit.
+    const auto shown = [](double value) {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%.4g", value);
+        return std::string(digits);
+    };
     for (const auto& [name, mse, unexplained] : parts) {
         if (std::isnan(mse))
             continue;
-        text += std::string(" Mean squared error, ") + name + ": " + FormatGeneral(mse);
+        text += std::string(" Mean squared error, ") + name + ": " + shown(mse);
         if (!std::isnan(unexplained))
-            text += " (unexplained variance " + FormatGeneral(unexplained) + " %)";
+            text += " (unexplained variance " + shown(unexplained) + " %)";
         text += ".";
     }
     return text + "\n";
