@@ -206,7 +206,7 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     failuresEdit->setRange(0, 1000000);
     failuresEdit->setSpecialValueText(QStringLiteral("Default"));
     failuresEdit->setToolTip(QStringLiteral(
-        "Stop after this many epochs in a row whose validation error is not below the best; Default: 500, 50 or 6 by algorithm"));
+        "Stop after this many epochs in a row whose validation error is not below the best; Default: 500 for back-propagation, 50 resilient, 6 Levenberg-Marquardt, 20 L-BFGS"));
     targetEdit = newTipEdit("targetEdit", QStringLiteral("0"),
                             QStringLiteral("Resilient, Levenberg-Marquardt and L-BFGS stop when the training part "
                                            "leaves at most this share of its targets' variance unexplained; 0: no "
