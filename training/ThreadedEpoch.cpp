@@ -139,13 +139,12 @@ bool TThreadedEpoch::forEachSlot(int count, Body&& body)
     return !failed.load(std::memory_order_relaxed);
 }
 
-// Each slot of the block is evaluated, its errors taken and, for
-// back-propagation, its deltas computed, on the thread that holds it.
-bool TThreadedEpoch::passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count, bool backPropagate)
+// Each slot of the block is evaluated, its errors taken and its deltas
+// computed, on the thread that holds it.
+bool TThreadedEpoch::passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count)
 {
     return forEachSlot(count, [&](int slot) {
-        return forward(net, rows, first, slot) && outputErrors(net, rows, first, slot)
-               && (!backPropagate || backward(net, slot));
+        return forward(net, rows, first, slot) && outputErrors(net, rows, first, slot) && backward(net, slot);
     });
 }
 
@@ -278,14 +277,13 @@ void TThreadedEpoch::commitStatistics(TMatrix& errors, double& epochMaxError, Ex
     }
 }
 
-void TThreadedEpoch::leaveLastPattern(TNeuroNet& net, int slot, bool backPropagated)
+void TThreadedEpoch::leaveLastPattern(TNeuroNet& net, int slot)
 {
     std::copy_n(values(slot, 0), inputs_, net.Inputs.begin());
     for (int k = 1; k <= net.LayerCount(); ++k) {
         TLayer& layer = net.Layer(k);
         std::copy_n(values(slot, k), layer.NeuronCount(), layer.Outputs.begin());
-        if (backPropagated || k == net.LayerCount())
-            std::copy_n(deltas(slot, k), layer.NeuronCount(), layer.Deltas.begin());
+        std::copy_n(deltas(slot, k), layer.NeuronCount(), layer.Deltas.begin());
     }
     std::copy_n(netOutputs_.data() + std::size_t(slot) * std::size_t(net.OutputCount()), net.OutputCount(), net.Outputs.begin());
     net.Evaluated = true;

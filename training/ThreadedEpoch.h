@@ -50,25 +50,14 @@ public:
     int Run(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TMatrix& errors, double& epochMaxError,
             Extended& squaredError, Pump&& pump, int pumpEvery)
     {
-        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery, true,
+        return runBlocks(net, rows, errors, epochMaxError, squaredError, pump, pumpEvery,
                          [&](int count) { return addCorrections(net, algorithm, count); });
-    }
-
-    // Slot slot's scaled inputs (layer 0) or the outputs of layer k, and the
-    // errors of its outputs as back-propagation takes them.
-    const double* Values(int slot, int layer) const
-    {
-        return values_.data() + std::size_t(slot) * slotValues_ + offsets_[std::size_t(layer)];
-    }
-    const double* Errors(int slot) const
-    {
-        return deltas_.data() + std::size_t(slot) * slotDeltas_ + offsets_[sizes_.size()] - offsets_[1];
     }
 
 private:
     template <class Pump, class Tail>
     int runBlocks(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, double& epochMaxError,
-                  Extended& squaredError, Pump& pump, int pumpEvery, bool backPropagate, Tail&& tail)
+                  Extended& squaredError, Pump& pump, int pumpEvery, Tail&& tail)
     {
         const int patterns = rows.PatternCount();
         if (threads_ > 1)
@@ -76,7 +65,7 @@ private:
         int sincePump = 0;
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);
-            if (!(passSlots(net, rows, first, count, backPropagate) && tail(count))) {
+            if (!(passSlots(net, rows, first, count) && tail(count))) {
                 CountSpreadFallback();
                 return first;
             }
@@ -87,19 +76,19 @@ private:
                 pump();
             }
         }
-        leaveLastPattern(net, (patterns - 1) % block_, backPropagate);
+        leaveLastPattern(net, (patterns - 1) % block_);
         return patterns;
     }
     template <class Body>
     bool forEachSlot(int count, Body&& body);
-    bool passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count, bool backPropagate);
+    bool passSlots(const TNeuroNet& net, const TDatasetRows& rows, int first, int count);
     bool forward(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
     bool outputErrors(const TNeuroNet& net, const TDatasetRows& rows, int first, int slot);
     bool backward(const TNeuroNet& net, int slot);
     bool addCorrections(TNeuroNet& net, TAlgorithm algorithm, int count);
     void commitStatistics(TMatrix& errors, double& epochMaxError, Extended& squaredError, int first, int count) const;
     void copyShare(TNeuroNet& net, int t, bool in);
-    void leaveLastPattern(TNeuroNet& net, int slot, bool backPropagated);
+    void leaveLastPattern(TNeuroNet& net, int slot);
 
     double* values(int slot, int layer) { return values_.data() + std::size_t(slot) * slotValues_ + offsets_[layer]; }
     double* deltas(int slot, int layer) { return deltas_.data() + std::size_t(slot) * slotDeltas_ + offsets_[layer] - offsets_[1]; }
