@@ -21,14 +21,17 @@ void requireReadable(const std::string& fileName)
         badInput(FileErrorMessage("open", fileName, reason));
 }
 
-// The last outputs columns of a table are the targets.
-void splitTable(const std::string& fileName, const TTextTable& table, int outputs, TMatrix& inputs, TMatrix& targets)
+// The last outputs columns of a table are the targets; a column of class
+// labels counts as one.
+void splitTable(const std::string& fileName, const TTextTable& table, int outputs, TMatrix& inputs, TMatrix& targets,
+                std::vector<std::string>& classNames, const std::vector<std::string>& knownClasses = {})
 {
     if (outputs < 1 || outputs >= table.ColumnCount)
         badInput(fileName + ": --outputs must be between 1 and " + std::to_string(table.ColumnCount - 1)
                  + " for its " + std::to_string(table.ColumnCount) + " columns");
-    if (!SplitTextTable(table, outputs, inputs, targets))
-        badInput("Not enough memory for the dataset");
+    std::string reason;
+    if (!SplitTextTable(table, outputs, inputs, targets, classNames, reason, knownClasses))
+        badInput(fileName + ": " + reason + (OutputClassColumn(table, outputs) ? " (--outputs 1)" : ""));
 }
 
 }  // namespace
@@ -49,21 +52,23 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName)
     return net;
 }
 
-void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets)
+void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets,
+                          std::vector<std::string>& classNames)
 {
     std::string error;
     if (IsDatasetFileName(fileName)) {
-        if (ReadDatasetFile(fileName, inputs, targets, error) != DatasetReadResult::Loaded)
+        if (ReadDatasetFile(fileName, inputs, targets, error, &classNames) != DatasetReadResult::Loaded)
             badInput(error);
         return;
     }
     TTextTable table;
     if (!ReadTextTable(fileName, table, error))
         badInput(error);
-    splitTable(fileName, table, outputs, inputs, targets);
+    splitTable(fileName, table, outputs, inputs, targets, classNames);
 }
 
-void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, TMatrix& inputs, TMatrix& targets)
+void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, const TNeuroNet& net,
+                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames)
 {
     if (text.size() > kMaxTextDatasetSize)
         badInput(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
@@ -71,7 +76,8 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
     std::string reason;
     if (!ParseTextTable(text, table, reason))
         badInput(FileErrorMessage("import", fileName, reason));
-    splitTable(fileName, table, outputs, inputs, targets);
+    splitTable(fileName, table, outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs, inputs, targets,
+               classNames, net.ClassNames);
 }
 
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net)
@@ -85,7 +91,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
         TTextTable table;
         if (!ReadTextTable(fileName, table, error))
             badInput(error);
-        if (outputs < 0 && table.ColumnCount == net.InputCount()) {
+        if (outputs < 0 && table.ColumnCount == net.InputCount() && !OutputClassColumn(table, 1)) {
             patterns.HasTargets = false;
             TMatrix inputs(table.RowCount, table.ColumnCount), none(table.RowCount, 0);
             for (int p = 0; p < table.RowCount; ++p)
@@ -93,14 +99,15 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
                     inputs.SetItem(p, i, table.Values[std::size_t(p) * table.ColumnCount + i]);
             patterns.Rows = RowsFromMatrices(inputs, none);
         } else {
-            const int targets = outputs < 0 ? net.OutputCount() : outputs;
+            const int targets = outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs;
             if (targets < 1 || targets >= table.ColumnCount)
                 badInput(fileName + ": " + std::to_string(table.ColumnCount)
                          + " columns cannot hold the inputs and " + std::to_string(targets) + " outputs");
             TMatrix inputs, values;
-            if (!SplitTextTable(table, targets, inputs, values))
-                badInput("Not enough memory for the dataset");
+            std::vector<std::string> classNames;
+            splitTable(fileName, table, targets, inputs, values, classNames, net.ClassNames);
             patterns.Rows = RowsFromMatrices(inputs, values);
+            patterns.Rows.ClassNames = std::move(classNames);
         }
     }
     const TDatasetHeader& h = patterns.Rows.Header;

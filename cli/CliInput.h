@@ -16,16 +16,23 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName);
 // A dataset file (.nld), or delimited text (anything else) whose last
 // outputs columns are the targets. outputs < 0 means: the text holds exactly
 // the network's inputs, or its inputs and outputs. Values that are not finite
-// numbers are refused by name.
+// numbers are refused by name. A last column of class labels counts as one
+// column and gives the network's outputs in the order of its classes.
 struct TPatterns {
     TDatasetRows Rows;
     bool HasTargets = true;
 };
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net);
 
-// The same dataset as matrices, for the converter.
-void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets);
-// The same from the text of fileName, already read.
-void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, TMatrix& inputs, TMatrix& targets);
+// The same dataset as matrices, for the converter; classNames are the
+// classes the targets stand for, empty when they are not classes.
+void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets,
+                          std::vector<std::string>& classNames);
+// The same from the text of fileName, already read, for net: outputs < 0
+// means the network's outputs, or its classes when the last column holds
+// class labels; labels are taken in the order of net's classes when it has
+// them.
+void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, const TNeuroNet& net,
+                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames);
 
 bool IsDatasetFileName(const std::string& fileName);

@@ -14,15 +14,20 @@ int RunExportC(const std::string& network, const std::string& header)
 }
 
 // Text to a dataset file or a dataset file to text, by the names' extensions.
+// Classes travel both ways: a text column of labels becomes one output per
+// class with their names in the dataset file, and such a file becomes text
+// with the label column again.
 int RunConvert(const TConvertOptions& options)
 {
     if (IsDatasetFileName(options.In) == IsDatasetFileName(options.Out))
         throw CliError(kExitBadArguments, "convert: one of the two files must be a dataset file (.nld), the other text");
     TMatrix inputs, targets;
-    ReadMatricesArgument(options.In, options.Outputs, inputs, targets);
+    std::vector<std::string> classNames;
+    ReadMatricesArgument(options.In, options.Outputs, inputs, targets, classNames);
     std::string error;
-    const bool written = IsDatasetFileName(options.Out) ? WriteDatasetFile(options.Out, inputs, targets, error)
-                                                        : WriteTextDataset(options.Out, inputs, targets, error);
+    const bool written = IsDatasetFileName(options.Out)
+                             ? WriteDatasetFile(options.Out, inputs, targets, error, classNames)
+                             : WriteTextDataset(options.Out, inputs, targets, error, {}, classNames);
     if (!written)
         throw CliError(kExitFailure, error);
     return kExitOk;

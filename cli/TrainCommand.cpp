@@ -104,11 +104,14 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int outputs, TNeuroNet& net
             loaded = net.BeginTraining();
         } else {
             TMatrix inputs, targets;
-            MatricesFromText(data.Name, data.Text(), outputs < 0 ? net.OutputCount() : outputs, inputs, targets);
+            std::vector<std::string> classNames;
+            MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames);
             if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
                 throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
                                                                                           net.InputCount(), net.OutputCount()));
             loaded = LoadTrainingSet(inputs, targets, net, rows);
+            if (loaded)
+                rows.ClassNames = std::move(classNames);
         }
         if (!loaded)
             throw CliError(kExitBadInput, data.Name + ": holds no pattern");

@@ -10,6 +10,7 @@
 
 #include "files/ByteStream.h"
 #include "files/FileAccess.h"
+#include "files/FileExtras.h"
 
 namespace {
 
@@ -38,6 +39,39 @@ DatasetReadResult asResult(HeaderCheck check)
 std::uint64_t recordSize(const TDatasetHeader& header)
 {
     return (std::uint64_t(header.InputCount) + std::uint64_t(header.OutputCount)) * kDatasetElementWidth;
+}
+
+std::uint64_t recordsEnd(const TDatasetHeader& header)
+{
+    return kDatasetHeaderSize + std::uint64_t(header.PatternCount) * recordSize(header);
+}
+
+std::string moreThanAnnounced(const TDatasetHeader& header)
+{
+    return format("The file holds more than the %lld patterns its header announces", header.PatternCount);
+}
+
+// What follows the records: nothing, or one whole extras section that names
+// a class for each output.
+HeaderCheck checkTrailer(std::span<const std::uint8_t> trailer, const TDatasetHeader& header,
+                         std::vector<std::string>& classNames, std::string& reason)
+{
+    classNames.clear();
+    if (trailer.empty())
+        return HeaderCheck::Valid;
+    const auto length = ExtrasLength(trailer);
+    if (!length || kExtrasHeaderSize + *length != trailer.size()) {
+        reason = moreThanAnnounced(header);
+        return HeaderCheck::Damaged;
+    }
+    TFileExtras extras;
+    if (!ParseExtras(trailer.subspan(kExtrasHeaderSize), extras)
+        || extras.ClassNames.size() != std::size_t(header.OutputCount)) {
+        reason = "The class names after the last pattern are damaged";
+        return HeaderCheck::Damaged;
+    }
+    classNames = std::move(extras.ClassNames);
+    return HeaderCheck::Valid;
 }
 
 // Reads and judges the header against the file's real length, so that no
@@ -73,8 +107,9 @@ HeaderCheck checkHeader(std::span<const std::uint8_t> head, std::uint64_t fileSi
         reason = format("The file ends before the last of the %lld patterns its header announces", header.PatternCount);
         return HeaderCheck::Damaged;
     }
-    if (fileSize != kDatasetHeaderSize + records * recordSize(header) || records > std::uint64_t(header.PatternCount)) {
-        reason = format("The file holds more than the %lld patterns its header announces", header.PatternCount);
+    const std::uint64_t trailer = fileSize - recordsEnd(header);
+    if (trailer != 0 && (trailer < kExtrasHeaderSize + 8 || trailer > kExtrasHeaderSize + kMaxExtrasSize)) {
+        reason = moreThanAnnounced(header);
         return HeaderCheck::Damaged;
     }
     return HeaderCheck::Valid;
@@ -84,7 +119,7 @@ HeaderCheck checkHeader(std::span<const std::uint8_t> head, std::uint64_t fileSi
 // the records is read. Unless the result is Loaded, action says what failed
 // ("open" or "read") and reason why.
 DatasetReadResult openDataset(const std::string& fileName, TReadableFile& file, TDatasetHeader& header,
-                              std::string_view& action, std::string& reason)
+                              std::vector<std::string>& classNames, std::string_view& action, std::string& reason)
 {
     action = "open";
     if (!file.Open(fileName, reason))
@@ -94,15 +129,22 @@ DatasetReadResult openDataset(const std::string& fileName, TReadableFile& file, 
     auto present = std::span(head).first(std::size_t(std::min<std::uint64_t>(file.Size(), kDatasetHeaderSize)));
     if (!file.ReadAt(0, present, reason))
         return DatasetReadResult::Failed;
-    return asResult(checkHeader(present, file.Size(), header, reason));
+    const HeaderCheck check = checkHeader(present, file.Size(), header, reason);
+    if (check != HeaderCheck::Valid)
+        return asResult(check);
+    // checkHeader bounds the trailer by the extras' largest size.
+    std::vector<std::uint8_t> trailer(std::size_t(file.Size() - recordsEnd(header)));
+    if (!file.ReadAt(recordsEnd(header), trailer, reason))
+        return DatasetReadResult::Failed;
+    return asResult(checkTrailer(trailer, header, classNames, reason));
 }
 
 DatasetReadResult openDataset(const std::string& fileName, TReadableFile& file, TDatasetHeader& header,
-                              std::string& error)
+                              std::vector<std::string>& classNames, std::string& error)
 {
     std::string_view action;
     std::string reason;
-    DatasetReadResult result = openDataset(fileName, file, header, action, reason);
+    DatasetReadResult result = openDataset(fileName, file, header, classNames, action, reason);
     if (result != DatasetReadResult::Loaded)
         error = FileErrorMessage(action, fileName, reason);
     return result;
@@ -160,8 +202,20 @@ bool narrow(Extended value, double& stored)
 
 }  // namespace
 
-bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<std::uint8_t>& bytes, std::string& reason)
+bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<std::uint8_t>& bytes, std::string& reason,
+                   const std::vector<std::string>& classNames)
 {
+    if (!classNames.empty() && classNames.size() != std::size_t(outputs.Cols())) {
+        reason = format("The dataset has %lld outputs and %lld class names", outputs.Cols(), (long long)classNames.size());
+        return false;
+    }
+    std::uint64_t namesSize = 8;
+    for (const std::string& name : classNames)
+        namesSize += 4 + name.size();
+    if (namesSize > kMaxExtrasSize) {
+        reason = "The class names take more than 1 MiB";
+        return false;
+    }
     if (inputs.Rows() != outputs.Rows()) {
         reason = format("The inputs hold %lld pairs and the outputs %lld", inputs.Rows(), outputs.Rows());
         return false;
@@ -195,6 +249,8 @@ bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<st
                 }
             }
         }
+        if (!classNames.empty())
+            PutExtras(out, TFileExtras{0, classNames});
         bytes = out.Take();
         return true;
     } catch (const std::bad_alloc&) {
@@ -204,10 +260,13 @@ bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<st
 }
 
 DatasetReadResult DecodeDataset(std::span<const std::uint8_t> bytes, TMatrix& inputs, TMatrix& outputs,
-                                std::string& reason)
+                                std::string& reason, std::vector<std::string>* classNames)
 {
     TDatasetHeader header;
     HeaderCheck check = checkHeader(bytes, bytes.size(), header, reason);
+    std::vector<std::string> names;
+    if (check == HeaderCheck::Valid)
+        check = checkTrailer(bytes.subspan(std::size_t(recordsEnd(header))), header, names, reason);
     if (check != HeaderCheck::Valid)
         return asResult(check);
     const int patterns = header.PatternCount;
@@ -229,6 +288,8 @@ DatasetReadResult DecodeDataset(std::span<const std::uint8_t> bytes, TMatrix& in
     }
     inputs = std::move(readInputs);
     outputs = std::move(readOutputs);
+    if (classNames)
+        *classNames = std::move(names);
     return DatasetReadResult::Loaded;
 }
 
@@ -236,6 +297,8 @@ DatasetReadResult DecodeDatasetRows(std::span<const std::uint8_t> bytes, TDatase
 {
     TDatasetRows read;
     HeaderCheck check = checkHeader(bytes, bytes.size(), read.Header, reason);
+    if (check == HeaderCheck::Valid)
+        check = checkTrailer(bytes.subspan(std::size_t(recordsEnd(read.Header))), read.Header, read.ClassNames, reason);
     if (check != HeaderCheck::Valid)
         return asResult(check);
     try {
@@ -251,22 +314,25 @@ DatasetReadResult DecodeDatasetRows(std::span<const std::uint8_t> bytes, TDatase
     return DatasetReadResult::Loaded;
 }
 
-bool WriteDatasetFile(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error)
+bool WriteDatasetFile(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
+                      const std::vector<std::string>& classNames)
 {
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!EncodeDataset(inputs, outputs, bytes, reason)) {
+    if (!EncodeDataset(inputs, outputs, bytes, reason, classNames)) {
         error = FileErrorMessage("write", fileName, reason);
         return false;
     }
     return WriteFileAtomically(fileName, bytes, error);
 }
 
-DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, TMatrix& outputs, std::string& error)
+DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, TMatrix& outputs, std::string& error,
+                                  std::vector<std::string>* classNames)
 {
     TReadableFile file;
     TDatasetHeader header;
-    DatasetReadResult result = openDataset(fileName, file, header, error);
+    std::vector<std::string> names;
+    DatasetReadResult result = openDataset(fileName, file, header, names, error);
     if (result != DatasetReadResult::Loaded)
         return result;
     const int patterns = header.PatternCount;
@@ -309,6 +375,8 @@ DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, 
     }
     inputs = std::move(readInputs);
     outputs = std::move(readOutputs);
+    if (classNames)
+        *classNames = std::move(names);
     return DatasetReadResult::Loaded;
 }
 
@@ -326,7 +394,7 @@ bool ReadDatasetRows(const std::string& fileName, TDatasetRows& rows, std::strin
 {
     TReadableFile file;
     TDatasetRows read;
-    if (openDataset(fileName, file, read.Header, error) != DatasetReadResult::Loaded)
+    if (openDataset(fileName, file, read.Header, read.ClassNames, error) != DatasetReadResult::Loaded)
         return false;
     // The header was checked against the file's size, so the count fits.
     const std::uint64_t count = valueCount(read.Header);
@@ -347,8 +415,9 @@ bool CheckDatasetFile(const std::string& fileName, int netInputs, int netOutputs
 {
     TReadableFile file;
     TDatasetHeader header;
+    std::vector<std::string> classNames;
     std::string_view action;
-    if (openDataset(fileName, file, header, action, reason) != DatasetReadResult::Loaded)
+    if (openDataset(fileName, file, header, classNames, action, reason) != DatasetReadResult::Loaded)
         return false;
     if (header.InputCount != netInputs || header.OutputCount != netOutputs) {
         reason = kIncompatibleDatasetSizes;

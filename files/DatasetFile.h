@@ -11,7 +11,9 @@
 
 // The training dataset file: a 32-byte header, then one record per pattern
 // holding its NI input values and then its NO output values, all 8-byte
-// doubles; nothing after the last record.
+// doubles. After the last record, only when the outputs stand for classes,
+// the extras section of files/FileExtras.h with their names; a file without
+// classes holds nothing after its last record.
 
 inline constexpr std::array<std::uint8_t, 4> kDatasetMagic = {'N', 'L', 'D', ' '};
 inline constexpr std::size_t kDatasetHeaderSize = 32;
@@ -46,6 +48,8 @@ enum class DatasetReadResult {
 struct TDatasetRows {
     TDatasetHeader Header;
     std::vector<double> Values;
+    // The classes the outputs stand for, one each; empty when they are not classes.
+    std::vector<std::string> ClassNames;
 
     int PatternCount() const { return Header.PatternCount; }
     std::span<const double> Inputs(int p) const
@@ -69,12 +73,16 @@ private:
 // rounded to the nearest double. A value beyond the double range is refused
 // rather than stored as an infinity. Writes through a temporary file, so a
 // failed save leaves the old file as it was; error says why.
-bool WriteDatasetFile(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error);
+// classNames, when not empty, name the classes of the outputs, one each.
+bool WriteDatasetFile(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
+                      const std::vector<std::string>& classNames = {});
 
 // The editor's reader. Only when the result is Loaded do inputs and outputs
 // change, taking the file's counts and values; otherwise error holds the
 // message ("Cannot open file ..." or "Cannot read file ...").
-DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, TMatrix& outputs, std::string& error);
+// classNames, when given, take the file's class names (empty when it has none).
+DatasetReadResult ReadDatasetFile(const std::string& fileName, TMatrix& inputs, TMatrix& outputs, std::string& error,
+                                  std::vector<std::string>* classNames = nullptr);
 
 // The training setup dialog's check: a complete dataset file whose input and
 // output counts are the network's. Otherwise false with the reason:
@@ -94,7 +102,8 @@ bool ReadDatasetRows(const std::string& fileName, TDatasetRows& rows, std::strin
 std::string NonFiniteValueMessage(const TDatasetRows& rows);
 
 // The same on bytes in memory; reason is the bare text of what is wrong.
-bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<std::uint8_t>& bytes, std::string& reason);
+bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<std::uint8_t>& bytes, std::string& reason,
+                   const std::vector<std::string>& classNames = {});
 DatasetReadResult DecodeDataset(std::span<const std::uint8_t> bytes, TMatrix& inputs, TMatrix& outputs,
-                                std::string& reason);
+                                std::string& reason, std::vector<std::string>* classNames = nullptr);
 DatasetReadResult DecodeDatasetRows(std::span<const std::uint8_t> bytes, TDatasetRows& rows, std::string& reason);

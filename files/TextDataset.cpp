@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <unordered_map>
 #include <span>
 #include <utility>
 
@@ -234,6 +236,15 @@ std::string notANumber(std::string_view field)
     return ConversionError::floatingPoint(shown).what();
 }
 
+std::string quotedLabel(const std::string& label)
+{
+    std::string shown = shownText(std::string_view(label).substr(0, kQuotedFieldLimit));
+    return "'" + shown + (label.size() > kQuotedFieldLimit ? "...'" : "'");
+}
+
+constexpr const char* kLabelsOnlyLast =
+    "only a target column can hold class labels; put it last and count it as one output column";
+
 // A number whose decimal mark is a comma, as spreadsheets write it where the
 // comma is the decimal point and the semicolon separates: one comma, no point.
 bool parseDecimalComma(std::string_view field, double& value)
@@ -272,6 +283,214 @@ std::vector<std::string> previewLines(std::string_view text)
 
 }  // namespace
 
+namespace {
+
+// A field that reads as a number under the table's separator.
+bool readsAsNumber(std::string_view field, char separator, double& value, bool& comma)
+{
+    comma = separator != ',' && parseDecimalComma(field, value);
+    return comma || parseNumber(field, value);
+}
+
+// Text that stands for a number no dataset holds (nan, -Inf, infinity): a
+// mistake in a numeric column, never a class label.
+bool namesANonFiniteNumber(std::string_view field)
+{
+    if (!field.empty() && (field.front() == '+' || field.front() == '-'))
+        field.remove_prefix(1);
+    std::string lower(field);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower == "nan" || lower == "inf" || lower == "infinity";
+}
+
+bool numberLike(std::string_view field, char separator)
+{
+    double value;
+    bool comma;
+    return readsAsNumber(field, separator, value, comma) || namesANonFiniteNumber(field);
+}
+
+// A column whose cells on the first line of values are text holds class
+// labels; each of its rows stores its label's number in the order labels were
+// first met, renumbered in sorted order at the end.
+struct TLabelColumn {
+    std::unordered_map<std::string, int> Numbers;
+    std::vector<std::string> Labels;
+    bool NumberSeen = false;
+    std::string First;  // the cell that made the column one of labels
+};
+
+enum class TParse { Done, Failed, Again };
+
+// One reading of the text. The columns numeric marks are read as numbers
+// whatever their first line holds; a label column that also holds a number
+// is one whose first line has a mistake, so it is added there and the
+// reading goes Again.
+TParse parseTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
+                  std::vector<char>& numeric)
+{
+    TTextTable result;
+    result.FirstLines = previewLines(text);
+    bool first = true;
+    // A header of one name shows no separator; the first data line does.
+    bool separatorFromNextLine = false;
+    long long lineNumber = 0, firstDataLine = 0;
+    std::size_t pos = 0;
+    std::vector<std::string> fields;
+    std::size_t count = 0;
+    std::string problem;
+    std::vector<std::string> problems;  // of the first lines that have one
+    std::size_t problemLines = 0;
+    std::vector<std::unique_ptr<TLabelColumn>> labels;  // by column; null for a numeric one
+    while (pos < text.size()) {
+        std::string_view line = nextLine(text, pos);
+        ++lineNumber;
+        if (trimBlanks(line).empty())
+            continue;
+        if (first || separatorFromNextLine) {
+            result.Separator = detectSeparator(line);
+            separatorFromNextLine = false;
+        }
+        if (!FieldSplitter(result.Separator).split(line, fields, count, problem)) {
+            reason = "Line " + std::to_string(lineNumber) + ", " + problem;
+            return TParse::Failed;
+        }
+
+        // Column names only when no field is a number: a line of numbers
+        // with one that is not is a data line with a mistake in it.
+        if (first) {
+            first = false;
+            double ignored;
+            bool anyNumber = false;
+            for (std::size_t c = 0; c < count && !anyNumber; ++c)
+                anyNumber = parseNumber(fields[c], ignored);
+            if (!anyNumber) {
+                result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
+                separatorFromNextLine = count <= 1;
+                continue;
+            }
+        }
+        if (result.RowCount == 0) {
+            result.ColumnCount = int(count);
+            firstDataLine = lineNumber;
+            if (numeric.size() < count)
+                numeric.resize(count, 0);
+            labels.clear();
+            labels.resize(count);
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator)) {
+                    labels[c] = std::make_unique<TLabelColumn>();
+                    labels[c]->First = fields[c];
+                }
+            }
+        }
+        // A line with a problem is listed, and the reading goes on to list the
+        // others; its values are not kept.
+        std::string lineProblem;
+        const std::size_t rowStart = result.Values.size();
+        for (std::size_t c = 0; c < count && lineProblem.empty(); ++c) {
+            if (c >= std::size_t(result.ColumnCount)) {
+                lineProblem = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
+                    + std::to_string(result.ColumnCount) + " values";
+                break;
+            }
+            double value = 0;
+            bool comma = false;
+            if (labels[c]) {
+                if (fields[c].empty())
+                    lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
+                else
+                    labels[c]->NumberSeen = labels[c]->NumberSeen || numberLike(fields[c], result.Separator);
+                result.Values.push_back(0);
+                continue;
+            }
+            if (!readsAsNumber(fields[c], result.Separator, value, comma)) {
+                lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
+                break;
+            }
+            result.DecimalComma = result.DecimalComma || comma;
+            result.Values.push_back(value);
+        }
+        if (lineProblem.empty() && count < std::size_t(result.ColumnCount))
+            lineProblem = lineColumn(lineNumber, count + 1) + "missing value; line "
+                + std::to_string(firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
+        if (!lineProblem.empty()) {
+            result.Values.resize(rowStart);
+            if (problems.size() < kListedProblems)
+                problems.push_back(std::move(lineProblem));
+            ++problemLines;
+            if (badLines == TBadLines::Skip)
+                result.SkippedLines.push_back(lineNumber);
+            continue;
+        }
+        // Labels are taken only from lines that are kept.
+        for (std::size_t c = 0; c < count; ++c) {
+            if (!labels[c])
+                continue;
+            TLabelColumn& column = *labels[c];
+            const auto [at, added] = column.Numbers.try_emplace(fields[c], int(column.Labels.size()));
+            if (added)
+                column.Labels.push_back(fields[c]);
+            result.Values[rowStart + c] = at->second;
+        }
+        ++result.RowCount;
+    }
+    bool again = false;
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        if (labels[c] && labels[c]->NumberSeen) {
+            numeric[c] = 1;
+            again = true;
+        }
+    }
+    if (again)
+        return TParse::Again;
+    // Class labels are targets, and the only ones, so they stand last.
+    for (std::size_t c = 0; c + 1 < labels.size() && result.RowCount > 0; ++c) {
+        if (labels[c]) {
+            reason = "Column " + std::to_string(c + 1) + " holds text (" + quotedLabel(labels[c]->First) + " on line "
+                     + std::to_string(firstDataLine) + "): " + kLabelsOnlyLast;
+            return TParse::Failed;
+        }
+    }
+    if (!problems.empty()) {
+        std::string listed;
+        for (const std::string& problem : problems)
+            listed += (listed.empty() ? "" : "\n") + problem;
+        if (problemLines > problems.size())
+            listed += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
+        if (badLines == TBadLines::Refuse || result.RowCount == 0) {
+            reason = listed;
+            return TParse::Failed;
+        }
+    }
+    if (result.RowCount == 0) {
+        reason = "The file holds no values";
+        return TParse::Failed;
+    }
+    if (result.ColumnCount < 2) {
+        reason = "Every line holds one value; a dataset needs at least one input and one output column";
+        return TParse::Failed;
+    }
+    for (std::size_t c = 0; c < labels.size(); ++c) {
+        if (!labels[c])
+            continue;
+        TClassColumn column{int(c), labels[c]->Labels};
+        std::sort(column.Labels.begin(), column.Labels.end());
+        std::vector<double> sortedNumber(column.Labels.size());
+        for (std::size_t k = 0; k < column.Labels.size(); ++k)
+            sortedNumber[std::size_t(labels[c]->Numbers.at(column.Labels[k]))] = double(k);
+        for (int p = 0; p < result.RowCount; ++p) {
+            double& value = result.Values[std::size_t(p) * std::size_t(result.ColumnCount) + c];
+            value = sortedNumber[std::size_t(value)];
+        }
+        result.ClassColumns.push_back(std::move(column));
+    }
+    table = std::move(result);
+    return TParse::Done;
+}
+
+}  // namespace
+
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
@@ -281,104 +500,19 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         return false;
     }
     try {
-        TTextTable result;
-        result.FirstLines = previewLines(text);
-        bool first = true;
-        // A header of one name shows no separator; the first data line does.
-        bool separatorFromNextLine = false;
-        long long lineNumber = 0, firstDataLine = 0;
-        std::size_t pos = 0;
-        std::vector<std::string> fields;
-        std::size_t count = 0;
-        std::string problem;
-        std::vector<std::string> problems;  // of the first lines that have one
-        std::size_t problemLines = 0;
-        while (pos < text.size()) {
-            std::string_view line = nextLine(text, pos);
-            ++lineNumber;
-            if (trimBlanks(line).empty())
-                continue;
-            if (first || separatorFromNextLine) {
-                result.Separator = detectSeparator(line);
-                separatorFromNextLine = false;
-            }
-            if (!FieldSplitter(result.Separator).split(line, fields, count, problem)) {
-                reason = "Line " + std::to_string(lineNumber) + ", " + problem;
+        // Each reading that goes again makes one more column numeric, so
+        // this ends.
+        std::vector<char> numeric;
+        for (;;) {
+            switch (parseTable(text, table, reason, badLines, numeric)) {
+            case TParse::Done:
+                return true;
+            case TParse::Failed:
                 return false;
-            }
-
-            // Column names only when no field is a number: a line of numbers
-            // with one that is not is a data line with a mistake in it.
-            if (first) {
-                first = false;
-                double ignored;
-                bool anyNumber = false;
-                for (std::size_t c = 0; c < count && !anyNumber; ++c)
-                    anyNumber = parseNumber(fields[c], ignored);
-                if (!anyNumber) {
-                    result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
-                    separatorFromNextLine = count <= 1;
-                    continue;
-                }
-            }
-            if (result.RowCount == 0) {
-                result.ColumnCount = int(count);
-                firstDataLine = lineNumber;
-            }
-            // A line with a problem is listed, and the reading goes on to list the
-            // others; its values are not kept.
-            std::string lineProblem;
-            const std::size_t rowStart = result.Values.size();
-            for (std::size_t c = 0; c < count && lineProblem.empty(); ++c) {
-                if (c >= std::size_t(result.ColumnCount)) {
-                    lineProblem = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
-                        + std::to_string(result.ColumnCount) + " values";
-                    break;
-                }
-                double value;
-                const bool comma = result.Separator != ',' && parseDecimalComma(fields[c], value);
-                if (!comma && !parseNumber(fields[c], value)) {
-                    lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
-                    break;
-                }
-                result.DecimalComma = result.DecimalComma || comma;
-                result.Values.push_back(value);
-            }
-            if (lineProblem.empty() && count < std::size_t(result.ColumnCount))
-                lineProblem = lineColumn(lineNumber, count + 1) + "missing value; line "
-                    + std::to_string(firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
-            if (!lineProblem.empty()) {
-                result.Values.resize(rowStart);
-                if (problems.size() < kListedProblems)
-                    problems.push_back(std::move(lineProblem));
-                ++problemLines;
-                if (badLines == TBadLines::Skip)
-                    result.SkippedLines.push_back(lineNumber);
-                continue;
-            }
-            ++result.RowCount;
-        }
-        if (!problems.empty()) {
-            std::string listed;
-            for (const std::string& problem : problems)
-                listed += (listed.empty() ? "" : "\n") + problem;
-            if (problemLines > problems.size())
-                listed += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
-            if (badLines == TBadLines::Refuse || result.RowCount == 0) {
-                reason = listed;
-                return false;
+            case TParse::Again:
+                break;
             }
         }
-        if (result.RowCount == 0) {
-            reason = "The file holds no values";
-            return false;
-        }
-        if (result.ColumnCount < 2) {
-            reason = "Every line holds one value; a dataset needs at least one input and one output column";
-            return false;
-        }
-        table = std::move(result);
-        return true;
     } catch (const std::bad_alloc&) {
         reason = "Not enough memory for the dataset";
         return false;
@@ -410,24 +544,119 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
     return true;
 }
 
-bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs)
+namespace {
+
+std::string labelList(const std::vector<std::string>& labels)
+{
+    std::string list;
+    for (std::size_t k = 0; k < labels.size() && k < 10; ++k)
+        list += (k ? ", " : "") + labels[k];
+    return labels.size() > 10 ? list + ", ..." : list;
+}
+
+}  // namespace
+
+std::string ClassColumnProblem(const TTextTable& table, int outputColumns)
+{
+    if (table.ClassColumns.empty())
+        return {};
+    const int inputColumns = table.ColumnCount - outputColumns;
+    if (table.ClassColumns.size() > 1) {
+        std::string columns;
+        for (const TClassColumn& column : table.ClassColumns)
+            columns += (columns.empty() ? "" : ", ") + std::to_string(column.Column + 1);
+        return "Columns " + columns + " hold text: only one column, the last, can hold class labels";
+    }
+    const TClassColumn& column = table.ClassColumns.front();
+    const std::string name = "Column " + std::to_string(column.Column + 1);
+    if (column.Column < inputColumns)
+        return name + " holds text (" + quotedLabel(column.Labels.front()) + "): " + kLabelsOnlyLast;
+    if (outputColumns != 1)
+        return name + " holds class labels (" + quotedLabel(column.Labels.front())
+               + "): it must be the only output column, counted as one";
+    if (column.Labels.size() > kMaxClassCount)
+        return name + " holds " + std::to_string(column.Labels.size()) + " different labels; a column of classes holds at most "
+               + std::to_string(kMaxClassCount);
+    return {};
+}
+
+std::string ClassColumnSummary(const TClassColumn& column)
+{
+    return "column " + std::to_string(column.Column + 1) + ": " + std::to_string(column.Labels.size())
+           + (column.Labels.size() == 1 ? " class: " : " classes: ") + labelList(column.Labels);
+}
+
+bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs,
+                    std::vector<std::string>& classNames, std::string& reason,
+                    const std::vector<std::string>& knownClasses)
 {
     const int inputColumns = table.ColumnCount - outputColumns;
-    if (outputColumns < 1 || inputColumns < 1)
+    if (outputColumns < 1 || inputColumns < 1) {
+        reason = "The text's " + std::to_string(table.ColumnCount) + " columns cannot hold inputs and "
+                 + std::to_string(outputColumns) + " output columns";
         return false;
+    }
+    std::vector<std::string> names;
+    // The output each label of the class column stands for.
+    std::vector<int> labelOutput;
+    if (!table.ClassColumns.empty()) {
+        reason = ClassColumnProblem(table, outputColumns);
+        if (!reason.empty())
+            return false;
+        const std::vector<std::string>& labels = table.ClassColumns.front().Labels;
+        names = knownClasses.empty() ? labels : knownClasses;
+        for (const std::string& label : labels) {
+            const auto at = std::find(names.begin(), names.end(), label);
+            if (at == names.end()) {
+                reason = "The class " + quotedLabel(label) + " is not one of the network's classes: " + labelList(names);
+                return false;
+            }
+            labelOutput.push_back(int(at - names.begin()));
+        }
+    }
+    const int outputCount = names.empty() ? outputColumns : int(names.size());
     TMatrix in, out;
-    if (!in.SetSize(table.RowCount, inputColumns) || !out.SetSize(table.RowCount, outputColumns))
+    if (!in.SetSize(table.RowCount, inputColumns) || !out.SetSize(table.RowCount, outputCount)) {
+        reason = "Not enough memory for the dataset";
         return false;
+    }
     const double* row = table.Values.data();
     for (int p = 0; p < table.RowCount; ++p, row += table.ColumnCount) {
         for (int c = 0; c < inputColumns; ++c)
             in.SetItem(p, c, row[c]);
-        for (int c = 0; c < outputColumns; ++c)
-            out.SetItem(p, c, row[inputColumns + c]);
+        if (names.empty()) {
+            for (int c = 0; c < outputColumns; ++c)
+                out.SetItem(p, c, row[inputColumns + c]);
+            continue;
+        }
+        const int hot = labelOutput[std::size_t(row[inputColumns])];
+        for (int c = 0; c < outputCount; ++c)
+            out.SetItem(p, c, c == hot ? 1.0 : 0.0);
     }
     std::swap(inputs, in);
     std::swap(outputs, out);
+    classNames = std::move(names);
     return true;
+}
+
+bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs)
+{
+    std::vector<std::string> classNames;
+    std::string reason;
+    return SplitTextTable(table, outputColumns, inputs, outputs, classNames, reason);
+}
+
+const TClassColumn* OutputClassColumn(const TTextTable& table, int outputColumns)
+{
+    for (const TClassColumn& column : table.ClassColumns)
+        if (column.Column >= table.ColumnCount - outputColumns)
+            return &column;
+    return nullptr;
+}
+
+int NetworkOutputColumns(const TTextTable& table, int netOutputs)
+{
+    return OutputClassColumn(table, 1) ? 1 : netOutputs;
 }
 
 namespace {
@@ -447,18 +676,43 @@ std::string nameField(const std::string& name)
 
 }  // namespace
 
+namespace {
+
+// The class of a pattern's outputs: the first of the largest.
+std::size_t classOf(const TMatrix& outputs, int p)
+{
+    int best = 0;
+    for (int c = 1; c < outputs.Cols(); ++c)
+        if (outputs.GetItem(p, c) > outputs.GetItem(p, best))
+            best = c;
+    return std::size_t(best);
+}
+
+}  // namespace
+
 bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
-                       const std::vector<std::string>& names)
+                       const std::vector<std::string>& names, const std::vector<std::string>& classNames)
 {
     if (inputs.Rows() != outputs.Rows()) {
         reason = "The inputs hold " + std::to_string(inputs.Rows()) + " pairs and the outputs "
             + std::to_string(outputs.Rows());
         return false;
     }
+    const bool labelled = !classNames.empty();
+    if (labelled && classNames.size() != std::size_t(outputs.Cols())) {
+        reason = "The dataset has " + std::to_string(outputs.Cols()) + " outputs and " + std::to_string(classNames.size())
+                 + " class names";
+        return false;
+    }
     try {
         std::string out;
         out.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 12 + 64);
-        if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
+        if (labelled) {
+            const bool named = names.size() >= std::size_t(inputs.Cols());
+            for (int c = 0; c < inputs.Cols(); ++c)
+                out += (c ? "," : "") + (named ? nameField(names[std::size_t(c)]) : "x" + std::to_string(c + 1));
+            out += inputs.Cols() ? ",class" : "class";
+        } else if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
             for (std::size_t c = 0; c < names.size(); ++c)
                 out += (c ? "," : "") + nameField(names[c]);
         } else {
@@ -472,6 +726,10 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
         for (int p = 0; p < inputs.Rows(); ++p) {
             bool firstValue = true;
             for (const TMatrix* matrix : {&inputs, &outputs}) {
+                if (matrix == &outputs && labelled) {
+                    out += (firstValue ? "" : ",") + nameField(classNames[classOf(outputs, p)]);
+                    break;
+                }
                 for (int c = 0; c < matrix->Cols(); ++c) {
                     const double value = static_cast<double>(matrix->GetItem(p, c));
                     if (!std::isfinite(value)) {
@@ -498,10 +756,10 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
 }
 
 bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
-                      const std::vector<std::string>& names)
+                      const std::vector<std::string>& names, const std::vector<std::string>& classNames)
 {
     std::string text, reason;
-    if (!FormatTextDataset(inputs, outputs, text, reason, names)) {
+    if (!FormatTextDataset(inputs, outputs, text, reason, names, classNames)) {
         error = FileErrorMessage("create", fileName, reason);
         return false;
     }
@@ -518,6 +776,12 @@ bool IsTextDatasetName(const std::string& fileName)
 
 std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
 {
+    if (const TClassColumn* classes = OutputClassColumn(table, 1)) {
+        if (table.ColumnCount - 1 == netInputs && int(classes->Labels.size()) == netOutputs)
+            return {};
+        return IncompatibleSizesText(table.ColumnCount - 1, int(classes->Labels.size()), netInputs, netOutputs)
+               + " (the last column's " + std::to_string(classes->Labels.size()) + " classes are outputs)";
+    }
     if (table.ColumnCount == netInputs + netOutputs)
         return {};
     return std::string(kIncompatibleDatasetSizes) + " (the text has " + std::to_string(table.ColumnCount)

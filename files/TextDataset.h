@@ -14,6 +14,16 @@
 // The largest text file an import reads.
 inline constexpr std::uint64_t kMaxTextDatasetSize = std::uint64_t(256) << 20;
 
+// The largest number of classes a column of labels gives.
+inline constexpr std::size_t kMaxClassCount = 1000;
+
+// A column of class labels: its different texts, sorted byte by byte. The
+// table's Values hold each row's label as its place in Labels.
+struct TClassColumn {
+    int Column = 0;  // counted from 0
+    std::vector<std::string> Labels;
+};
+
 // A table of numbers read from text. Values holds RowCount rows of
 // ColumnCount values; each is the double nearest to its text.
 struct TTextTable {
@@ -26,6 +36,9 @@ struct TTextTable {
     std::vector<std::string> FirstLines;   // the file's first lines as they are, for a preview
     // With TBadLines::Skip: the lines left out, by number.
     std::vector<long long> SkippedLines;
+    // The last column when its first line of values holds text and no line
+    // a number; none otherwise. (Tables put together by hand may hold more.)
+    std::vector<TClassColumn> ClassColumns;
 };
 
 // What a reading does with lines that hold an empty or unreadable cell, or
@@ -35,6 +48,12 @@ enum class TBadLines { Refuse, Skip };
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
 // mark, blank lines ignored, and a first line none of whose fields is a
 // number taken as column names (a first line with some numbers is data). The
+// A column whose cell on the first line of values is text, and none of whose
+// cells is a number, holds class labels (see TClassColumn); an empty label is
+// an empty cell. Only the last column may: text elsewhere is refused ("Column
+// 2 holds text ('a' on line 1): only a target column can hold class labels;
+// ..."). A column with both text and numbers is a numeric column with
+// mistakes, reported as such. The
 // separator is ';' when the first line holds one outside quoted fields, else
 // ',' when it holds one, or runs of blanks (spaces and tabs, so tab-separated
 // text too) when it holds neither. A field may be quoted: its text is what
@@ -58,9 +77,32 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
                    TBadLines badLines = TBadLines::Refuse);
 
 // The table's first columns as inputs and its last outputColumns columns as
-// outputs, one pattern per row; 1 <= outputColumns < ColumnCount. Both
-// matrices change, or (when memory runs out) neither does.
+// outputs, one pattern per row; 1 <= outputColumns < ColumnCount. A column of
+// class labels counts as one column and gives one output per class, 1 for
+// the row's class and 0 for the others; it must be the only output column.
+// classNames are its labels, or empty when the table has none. knownClasses,
+// when not empty, are the classes in the order the outputs take them (a
+// network's), and every label must be one of them. Both matrices and
+// classNames change, or none does and reason says why.
+bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs,
+                    std::vector<std::string>& classNames, std::string& reason,
+                    const std::vector<std::string>& knownClasses = {});
+// The same without the class names and the reason.
 bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs);
+
+// Why the table's columns of class labels keep it from being split so, or
+// empty when they do not.
+std::string ClassColumnProblem(const TTextTable& table, int outputColumns);
+
+// "column 5: 3 classes: setosa, versicolor, virginica" (the first ten).
+std::string ClassColumnSummary(const TClassColumn& column);
+
+// The label column among the table's last outputColumns, or null.
+const TClassColumn* OutputClassColumn(const TTextTable& table, int outputColumns);
+
+// How many output columns of the table a network of netOutputs outputs takes:
+// one when the last column holds class labels, else netOutputs.
+int NetworkOutputColumns(const TTextTable& table, int netOutputs);
 
 // Names that the workbench reads as text wherever it takes a dataset file:
 // .csv, .txt and .tsv, in any case.
@@ -78,11 +120,14 @@ bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs
 // column, quoted where they hold a separator or a quote), then one pattern per
 // line, inputs then outputs, comma-separated, each value the shortest text
 // that reads back as the same double. False with the reason when the matrices
-// disagree in rows or a value is no finite double.
+// disagree in rows or a value is no finite double. With classNames, one for
+// each output, the outputs are written as one last column, "class", holding
+// the name of each pattern's class (the first of its largest outputs), and
+// names, when given, name the inputs.
 bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
-                       const std::vector<std::string>& names = {});
+                       const std::vector<std::string>& names = {}, const std::vector<std::string>& classNames = {});
 
 // The same written to a file through a temporary file, so a failed export
 // leaves whatever was there as it was.
 bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
-                      const std::vector<std::string>& names = {});
+                      const std::vector<std::string>& names = {}, const std::vector<std::string>& classNames = {});

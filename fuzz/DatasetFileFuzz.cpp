@@ -31,19 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMatrix inputs, outputs;
     TDatasetRows rows;
     std::string reason;
-    DatasetReadResult matrices = DecodeDataset(bytes, inputs, outputs, reason);
+    std::vector<std::string> classNames;
+    DatasetReadResult matrices = DecodeDataset(bytes, inputs, outputs, reason, &classNames);
     DatasetReadResult perPattern = DecodeDatasetRows(bytes, rows, reason);
-    if (matrices != perPattern)
+    if (matrices != perPattern || (matrices == DatasetReadResult::Loaded && rows.ClassNames != classNames))
         std::abort();
     if (matrices != DatasetReadResult::Loaded)
         return 0;
 
-    // Written again, an accepted file is the same bytes except the reserved fields.
+    // Written again, an accepted file is the same bytes except the reserved
+    // fields and the extras' flags.
     std::vector<std::uint8_t> written;
-    if (!EncodeDataset(inputs, outputs, written, reason) || written.size() != size
+    if (!EncodeDataset(inputs, outputs, written, reason, classNames) || written.size() != size
         || std::memcmp(data, written.data(), 24) != 0)
         std::abort();
-    for (std::size_t offset = 32; offset < size; offset += 8)
+    const std::size_t records = 32 + std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 8;
+    if (records + 16 < size && std::memcmp(data + records + 16, written.data() + records + 16, size - records - 16) != 0)
+        std::abort();
+    for (std::size_t offset = 32; offset < records; offset += 8)
         if (!sameValue(doubleAt(data + offset), doubleAt(written.data() + offset)))
             std::abort();
     for (int p = 0; p < inputs.Rows(); ++p)

@@ -24,7 +24,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
 
     TMatrix inputs, outputs;
-    if (!SplitTextTable(table, 1, inputs, outputs))
+    std::vector<std::string> classNames;
+    const bool split = SplitTextTable(table, 1, inputs, outputs, classNames, reason);
+    if (!table.ClassColumns.empty()) {
+        // Labels only in the last column, and they make one output each.
+        const bool lastOnly = table.ClassColumns.size() == 1 && table.ClassColumns[0].Column == table.ColumnCount - 1
+                              && table.ClassColumns[0].Labels.size() <= kMaxClassCount;
+        if (split != lastOnly || (split && classNames.size() != std::size_t(outputs.Cols())))
+            std::abort();
+        return 0;
+    }
+    if (!split)
         std::abort();
     std::string written;
     if (!FormatTextDataset(inputs, outputs, written, reason))

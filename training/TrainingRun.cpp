@@ -144,9 +144,14 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
             !problem.empty())
             throw std::runtime_error(fileName + " - " + problem);
         TMatrix inputs, outputs;
-        if (!SplitTextTable(table, net.OutputCount(), inputs, outputs))
-            throw std::bad_alloc();
-        return LoadTrainingSet(inputs, outputs, net, rows);
+        std::vector<std::string> classNames;
+        if (!SplitTextTable(table, NetworkOutputColumns(table, net.OutputCount()), inputs, outputs, classNames, error,
+                            net.ClassNames))
+            throw std::runtime_error(fileName + " - " + error);
+        if (!LoadTrainingSet(inputs, outputs, net, rows))
+            return false;
+        rows.ClassNames = std::move(classNames);
+        return true;
     }
     return LoadValidationOrTestSet(fileName, net, rows) && net.BeginTraining();
 }

@@ -55,7 +55,9 @@ std::string OutcomeText(int stopState, int keptEpoch);
 bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& net, TDatasetRows& rows);
 
 // The same from a dataset file, or from a text dataset (IsTextDatasetName)
-// whose last columns are the targets. False when fileName is empty or names no
+// whose last columns are the targets (a last column of class labels gives a
+// target for each class, in the order of the network's classes when it has
+// them, and rows.ClassNames their names). False when fileName is empty or names no
 // file; a file that cannot be read, or whose counts are not the network's,
 // raises an error naming the file and the reason.
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows);

@@ -297,20 +297,22 @@ void TDataEditor::ReadDataset(const QString& fileName)
 {
     TMatrix inputs, outputs;
     std::string error;
-    const DatasetReadResult result = ReadDatasetFile(fileNameBytes(fileName), inputs, outputs, error);
+    std::vector<std::string> classNames;
+    const DatasetReadResult result = ReadDatasetFile(fileNameBytes(fileName), inputs, outputs, error, &classNames);
     if (result == DatasetReadResult::Failed) {
         prompts().error(QString::fromStdString(error));
         return;
     }
     if (result == DatasetReadResult::Loaded)
-        takeDataset(std::move(inputs), std::move(outputs));
+        takeDataset(std::move(inputs), std::move(outputs), {}, std::move(classNames));
     else
         updateGrids();
 }
 
 // The spin edits show the new counts (and resize the matrices on the way),
 // then the matrices take the dataset's own dimensions, beyond 1000 as well.
-void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles)
+void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles,
+                              std::vector<std::string> classNames)
 {
     pairCountEdit->setCount(inputs.Rows());
     inputCountEdit->setCount(inputs.Cols());
@@ -318,9 +320,24 @@ void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QString
     const int inputColumns = inputs.Cols();
     InputMatrix() = std::move(inputs);
     OutputMatrix() = std::move(outputs);
+    classNames_ = std::move(classNames);
     inputEditor->SetColumnTitles(titles.mid(0, inputColumns));
-    outputEditor->SetColumnTitles(titles.mid(inputColumns));
+    QStringList outputTitles = titles.mid(inputColumns);
+    if (!classNames_.empty()) {
+        outputTitles.clear();
+        for (const std::string& name : classNames_)
+            outputTitles << QString::fromStdString(name);
+    }
+    outputEditor->SetColumnTitles(outputTitles);
     updateGrids();
+}
+
+std::vector<std::string> TDataEditor::ClassNames() const
+{
+    // A change of the output count leaves the names behind.
+    if (classNames_.size() != std::size_t(outputEditor->Matrix().Cols()))
+        return {};
+    return classNames_;
 }
 
 QStringList TDataEditor::InputTitles() const
@@ -365,7 +382,7 @@ void TDataEditor::onSave()
 void TDataEditor::WriteDataset(const QString& fileName)
 {
     std::string error;
-    if (!WriteDatasetFile(fileNameBytes(fileName), InputMatrix(), OutputMatrix(), error))
+    if (!WriteDatasetFile(fileNameBytes(fileName), InputMatrix(), OutputMatrix(), error, ClassNames()))
         prompts().error(QString::fromStdString(error));
 }
 

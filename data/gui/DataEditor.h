@@ -33,6 +33,10 @@ public:
     QStringList OutputTitles() const;
     std::vector<std::string> ColumnTitles() const override;
     TMatrix& OutputMatrix() override;
+    // The classes the outputs stand for, one each, from a text column of
+    // class labels or a dataset file that names them; empty when the outputs
+    // are not one column of classes.
+    std::vector<std::string> ClassNames() const;
 
     // The editor's reader and writer of the dataset file.
     void ReadDataset(const QString& fileName);
@@ -78,7 +82,9 @@ protected:
 private:
     void buildToolBar();
     // titles name the columns, the inputs' first; none for numbers alone.
-    void takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles = {});
+    // classNames, when given, name the outputs' classes and title them.
+    void takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles = {},
+                     std::vector<std::string> classNames = {});
     void updateGrids();
     QWidget* newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
                            TCountEdit* edit);
@@ -88,4 +94,5 @@ private:
     QString openFolder_;
     QString saveFolder_;
     QString textFolder_;  // where the text import and export dialogs open
+    std::vector<std::string> classNames_;
 };

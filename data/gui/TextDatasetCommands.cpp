@@ -57,8 +57,9 @@ void TDataEditor::onImportText()
     if (!prompts().runModal(dialog))
         return;
     TMatrix inputs, outputs;
-    if (!SplitTextTable(table, dialog.OutputColumns(), inputs, outputs)) {
-        prompts().error(QStringLiteral("Not enough memory for the dataset"));
+    std::vector<std::string> classNames;
+    if (!SplitTextTable(table, dialog.OutputColumns(), inputs, outputs, classNames, error)) {
+        prompts().error(QString::fromStdString(error));
         return;
     }
     QStringList titles;
@@ -66,7 +67,7 @@ void TDataEditor::onImportText()
         titles << QString::fromUtf8(name.data(), qsizetype(name.size()));
     if (titles.size() != table.ColumnCount)
         titles.clear();
-    takeDataset(std::move(inputs), std::move(outputs), titles);
+    takeDataset(std::move(inputs), std::move(outputs), titles, std::move(classNames));
 }
 
 void TDataEditor::onExportText()
@@ -80,11 +81,13 @@ void TDataEditor::onExportText()
     textFolder_ = QFileInfo(name).absolutePath();
     RememberFolder(name);
     std::vector<std::string> names;
+    const std::vector<std::string> classNames = ClassNames();
     const QStringList titles = InputTitles() + OutputTitles();
     if (titles.size() == InputMatrix().Cols() + OutputMatrix().Cols())
         for (const QString& title : titles)
             names.push_back(title.toStdString());
     std::string error;
-    if (!WriteTextDataset(localPath(name), InputMatrix(), OutputMatrix(), error, names))
+    // Outputs that stand for classes go out as one column of their names.
+    if (!WriteTextDataset(localPath(name), InputMatrix(), OutputMatrix(), error, names, classNames))
         prompts().error(QString::fromStdString(error));
 }

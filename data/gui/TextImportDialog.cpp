@@ -36,6 +36,9 @@ TTextImportDialog::TTextImportDialog(QWidget* parent) : QDialog(parent)
 
     columnsLabel = new QLabel(this);
     columnsLabel->setObjectName(QStringLiteral("columnsLabel"));
+    classesLabel = new QLabel(this);
+    classesLabel->setObjectName(QStringLiteral("classesLabel"));
+    classesLabel->setWordWrap(true);
     outputsEdit = new QSpinBox(this);
     outputsEdit->setObjectName(QStringLiteral("outputsEdit"));
     auto* outputsCaption = new QLabel(QStringLiteral("&Output columns, the last of each line:"), this);
@@ -64,6 +67,7 @@ TTextImportDialog::TTextImportDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("The file's first lines:"), this));
     layout->addWidget(previewText, 1);
     layout->addWidget(columnsLabel);
+    layout->addWidget(classesLabel);
     layout->addLayout(outputsRow);
     layout->addWidget(splitLabel);
     layout->addLayout(buttons);
@@ -91,6 +95,15 @@ void TTextImportDialog::SetTable(const TTextTable& table, int outputColumns)
         counts += QStringLiteral("; %1 lines left out (%2)").arg(table.SkippedLines.size()).arg(numbers.join(QStringLiteral(", ")));
     }
     columnsLabel->setText(counts);
+    QStringList classes;
+    for (const TClassColumn& column : table.ClassColumns)
+        classes << QString::fromStdString(ClassColumnSummary(column));
+    classesLabel->setText(classes.join(QLatin1Char('\n')));
+    classesLabel->setVisible(!classes.isEmpty());
+    shape_.ColumnCount = table.ColumnCount;
+    shape_.ClassColumns = table.ClassColumns;
+    if (OutputClassColumn(table, 1))
+        outputColumns = 1;
     outputsEdit->setRange(1, columns_ - 1);
     outputsEdit->setValue(std::clamp(outputColumns, 1, columns_ - 1));
     showSplit();
@@ -104,6 +117,14 @@ int TTextImportDialog::OutputColumns() const
 void TTextImportDialog::showSplit()
 {
     const int inputs = columns_ - outputsEdit->value();
-    splitLabel->setText(QStringLiteral("Inputs: %1; outputs: %2")
-                            .arg(columnRange(1, inputs), columnRange(inputs + 1, columns_)));
+    QString split = QStringLiteral("Inputs: %1; outputs: %2")
+                        .arg(columnRange(1, inputs), columnRange(inputs + 1, columns_));
+    if (const TClassColumn* classes = OutputClassColumn(shape_, outputsEdit->value()))
+        split += QStringLiteral(", one output for each of its %1 classes").arg(classes->Labels.size());
+    const std::string problem = ClassColumnProblem(shape_, outputsEdit->value());
+    if (!problem.empty())
+        split = QString::fromStdString(problem);
+    splitLabel->setText(split);
+    splitLabel->setWordWrap(true);
+    okButton->setEnabled(problem.empty());
 }

@@ -2,15 +2,17 @@
 
 #include <QDialog>
 
+#include "files/TextDataset.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-struct TTextTable;
 
 // Asks how a text file's columns divide into inputs and outputs: shows the
 // file's first lines and its column count, and takes the number of output
-// columns, the last ones of each line.
+// columns, the last ones of each line. Columns of class labels are listed
+// with their classes.
 class TTextImportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +25,7 @@ public:
 
     QPlainTextEdit* previewText;
     QLabel* columnsLabel;
+    QLabel* classesLabel;
     QSpinBox* outputsEdit;
     QLabel* splitLabel;
     QPushButton* okButton;
@@ -32,4 +35,5 @@ private:
     void showSplit();
 
     int columns_ = 2;
+    TTextTable shape_;  // the column count and the class columns, no values
 };

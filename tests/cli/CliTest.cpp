@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/Network.h"
+#include "files/DatasetFile.h"
 #include "files/NetFile.h"
 #include "files/TestFiles.h"
 
@@ -461,6 +462,43 @@ TEST(Cli, AnInterruptedRunKeepsItsOutputs)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
     EXPECT_NE(readAll(dir.file("run.json")).find("\"outcome\": \"Stopped\""), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A text column of class labels counts as one column for --outputs; the
+// dataset file keeps the classes, and converting back writes the labels.
+TEST(Cli, ConvertKeepsTheClassesOfALabelColumn)
+{
+    TempDir dir;
+    const std::string text = "a,b,species\n1,2,virginica\n3,4,setosa\n5,6,\"Iris, versicolor\"\n7,8,setosa\n";
+    {
+        std::ofstream(dir.file("labels.csv"), std::ios::binary) << text;
+    }
+    const Result converted = cli("convert " + quoted(dir.file("labels.csv")) + " " + quoted(dir.file("labels.nld"))
+                                 + " --outputs 1 2>&1");
+    ASSERT_EQ(converted.status, 0) << converted.out;
+    TDatasetRows rows;
+    std::string error;
+    ASSERT_TRUE(ReadDatasetRows(dir.file("labels.nld"), rows, error)) << error;
+    EXPECT_EQ(rows.ClassNames, (std::vector<std::string>{"Iris, versicolor", "setosa", "virginica"}));
+    EXPECT_EQ(rows.Header.InputCount, 2);
+    ASSERT_EQ(rows.Header.OutputCount, 3);
+    EXPECT_EQ(std::vector<double>(rows.Targets(2).begin(), rows.Targets(2).end()), (std::vector<double>{1, 0, 0}));
+
+    ASSERT_EQ(cli("convert " + quoted(dir.file("labels.nld")) + " " + quoted(dir.file("back.csv"))).status, 0);
+    EXPECT_EQ(readAll(dir.file("back.csv")),
+              "x1,x2,class\n1,2,virginica\n3,4,setosa\n5,6,\"Iris, versicolor\"\n7,8,setosa\n");
+
+    const Result twoOutputs = cli("convert " + quoted(dir.file("labels.csv")) + " " + quoted(dir.file("two.nld"))
+                                  + " --outputs 2 2>&1");
+    EXPECT_EQ(twoOutputs.status, 3) << twoOutputs.out;
+    EXPECT_NE(twoOutputs.out.find("Column 3 holds class labels ('Iris, versicolor'): it must be the only output column"),
+              std::string::npos)
+        << twoOutputs.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("two.nld")));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "files/FileExtras.h"
 #include "files/TestFiles.h"
 
 namespace {
@@ -245,6 +246,52 @@ TEST(DatasetFile, SetupCheckComparesTheCountsWithTheNetwork)
     EXPECT_EQ(reason, "Incompatible sizes of inputs and outputs");
 }
 
+// Class names follow the last record only where there are some, and every
+// reader takes them.
+TEST(DatasetFile, ClassNamesFollowTheRecordsAndEveryReaderTakesThem)
+{
+    auto [in, out] = sampleDataset(3, 2, 3);
+    const std::vector<std::string> classes{"setosa", "versicolor", "Iris, \"virginica\""};
+    std::vector<std::uint8_t> plain, named;
+    std::string reason;
+    ASSERT_TRUE(EncodeDataset(in, out, plain, reason, {}));
+    EXPECT_EQ(plain, encoded(3, 2, 3)) << "no classes, no extras";
+    ASSERT_TRUE(EncodeDataset(in, out, named, reason, classes)) << reason;
+    ASSERT_GT(named.size(), plain.size());
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), named.begin())) << "the records are as before";
+    EXPECT_FALSE(EncodeDataset(in, out, named, reason, {"a", "b"}));
+    EXPECT_EQ(reason, "The dataset has 3 outputs and 2 class names");
+
+    ASSERT_TRUE(EncodeDataset(in, out, named, reason, classes));
+    TMatrix decodedIn, decodedOut;
+    std::vector<std::string> decodedClasses{"old"};
+    ASSERT_EQ(DecodeDataset(named, decodedIn, decodedOut, reason, &decodedClasses), DatasetReadResult::Loaded);
+    EXPECT_EQ(decodedClasses, classes);
+    EXPECT_EQ(decodedOut.GetItem(2, 2), double(out.GetItem(2, 2)));
+    ASSERT_EQ(DecodeDataset(plain, decodedIn, decodedOut, reason, &decodedClasses), DatasetReadResult::Loaded);
+    EXPECT_TRUE(decodedClasses.empty());
+    TDatasetRows rows;
+    ASSERT_EQ(DecodeDatasetRows(named, rows, reason), DatasetReadResult::Loaded);
+    EXPECT_EQ(rows.ClassNames, classes);
+    EXPECT_EQ(rows.PatternCount(), 3);
+
+    TempDir dir;
+    const std::string name = dir.file("classes.nld");
+    std::string error;
+    ASSERT_TRUE(WriteDatasetFile(name, in, out, error, classes)) << error;
+    EXPECT_EQ(readBytes(name), named);
+    TMatrix readIn, readOut;
+    std::vector<std::string> readClasses;
+    ASSERT_EQ(ReadDatasetFile(name, readIn, readOut, error, &readClasses), DatasetReadResult::Loaded) << error;
+    EXPECT_EQ(readClasses, classes);
+    expectShape(readOut, 3, 3);
+    TDatasetRows fileRows;
+    ASSERT_TRUE(ReadDatasetRows(name, fileRows, error)) << error;
+    EXPECT_EQ(fileRows.ClassNames, classes);
+    EXPECT_EQ(fileRows.Values, rows.Values);
+    EXPECT_TRUE(CheckDatasetFile(name, 2, 3, reason)) << reason;
+}
+
 TEST(DatasetFile, MalformedFilesAreRefusedByEveryReaderAndNothingChanges)
 {
     // Offsets in the 104-byte file of 3 patterns, 2 inputs, 1 output: P at 4,
@@ -254,6 +301,15 @@ TEST(DatasetFile, MalformedFilesAreRefusedByEveryReaderAndNothingChanges)
         return Mutation([=](std::vector<std::uint8_t>& b) { putInt32(b, offset, value); });
     };
     auto truncateTo = [](std::size_t length) { return Mutation([=](std::vector<std::uint8_t>& b) { b.resize(length); }); };
+    // Extras after the records, cut by cut bytes.
+    auto appendExtras = [](std::vector<std::string> names, std::size_t cut = 0) {
+        return Mutation([=](std::vector<std::uint8_t>& b) {
+            ByteWriter extras;
+            PutExtras(extras, TFileExtras{0, names});
+            const std::vector<std::uint8_t> bytes = extras.Take();
+            b.insert(b.end(), bytes.begin(), bytes.end() - std::ptrdiff_t(cut));
+        });
+    };
     const std::string incorrect = "Incorrect dataset file";
     const std::string insideHeader = "The file ends inside the 32-byte dataset header";
     const std::string shortFile = "The file ends before the last of the 3 patterns its header announces";
@@ -278,6 +334,12 @@ TEST(DatasetFile, MalformedFilesAreRefusedByEveryReaderAndNothingChanges)
         {"last value cut short", truncateTo(103), false, shortFile},
         {"a byte after the last record", [](auto& b) { b.push_back(0); },
          false, "The file holds more than the 3 patterns its header announces"},
+        {"class names for two outputs of one", appendExtras({"a", "b"}), false,
+         "The class names after the last pattern are damaged"},
+        {"class names cut short", appendExtras({"a"}, 1), false,
+         "The file holds more than the 3 patterns its header announces"},
+        {"class names with another tag", [&](auto& b) { appendExtras({"a"})(b); b[104] = 'X'; }, false,
+         "The file holds more than the 3 patterns its header announces"},
         {"one pattern fewer announced", setInt(4, 2), false, "The file holds more than the 2 patterns its header announces"},
         {"2^31-1 patterns", setInt(4, 0x7fffffff), false,
          "The file ends before the last of the 2147483647 patterns its header announces"},

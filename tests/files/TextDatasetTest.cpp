@@ -73,6 +73,9 @@ TEST(TextDataset, SignOfZeroIsKept)
     EXPECT_TRUE(std::signbit(table.Values[1]));
 }
 
+const std::string kLabelsOnlyLast =
+    "only a target column can hold class labels; put it last and count it as one output column";
+
 TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -83,7 +86,7 @@ TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
         {"1,2\n,3\nx,4\n5,6\n",
          "Line 2, column 1: the cell is empty\nLine 3, column 1: 'x' is not a valid floating point value"},
         {"1,2\n3,1e400\n", "Line 2, column 2: '1e400' is not a valid floating point value"},
-        {"\"1,5\",\"2\"\n", "Line 1, column 1: '1,5' is not a valid floating point value"},
+        {"\"1,5\",\"2\"\n", "Column 1 holds text ('1,5' on line 1): " + kLabelsOnlyLast},
         {"1e309,2\n3,4\n", "Line 1, column 1: '1e309' is not a valid floating point value"},
         {"1;2;x\n3;4;5\n", "Line 1, column 3: 'x' is not a valid floating point value"},
         {"\"1,2\n", "Line 1, column 1: the quoted field has no closing quote"},
@@ -97,7 +100,7 @@ TEST(TextDataset, ErrorsNameTheLineAndColumnAndChangeNothing)
         {"1,2\n0x10,3\n", "Line 2, column 1: '0x10' is not a valid floating point value"},
         {"1,2\n+-1,3\n", "Line 2, column 1: '+-1' is not a valid floating point value"},
         {"1;2\n1,5,0;2\n", "Line 2, column 1: '1,5,0' is not a valid floating point value"},
-        {"x,y\nname,2\n", "Line 2, column 1: 'name' is not a valid floating point value"},
+        {"x,y\nname,2\n", "Column 1 holds text ('name' on line 2): " + kLabelsOnlyLast},
         {"1 2\n3 4 \x01\n", "Line 2, column 3: line 1 has only 2 values"},
         {"", "The file holds no values"},
         {"\xEF\xBB\xBF\r\n  \n", "The file holds no values"},
@@ -288,6 +291,116 @@ TEST(TextDataset, BadLinesCanBeLeftOut)
     // A text of bad lines alone is refused either way.
     EXPECT_FALSE(ParseTextTable("a,b\n1,\n,2\n", table, reason, TBadLines::Skip));
     EXPECT_EQ(table.RowCount, 2) << "the table is untouched";
+}
+
+std::vector<Extended> valuesOf(const TMatrix& m)
+{
+    std::vector<Extended> values;
+    for (int r = 0; r < m.Rows(); ++r)
+        for (int c = 0; c < m.Cols(); ++c)
+            values.push_back(m.GetItem(r, c));
+    return values;
+}
+
+// A last column of text holds class labels: its different labels, sorted
+// byte by byte, become one output each.
+TEST(TextDataset, ALastColumnOfLabelsBecomesOneOutputPerClass)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> classes;
+        std::vector<double> inputs;  // the first input of each row
+        std::vector<int> hot;        // each row's class
+    };
+    const Case cases[] = {
+        {"unsorted and repeated, under a header", "a,b,species\n1,2,virginica\n3,4,setosa\n5,6,virginica\n7,8,versicolor\n",
+         {"setosa", "versicolor", "virginica"}, {1, 3, 5, 7}, {2, 0, 2, 1}},
+        {"quoted, with commas and blanks", "1,2,\"Iris, setosa\"\n2,3,  plain  \n3,4, \"Iris, setosa\" \n4,5,\"a \"\"b\"\"\"\n",
+         {"Iris, setosa", "a \"b\"", "plain"}, {1, 2, 3, 4}, {0, 2, 0, 1}},
+        {"decimal commas", "x;y;state\n1,5;2;good\n2,5;3;faulty\n", {"faulty", "good"}, {1.5, 2.5}, {1, 0}},
+        {"blank-separated", "1 2 cat\n3 4 dog\n5 6 cat\n", {"cat", "dog"}, {1, 3, 5}, {0, 1, 0}},
+        {"byte order, capitals first", "1,0,b\n2,0,B\n3,0,a\n", {"B", "a", "b"}, {1, 2, 3}, {2, 0, 1}},
+        {"one class", "1,0,only\n2,0,only\n", {"only"}, {1, 2}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        TTextTable table;
+        std::string reason;
+        ASSERT_TRUE(ParseTextTable(c.text, table, reason)) << c.what << ": " << reason;
+        EXPECT_EQ(table.ColumnCount, 3) << c.what;
+        EXPECT_EQ(NetworkOutputColumns(table, 7), 1) << c.what;
+        TMatrix inputs, outputs;
+        std::vector<std::string> classes;
+        ASSERT_TRUE(SplitTextTable(table, 1, inputs, outputs, classes, reason)) << c.what << ": " << reason;
+        EXPECT_EQ(classes, c.classes) << c.what;
+        ASSERT_EQ(inputs.Rows(), int(c.hot.size())) << c.what;
+        EXPECT_EQ(inputs.Cols(), 2) << c.what;
+        ASSERT_EQ(outputs.Cols(), int(c.classes.size())) << c.what;
+        for (int p = 0; p < inputs.Rows(); ++p) {
+            EXPECT_EQ(inputs.GetItem(p, 0), c.inputs[std::size_t(p)]) << c.what;
+            for (int k = 0; k < outputs.Cols(); ++k)
+                EXPECT_EQ(outputs.GetItem(p, k), k == c.hot[std::size_t(p)] ? 1 : 0) << c.what << " row " << p;
+        }
+        EXPECT_EQ(TextDatasetSizesProblem(table, 2, int(c.classes.size())), "") << c.what;
+        EXPECT_NE(TextDatasetSizesProblem(table, 2, int(c.classes.size()) + 1), "") << c.what;
+    }
+
+    // Written back as text, the outputs are one column of labels again.
+    TTextTable table;
+    std::string reason, text;
+    ASSERT_TRUE(ParseTextTable(cases[1].text, table, reason));
+    TMatrix inputs, outputs;
+    std::vector<std::string> classes;
+    ASSERT_TRUE(SplitTextTable(table, 1, inputs, outputs, classes, reason));
+    ASSERT_TRUE(FormatTextDataset(inputs, outputs, text, reason, {}, classes)) << reason;
+    EXPECT_EQ(text, "x1,x2,class\n1,2,\"Iris, setosa\"\n2,3,plain\n3,4,\"Iris, setosa\"\n4,5,\"a \"\"b\"\"\"\n");
+    TMatrix again, againOutputs;
+    std::vector<std::string> againClasses;
+    ASSERT_TRUE(ParseTextTable(text, table, reason));
+    ASSERT_TRUE(SplitTextTable(table, 1, again, againOutputs, againClasses, reason));
+    EXPECT_EQ(againClasses, classes);
+    EXPECT_EQ(valuesOf(againOutputs), valuesOf(outputs));
+}
+
+TEST(TextDataset, LabelsOutsideTheLastColumnOrBesideOtherOutputsAreRefused)
+{
+    const std::pair<std::string, std::string> parseCases[] = {
+        {"1,setosa,2\n3,virginica,4\n", "Column 2 holds text ('setosa' on line 1): " + kLabelsOnlyLast},
+        {"a,b,c\nred,1,x\nblue,2,y\n", "Column 1 holds text ('red' on line 2): " + kLabelsOnlyLast},
+        {"1,2,a\n3,4,\n5,6,b\n", "Line 2, column 3: the cell is empty"},
+        {"1,2,NaN\n", "Line 1, column 3: 'NaN' is not a valid floating point value"},
+        {"1,2,x\n3,4,-inf\n", "Line 1, column 3: 'x' is not a valid floating point value\n"
+                                "Line 2, column 3: '-inf' is not a valid floating point value"},
+        {"1,2,a\n3,4,7\n", "Line 1, column 3: 'a' is not a valid floating point value"},
+    };
+    for (const auto& [text, expected] : parseCases) {
+        TTextTable table;
+        std::string reason;
+        EXPECT_FALSE(ParseTextTable(text, table, reason)) << text;
+        EXPECT_EQ(reason, expected) << text;
+    }
+
+    TTextTable table;
+    std::string reason;
+    ASSERT_TRUE(ParseTextTable("1,2,setosa\n3,4,virginica\n", table, reason)) << reason;
+    TMatrix inputs(1, 1), outputs(1, 1);
+    std::vector<std::string> classes{"kept"};
+    EXPECT_FALSE(SplitTextTable(table, 2, inputs, outputs, classes, reason));
+    EXPECT_EQ(reason, "Column 3 holds class labels ('setosa'): it must be the only output column, counted as one");
+    EXPECT_FALSE(SplitTextTable(table, 1, inputs, outputs, classes, reason, {"setosa", "versicolor"}));
+    EXPECT_EQ(reason, "The class 'virginica' is not one of the network's classes: setosa, versicolor");
+    EXPECT_EQ(inputs.Cols(), 1);
+    EXPECT_EQ(classes, std::vector<std::string>{"kept"}) << "nothing changes";
+
+    // A network's classes give the outputs their order, and may be more than the text's.
+    ASSERT_TRUE(SplitTextTable(table, 1, inputs, outputs, classes, reason, {"virginica", "other", "setosa"}));
+    EXPECT_EQ(classes, (std::vector<std::string>{"virginica", "other", "setosa"}));
+    EXPECT_EQ(valuesOf(outputs), (std::vector<Extended>{0, 0, 1, 1, 0, 0}));
+
+    // Lines left out give no class.
+    ASSERT_TRUE(ParseTextTable("1,2,a\n3,4,\n5,6,b,9\n7,8,a\n", table, reason, TBadLines::Skip)) << reason;
+    ASSERT_EQ(table.ClassColumns.size(), 1u);
+    EXPECT_EQ(table.ClassColumns[0].Labels, std::vector<std::string>{"a"});
 }
 
 }  // namespace
