@@ -1,15 +1,21 @@
-// Writes the example networks, datasets (binary and text) and the C export
+// Writes the example networks, datasets (binary and text, labelled text too) and the C export
 // with the program's own writers:
 //   corvalith_make_examples <folder>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/Matrix.h"
 #include "engine/Network.h"
 #include "files/CExport.h"
 #include "files/DatasetFile.h"
+#include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
 #include "platform/Platform.h"
@@ -139,6 +145,121 @@ Dataset adderData()
     return d;
 }
 
+// A small generator of our own, so the examples come out the same from every
+// standard library: a 64-bit linear congruential step, and a bell-shaped
+// value from the sum of four uniform ones.
+class ExampleRandom {
+public:
+    explicit ExampleRandom(std::uint64_t seed) : state_(seed) {}
+    double uniform()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(state_ >> 11) / double(1ULL << 53);
+    }
+    // About normal, mean 0, standard deviation 1.
+    double bell() { return (uniform() + uniform() + uniform() + uniform() - 2) * std::sqrt(3.0); }
+
+private:
+    std::uint64_t state_;
+};
+
+double tenths(double value) { return std::round(value * 10) / 10; }
+
+struct LabelledDataset {
+    Dataset data;
+    std::vector<std::string> names;    // the inputs'
+    std::vector<std::string> classes;  // the outputs'
+};
+
+// Three kinds of flower told apart by four measures (cm): 50 of each, in a
+// shuffled order, the kind named in the last column. The first kind stands
+// apart; the other two overlap a little, as real measures do.
+LabelledDataset flowerData()
+{
+    struct Kind {
+        double mean[4], spread[4];
+    };
+    const Kind kinds[3] = {
+        {{5.0, 3.4, 1.5, 0.25}, {0.35, 0.38, 0.17, 0.1}},
+        {{5.9, 2.8, 4.3, 1.3}, {0.5, 0.3, 0.47, 0.2}},
+        {{6.6, 3.0, 5.5, 2.0}, {0.63, 0.32, 0.55, 0.27}},
+    };
+    constexpr int kEach = 50, kRows = 3 * kEach;
+    ExampleRandom random(0xf10e5);
+    std::vector<int> order(kRows);
+    for (int p = 0; p < kRows; ++p)
+        order[std::size_t(p)] = p % 3;
+    for (int p = kRows - 1; p > 0; --p)
+        std::swap(order[std::size_t(p)], order[std::size_t(random.uniform() * (p + 1))]);
+    LabelledDataset d{{TMatrix(kRows, 4), TMatrix(kRows, 3)},
+                      {"sepal_length", "sepal_width", "petal_length", "petal_width"},
+                      {"alba", "rubra", "viridis"}};
+    for (int p = 0; p < kRows; ++p) {
+        const Kind& kind = kinds[order[std::size_t(p)]];
+        for (int c = 0; c < 4; ++c)
+            d.data.inputs.SetItem(p, c, std::max(0.1, tenths(kind.mean[c] + kind.spread[c] * random.bell())));
+        for (int k = 0; k < 3; ++k)
+            d.data.outputs.SetItem(p, k, k == order[std::size_t(p)] ? 1 : 0);
+    }
+    return d;
+}
+
+// Pumps checked on a test stand: temperature (deg C), vibration (mm/s),
+// pressure (bar) and hours run, and whether the pump was good or faulty. A
+// faulty pump runs hotter and shakes more, with much overlap; 200 checks.
+LabelledDataset pumpData()
+{
+    constexpr int kRows = 200;
+    ExampleRandom random(0x9a3b);
+    LabelledDataset d{{TMatrix(kRows, 4), TMatrix(kRows, 2)},
+                      {"temperature", "vibration", "pressure", "hours"},
+                      {"faulty", "good"}};
+    for (int p = 0; p < kRows; ++p) {
+        const double hours = std::round(200 + 9800 * random.uniform());
+        const double wear = hours / 10000;
+        const bool faulty = random.uniform() < 0.15 + 0.35 * wear;
+        const double temperature = tenths(58 + 6 * wear + (faulty ? 7 : 0) + 3.5 * random.bell());
+        const double vibration = tenths(std::max(0.3, 2.2 + 1.5 * wear + (faulty ? 1.8 : 0) + 0.7 * random.bell()));
+        const double pressure = tenths(6.5 - (faulty ? 0.4 : 0) + 0.35 * random.bell());
+        const double values[4] = {temperature, vibration, pressure, hours};
+        for (int c = 0; c < 4; ++c)
+            d.data.inputs.SetItem(p, c, values[c]);
+        d.data.outputs.SetItem(p, 0, faulty ? 1 : 0);
+        d.data.outputs.SetItem(p, 1, faulty ? 0 : 1);
+    }
+    return d;
+}
+
+// A labelled dataset as text: its inputs' names, then the class in the last
+// column. emptyCells names (line, column) cells left empty, as a person's
+// logger leaves a reading out now and then.
+bool writeLabelledText(const LabelledDataset& labelled, const std::string& name,
+                       const std::vector<std::pair<int, int>>& emptyCells = {})
+{
+    std::string text, error;
+    if (!FormatTextDataset(labelled.data.inputs, labelled.data.outputs, text, error, labelled.names, labelled.classes)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return false;
+    }
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    for (auto [line, column] : emptyCells) {
+        std::string& cells = lines[std::size_t(line - 1)];
+        std::size_t start = 0;
+        for (int c = 1; c < column; ++c)
+            start = cells.find(',', start) + 1;
+        cells.erase(start, cells.find(',', start) - start);
+    }
+    text.clear();
+    for (const std::string& line : lines)
+        text += line + "\n";
+    if (WriteFileAtomically(name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error))
+        return true;
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return false;
+}
+
 bool write(const Dataset& data, const std::string& name)
 {
     std::string error;
@@ -187,5 +308,7 @@ int main(int argc, char** argv)
     ok = writeText(sineData(), folder + "/sine.csv") && ok;
     ok = writeText(adderData(), folder + "/adder-2bit.csv") && ok;
     ok = exportAsC(xorNet(), folder + "/xor.h") && ok;
+    ok = writeLabelledText(flowerData(), folder + "/flowers-3class.csv") && ok;
+    ok = writeLabelledText(pumpData(), folder + "/pumps-good-faulty.csv", {{38, 2}, {143, 1}}) && ok;
     return ok ? 0 : 1;
 }

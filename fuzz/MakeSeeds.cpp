@@ -51,6 +51,14 @@ void datasetSeeds(const std::filesystem::path& folder)
         std::snprintf(name, sizeof name, "%dx%dx%d.nld", patterns, inputs, outputs);
         save(folder / name, bytes);
     }
+    // One that names the classes of its outputs.
+    TMatrix in(2, 1), out(2, 2);
+    out.SetItem(0, 0, 1);
+    out.SetItem(1, 1, 1);
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    EncodeDataset(in, out, bytes, reason, {"good", "faulty"});
+    save(folder / "classes.nld", bytes);
 }
 
 }  // namespace

@@ -174,3 +174,37 @@ TEST(Examples, XorHeaderIsTheCurrentExport)
 }
 
 }  // namespace
+
+namespace {
+
+// The labelled texts import as classifiers: the class column last.
+TEST(Examples, LabelledTextsGiveOneOutputPerClass)
+{
+    const std::string examples = std::string(CORVALITH_SOURCE_DIR) + "/examples/";
+    struct Case {
+        std::string file;
+        int rows;
+        std::vector<std::string> classes;
+        std::vector<long long> emptyCellLines;
+    };
+    const Case cases[] = {
+        {"flowers-3class.csv", 150, {"alba", "rubra", "viridis"}, {}},
+        {"pumps-good-faulty.csv", 198, {"faulty", "good"}, {38, 143}},
+    };
+    for (const Case& c : cases) {
+        TTextTable table;
+        std::string error;
+        EXPECT_EQ(ReadTextTable(examples + c.file, table, error), c.emptyCellLines.empty()) << c.file << ": " << error;
+        ASSERT_TRUE(ReadTextTable(examples + c.file, table, error, TBadLines::Skip)) << c.file << ": " << error;
+        EXPECT_EQ(table.SkippedLines, c.emptyCellLines) << c.file;
+        TMatrix inputs, outputs;
+        std::vector<std::string> classes;
+        ASSERT_TRUE(SplitTextTable(table, 1, inputs, outputs, classes, error)) << c.file << ": " << error;
+        EXPECT_EQ(inputs.Rows(), c.rows) << c.file;
+        EXPECT_EQ(inputs.Cols(), 4) << c.file;
+        EXPECT_EQ(classes, c.classes) << c.file;
+        EXPECT_EQ(table.ColumnNames.back(), "class") << c.file;
+    }
+}
+
+}  // namespace

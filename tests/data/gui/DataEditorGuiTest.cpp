@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -609,3 +610,79 @@ TEST_F(DataEditor, ColumnNamesOfATextAreKeptAsTitles)
     EXPECT_TRUE(form.ColumnTitles().empty());
     EXPECT_TRUE(script.messages.empty());
 }
+
+namespace {
+
+// A last column of labels comes in as one output per class, titled with the
+// class names; saved as a dataset file and opened again, they stay, and an
+// export writes the labels again.
+TEST_F(DataEditor, ALabelColumnBecomesTitledClassOutputsThatSaveAndReopen)
+{
+    std::ofstream(dir.file("flowers.csv"), std::ios::binary)
+        << "length,width,species\n5.1,3.5,virginica\n4.9,3,\"setosa\"\n6.2,2.9, versicolor \n5,3.4,setosa\n";
+    QString classes, split;
+    int proposed = 0;
+    script.answerFile(QString::fromStdString(dir.file("flowers.csv")));
+    script.answerDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TTextImportDialog&>(d);
+        classes = dialog.classesLabel->text();
+        split = dialog.splitLabel->text();
+        proposed = dialog.OutputColumns();
+        return true;
+    });
+    form.importTextAction->trigger();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(classes, "column 3: 3 classes: setosa, versicolor, virginica");
+    EXPECT_EQ(split, "Inputs: columns 1 to 2; outputs: column 3, one output for each of its 3 classes");
+    EXPECT_EQ(proposed, 1) << "the label column alone, whatever the editor held";
+    const std::vector<std::string> names{"setosa", "versicolor", "virginica"};
+    EXPECT_EQ(form.ClassNames(), names);
+    EXPECT_EQ(form.OutputTitles(), (QStringList{"setosa", "versicolor", "virginica"}));
+    ASSERT_EQ(form.OutputMatrix().Cols(), 3);
+    EXPECT_EQ(form.OutputMatrix().GetItem(0, 2), 1.0L);
+    EXPECT_EQ(form.OutputMatrix().GetItem(2, 1), 1.0L);
+    EXPECT_EQ(form.OutputMatrix().GetItem(2, 0), 0.0L);
+
+    form.WriteDataset(QString::fromStdString(dir.file("flowers.nld")));
+    setSizes(1, 1, 1);
+    EXPECT_TRUE(form.ClassNames().empty()) << "other outputs leave the names behind";
+    form.ReadDataset(QString::fromStdString(dir.file("flowers.nld")));
+    EXPECT_EQ(form.ClassNames(), names);
+    EXPECT_EQ(form.OutputTitles(), (QStringList{"setosa", "versicolor", "virginica"}));
+
+    script.answerFile(QString::fromStdString(dir.file("back.csv")));
+    form.exportTextAction->trigger();
+    std::ifstream in(dir.file("back.csv"), std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "x1,x2,class\n5.1,3.5,virginica\n4.9,3,setosa\n6.2,2.9,versicolor\n5,3.4,setosa\n");
+}
+
+// A text column among the inputs: the dialog says how to make it a target
+// and takes no OK until it is one.
+TEST_F(DataEditor, TheDialogRefusesClassLabelsAmongTheOutputsOfSeveral)
+{
+    std::ofstream(dir.file("two.csv"), std::ios::binary) << "1,2,3,good\n4,5,6,faulty\n";
+    QString split;
+    bool okEnabled = true;
+    script.answerFile(QString::fromStdString(dir.file("two.csv")));
+    script.answerDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TTextImportDialog&>(d);
+        dialog.outputsEdit->setValue(2);
+        split = dialog.splitLabel->text();
+        okEnabled = dialog.okButton->isEnabled();
+        return false;
+    });
+    form.importTextAction->trigger();
+    EXPECT_EQ(split, "Column 4 holds class labels ('faulty'): it must be the only output column, counted as one");
+    EXPECT_FALSE(okEnabled);
+
+    std::ofstream(dir.file("middle.csv"), std::ios::binary) << "1,good,3\n4,faulty,6\n";
+    script.answerFile(QString::fromStdString(dir.file("middle.csv")));
+    form.importTextAction->trigger();
+    ASSERT_EQ(script.errors().size(), 1u);
+    EXPECT_TRUE(script.errors()[0].endsWith("Column 2 holds text ('good' on line 1): only a target column can hold "
+                                            "class labels; put it last and count it as one output column"))
+        << script.errors()[0].toStdString();
+}
+
+}  // namespace
