@@ -147,7 +147,8 @@ int main(int argc, char** argv)
     CLI::App* convertCommand = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
     convertCommand->add_option("in", convert.In, "File to read")->required();
     convertCommand->add_option("out", convert.Out, "File to write; its extension says which kind")->required();
-    convertCommand->add_option("--outputs", convert.Outputs, "Target columns at the end of the CSV text")
+    convertCommand->add_option("--outputs", convert.Outputs,
+                               "Target columns at the end of the CSV text; a column of class labels counts as one")
         ->capture_default_str();
 
     try {

@@ -253,6 +253,7 @@ void TDataEditor::onOutputCountChange(const QString& text)
         return;
     OutputMatrix().Resize(OutputMatrix().Rows(), count);
     outputEditor->SetColumnTitles({});
+    classNames_.clear();
     outputEditor->UpdateGrid();
 }
 
@@ -334,7 +335,7 @@ void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QString
 
 std::vector<std::string> TDataEditor::ClassNames() const
 {
-    // A change of the output count leaves the names behind.
+    // Outputs resized other than through their count edit are no classes either.
     if (classNames_.size() != std::size_t(outputEditor->Matrix().Cols()))
         return {};
     return classNames_;
