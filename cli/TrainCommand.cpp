@@ -93,8 +93,9 @@ TDatasetRows decodeDataset(const TInputFile& input, const TNeuroNet& net)
 }
 
 // The training set as the workbench reads it: a dataset file as Start reads
-// one, text as the editor imports it.
-TDatasetRows loadTrainingSet(const TInputFile& data, int outputs, TNeuroNet& net)
+// one, text as the editor imports it. For text, outputs (its target columns,
+// < 0 for the network's) becomes the count the text was read with.
+TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& net)
 {
     TDatasetRows rows;
     try {
@@ -106,6 +107,7 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int outputs, TNeuroNet& net
             TMatrix inputs, targets;
             std::vector<std::string> classNames;
             MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames);
+            outputs = classNames.empty() ? targets.Cols() : 1;
             if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
                 throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
                                                                                           net.InputCount(), net.OutputCount()));
@@ -250,7 +252,8 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     t.Record.NetworkSha256 = inputs.Network.Sha256;
     t.Record.NetworkShape = ShapeText(*t.Net);
     t.Record.DataSha256 = inputs.Data.Sha256;
-    t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : (outputs < 0 ? t.Net->OutputCount() : outputs);
+    // Text: its target columns, as loadTrainingSet resolves them below.
+    t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : outputs;
     t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;
     t.Record.TestFileSha256 = inputs.TestFile.Sha256;
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);

@@ -19,7 +19,8 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     command->add_option("network", options.Network, "Network file (.crv)")->required();
     command->add_option("data", options.Data, "Dataset file (.nld) or CSV text")->required();
     command->add_option("--outputs", options.Outputs,
-                        "Target columns at the end of the CSV text (default: the network's outputs, when present)");
+                        "Target columns at the end of the CSV text (default: the network's outputs, when present; "
+                        "a column of class labels counts as one)");
     command->add_option("--out", options.Out, "Write to this file instead of the standard output");
 }
 
@@ -30,7 +31,9 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("network", o.Network, "Network file to start from (.crv)")->required();
     c->add_option("data", o.Data, "Training dataset: a dataset file (.nld) or CSV text (see --outputs)")->required();
     c->add_option("--out", o.Out, "Where to write the trained network (.crv); - for the standard output")->required();
-    c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text (default: the network's outputs)");
+    c->add_option("--outputs", o.Outputs,
+                  "Target columns at the end of the CSV text (default: the network's outputs; a column of class "
+                  "labels counts as one)");
     TTrainingSettings& s = o.Run.Settings;
     // Defaults that end by themselves on ordinary data: resilient steps need
     // no speed, and a validation part stops the run once it stops improving.

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/Errors.h"
@@ -320,6 +320,22 @@ struct TLabelColumn {
     std::string First;  // the cell that made the column one of labels
 };
 
+// The last column's labels in sorted order, the table's values renumbered
+// to match.
+TClassColumn sortedLabels(const TLabelColumn& labels, TTextTable& table)
+{
+    TClassColumn column{table.ColumnCount - 1, labels.Labels};
+    std::sort(column.Labels.begin(), column.Labels.end());
+    std::vector<double> sortedNumber(column.Labels.size());
+    for (std::size_t k = 0; k < column.Labels.size(); ++k)
+        sortedNumber[std::size_t(labels.Numbers.at(column.Labels[k]))] = double(k);
+    for (int p = 0; p < table.RowCount; ++p) {
+        double& value = table.Values[std::size_t(p + 1) * std::size_t(table.ColumnCount) - 1];
+        value = sortedNumber[std::size_t(value)];
+    }
+    return column;
+}
+
 enum class TParse { Done, Failed, Again };
 
 // One reading of the text. The columns numeric marks are read as numbers
@@ -471,20 +487,8 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
         reason = "Every line holds one value; a dataset needs at least one input and one output column";
         return TParse::Failed;
     }
-    for (std::size_t c = 0; c < labels.size(); ++c) {
-        if (!labels[c])
-            continue;
-        TClassColumn column{int(c), labels[c]->Labels};
-        std::sort(column.Labels.begin(), column.Labels.end());
-        std::vector<double> sortedNumber(column.Labels.size());
-        for (std::size_t k = 0; k < column.Labels.size(); ++k)
-            sortedNumber[std::size_t(labels[c]->Numbers.at(column.Labels[k]))] = double(k);
-        for (int p = 0; p < result.RowCount; ++p) {
-            double& value = result.Values[std::size_t(p) * std::size_t(result.ColumnCount) + c];
-            value = sortedNumber[std::size_t(value)];
-        }
-        result.ClassColumns.push_back(std::move(column));
-    }
+    if (labels.back())
+        result.ClassColumns.push_back(sortedLabels(*labels.back(), result));
     table = std::move(result);
     return TParse::Done;
 }

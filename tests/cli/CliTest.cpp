@@ -501,4 +501,28 @@ TEST(Cli, ConvertKeepsTheClassesOfALabelColumn)
     EXPECT_FALSE(std::filesystem::exists(dir.file("two.nld")));
 }
 
+// Without --outputs a last column of labels is the network's outputs, one per
+// class: training on the text and on its dataset file gives the same network.
+TEST(Cli, TrainingOnLabelledTextIsTrainingOnItsDatasetFile)
+{
+    TempDir dir;
+    const std::string flowers = quoted(kExamples + "flowers-3class.csv");
+    ASSERT_EQ(cli("new 4-5-3 --seed 7 --out " + quoted(dir.file("net.crv"))).status, 0);
+    ASSERT_EQ(cli("convert " + flowers + " " + quoted(dir.file("flowers.nld")) + " --outputs 1").status, 0);
+    const std::string common = " --algorithm 3 --iterations 20 --quiet --out ";
+    const Result text = cli("train " + quoted(dir.file("net.crv")) + " " + flowers + common + quoted(dir.file("a.crv"))
+                            + " --record " + quoted(dir.file("run.json")) + " 2>&1");
+    ASSERT_EQ(text.status, 0) << text.out;
+    ASSERT_EQ(cli("train " + quoted(dir.file("net.crv")) + " " + quoted(dir.file("flowers.nld")) + common
+                  + quoted(dir.file("b.crv")))
+                  .status,
+              0);
+    EXPECT_EQ(readAll(dir.file("a.crv")), readAll(dir.file("b.crv")));
+    const Result evaluated = cli("evaluate " + quoted(dir.file("a.crv")) + " " + flowers + " 2>&1");
+    EXPECT_EQ(evaluated.status, 0) << evaluated.out;
+    const Result replayed = cli("replay " + quoted(dir.file("run.json")) + " " + quoted(dir.file("net.crv")) + " "
+                                + flowers + " 2>&1");
+    EXPECT_EQ(replayed.status, 0) << replayed.out;
+}
+
 }  // namespace
