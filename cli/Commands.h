@@ -12,6 +12,7 @@
 struct TEvaluateOptions {
     std::string Network, Data, Out;
     int Outputs = -1;  // the text's target columns; -1: as many as the network has, when present
+    bool Confusion = false;  // a classifier's confusion matrix instead of the patterns' lines
 };
 int RunEvaluate(const TEvaluateOptions& options);
 

@@ -21,6 +21,9 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     command->add_option("--outputs", options.Outputs,
                         "Target columns at the end of the CSV text (default: the network's outputs, when present)");
     command->add_option("--out", options.Out, "Write to this file instead of the standard output");
+    command->add_flag("--confusion", options.Confusion,
+                      "For a classifier: the confusion matrix (a row for each true class, a column for each "
+                      "predicted one) instead of the patterns");
 }
 
 void addTrain(CLI::App& app, TTrainOptions& o)

@@ -430,11 +430,7 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
     return true;
 }
 
-namespace {
-
-// A column name as a field the reader gives back: quoted when it holds a
-// separator, a quote or a blank at either end.
-std::string nameField(const std::string& name)
+std::string CsvField(const std::string& name)
 {
     const bool plain = name.find_first_of(",;\"\t") == std::string::npos && trimBlanks(name) == name;
     if (plain && !name.empty())
@@ -444,8 +440,6 @@ std::string nameField(const std::string& name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
-
-}  // namespace
 
 bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
                        const std::vector<std::string>& names)
@@ -460,7 +454,7 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
         out.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 12 + 64);
         if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
             for (std::size_t c = 0; c < names.size(); ++c)
-                out += (c ? "," : "") + nameField(names[c]);
+                out += (c ? "," : "") + CsvField(names[c]);
         } else {
             for (int c = 0; c < inputs.Cols(); ++c)
                 out += (c ? ",x" : "x") + std::to_string(c + 1);
