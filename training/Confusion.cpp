@@ -105,7 +105,7 @@ double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows)
     return double(right) / rows.PatternCount();
 }
 
-std::vector<TRocPoint> RocCurve(std::span<const double> scores, std::span<const bool> positive)
+std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive)
 {
     const std::size_t n = std::min(scores.size(), positive.size());
     const auto positives = std::count(positive.begin(), positive.begin() + std::ptrdiff_t(n), true);

@@ -54,7 +54,7 @@ struct TRocPoint {
 
 // The curve of scores against whether each is a positive, from (0, 0) to
 // (1, 1), tied scores taken together; empty when either kind is missing.
-std::vector<TRocPoint> RocCurve(std::span<const double> scores, std::span<const bool> positive);
+std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive);
 
 // The area under the curve, by the trapezoid rule (ties count one half).
 double AreaUnderCurve(const std::vector<TRocPoint>& curve);
