@@ -195,6 +195,50 @@ TEST(BatchEngine, TheCrossEntropysJacobianColumnsGiveItsGradient)
         EXPECT_NEAR(descent[n], -gradient[n], 1e-10 * scale) << "parameter " << n;
 }
 
+// One-hot targets through a logistic output layer: on the symmetric scale
+// half the targets lie where the unit cannot reach; on the scale that
+// follows the function every algorithm fits them. A softmax layer below the
+// output is refused.
+TEST(BatchEngine, OneSidedOutputsReachTheirTargetsAndSoftmaxIsForOutputsOnly)
+{
+    std::mt19937_64 generator(5);
+    TNeuroNet start = RandomNet({2, 6, 2}, {2, 1}, 0.8, generator);
+    TDatasetRows rows;
+    rows.Header.InputCount = 2;
+    rows.Header.OutputCount = 2;
+    rows.Header.PatternCount = 200;
+    std::normal_distribution<double> noise(0, 0.3);
+    for (int p = 0; p < 200; ++p) {
+        const int k = p % 2;
+        rows.Values.insert(rows.Values.end(), {k + noise(generator), k - noise(generator), double(k == 0), double(k == 1)});
+    }
+    for (const bool symmetric : {true, false}) {
+        SCOPED_TRACE(symmetric);
+        std::unique_ptr<TNeuroNet> net = start.Clone();
+        net->BeginTraining();
+        SetRangesFromData(*net, rows);
+        net->SymmetricTargets = symmetric;
+        TTrainingSettings settings(TAlgorithm::Lbfgs, 300, 0, 300);
+        TMatrix errors;
+        TTrainingRun run(*net, rows, errors, settings);
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        const double mse = MeanSquaredError(*net, rows);
+        if (symmetric)
+            EXPECT_GT(mse, 0.1);
+        else
+            EXPECT_LT(mse, 0.05);
+    }
+
+    Fixture f = mixedFixture({7, 2, 0});
+    try {
+        MakeEpochState(f.net, f.rows, TTrainingSettings(TAlgorithm::Resilient));
+        ADD_FAILURE() << "a hidden softmax layer was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Layer 1 is a softmax layer, which only the output layer can be; choose another function for it");
+    }
+}
+
 TEST(BatchEngine, EveryThreadCountGivesTheSameBits)
 {
     for (const TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
