@@ -220,7 +220,7 @@ void TMainWindow::createMenus()
     saveAsAction = addCommand(file, "saveAsAction", QStringLiteral("Save &as ..."), &TMainWindow::onSaveAs);
     exportCAction = addCommand(file, "exportCAction", QStringLiteral("Export as &C ..."), &TMainWindow::onExportC);
     exportOnnxAction =
-        addCommand(file, "exportOnnxAction", QStringLiteral("Export as &ONNX ..."), &TMainWindow::onExportOnnx);
+        addCommand(file, "exportOnnxAction", QStringLiteral("Export as ONN&X ..."), &TMainWindow::onExportOnnx);
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));
