@@ -8,12 +8,13 @@ const std::array<std::string_view, kActivationCount> ActivationNames = {
     " Saturating Linear",
     " Symmetric Saturating Linear",
     " Positive Linear",
+    " Softmax",
 };
 
 namespace {
 
 constexpr std::array<std::string_view, kActivationCount> kShortNames = {
-    "linear", "logistic", "tanh", "sine", "satlin", "symsatlin", "relu",
+    "linear", "logistic", "tanh", "sine", "satlin", "symsatlin", "relu", "softmax",
 };
 
 }  // namespace

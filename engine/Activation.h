@@ -15,9 +15,12 @@ enum class TActivation : std::int32_t {
     SaturatingLinear = 4,
     SymmetricSaturatingLinear = 5,
     PositiveLinear = 6,
+    // The whole layer at once: e^z_i over the sum of e^z_j, so the outputs are
+    // the probabilities of the classes; trained with cross-entropy.
+    Softmax = 7,
 };
 
-inline constexpr int kActivationCount = 7;
+inline constexpr int kActivationCount = 8;
 extern const std::array<std::string_view, kActivationCount> ActivationNames;
 
 // The one conversion between the stored code and the function. A code of no
@@ -31,6 +34,6 @@ constexpr bool IsKnownActivation(TActivation activation)
 }
 
 // The short names of the command line: linear, logistic, tanh, sine, satlin,
-// symsatlin, relu; none for any other name.
+// symsatlin, relu, softmax; none for any other name.
 std::optional<TActivation> ActivationFromName(std::string_view name);
 std::string_view ActivationShortName(TActivation activation);

@@ -162,8 +162,25 @@ Extended ActivationDerivative(TActivation activation, double output)
     case TActivation::PositiveLinear:
         return y >= 0 ? 1.0L : 0.0L;
     default:
+        // Softmax included: its loss is the cross-entropy, whose gradient by
+        // the sums is the output minus the target, so the error passes as it is.
         return 1.0L;
     }
+}
+
+bool NormalizeSoftmax(double* values, int n)
+{
+    Extended largest = values[0];
+    for (int i = 1; i < n; ++i)
+        largest = std::max(largest, static_cast<Extended>(values[i]));
+    Extended sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += checkedExp(static_cast<Extended>(values[i]) - largest);
+    if (!(sum >= 1))
+        return false;
+    for (int i = 0; i < n; ++i)
+        values[i] = static_cast<double>(checkedExp(static_cast<Extended>(values[i]) - largest) / sum);
+    return true;
 }
 
 namespace {
@@ -298,6 +315,10 @@ bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, 
     case TActivation::SaturatingLinear: return compute(computeLayer<TActivation::SaturatingLinear>);
     case TActivation::SymmetricSaturatingLinear: return compute(computeLayer<TActivation::SymmetricSaturatingLinear>);
     case TActivation::PositiveLinear: return compute(computeLayer<TActivation::PositiveLinear>);
+    case TActivation::Softmax:
+        // A share of the neurons gives their sums; the layer's outputs need all of them.
+        return compute(computeLayer<TActivation::Linear>)
+               && (first != 0 || last != layer.NeuronCount() || NormalizeSoftmax(outputs, last));
     default: return compute(computeLayer<TActivation::Linear>);
     }
 }
@@ -335,6 +356,8 @@ bool TLayer::computeSpread(const double* source)
         CountSpreadFallback();
         return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
     }
+    if (ActivationOf(Params) == TActivation::Softmax && !NormalizeSoftmax(spreadOutputs_.data(), neuronCount_))
+        return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
     std::copy(spreadOutputs_.begin(), spreadOutputs_.end(), Outputs.begin());
     return true;
 }
@@ -364,7 +387,33 @@ std::unique_ptr<TNeuroNet> TNeuroNet::Clone() const
     copy->Momentum = Momentum;
     copy->InputRanges = InputRanges;
     copy->OutputRanges = OutputRanges;
+    copy->ClassNames = ClassNames;
+    copy->SymmetricTargets = SymmetricTargets;
     return copy;
+}
+
+bool IsOneSided(TActivation activation)
+{
+    return activation == TActivation::Logistic || activation == TActivation::SaturatingLinear
+        || activation == TActivation::PositiveLinear || activation == TActivation::Softmax;
+}
+
+TTargetInterval TNeuroNet::TargetInterval() const
+{
+    if (Layers.empty() || SymmetricTargets)
+        return {};
+    switch (ActivationOf(Layers.back()->Params)) {
+    case TActivation::Softmax: return {0.0L, 1.0L};
+    case TActivation::Logistic:
+    case TActivation::SaturatingLinear:
+    case TActivation::PositiveLinear: return {0.05L, 0.95L};
+    default: return {};
+    }
+}
+
+bool TNeuroNet::Classifies() const
+{
+    return !ClassNames.empty() || (!Layers.empty() && ActivationOf(Layers.back()->Params) == TActivation::Softmax);
 }
 
 void TNeuroNet::SetInputCount(int count)
@@ -451,7 +500,8 @@ double TNeuroNet::ScaledOutput(int index, double y) const
     if (OutputRanges.size() != Outputs.size() || !OutputRanges[index - 1].active())
         return y;
     const TRange& range = OutputRanges[index - 1];
-    Extended mapped = ((static_cast<Extended>(range.Max) - range.Min) * (y - (-0.9L))) / 1.8L + range.Min;
+    const TTargetInterval interval = TargetInterval();
+    Extended mapped = ((static_cast<Extended>(range.Max) - range.Min) * (y - interval.Low)) / (interval.High - interval.Low) + range.Min;
     return NarrowToDouble(mapped);
 }
 

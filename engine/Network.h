@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,17 @@ struct TRange {
     double Max = -1;
     bool active() const { return Min < Max; }
 };
+
+// The interval of the last layer's own scale onto which an active output
+// range maps the user's units: inside what the output function reaches.
+struct TTargetInterval {
+    Extended Low = -0.9L;
+    Extended High = 0.9L;
+};
+
+// Whether a layer's function reaches only values of one sign (logistic,
+// saturating linear, positive linear, softmax).
+bool IsOneSided(TActivation activation);
 
 inline constexpr int kMaxLayers = 32;
 inline constexpr int kMaxInputs = 2048;
@@ -102,6 +114,10 @@ inline constexpr long kSpreadLayerWeights = 8192;
 // outputs[first .. last-1]; false when the guard trips, with the neurons
 // from the failing one on left as they were.
 bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, int first, int last);
+
+// A softmax layer's outputs from its n sums, in place; false when a sum is
+// not a number.
+bool NormalizeSoftmax(double* values, int n);
 
 // The derivative of the activation at a neuron whose output is y.
 Extended ActivationDerivative(TActivation activation, double y);
@@ -178,6 +194,18 @@ public:
     double Momentum = 0;
     std::vector<TRange> InputRanges;
     std::vector<TRange> OutputRanges;
+    // The name of the class each output stands for, when the network sorts
+    // patterns into classes; empty otherwise.
+    std::vector<std::string> ClassNames;
+    // Networks saved before the targets followed the output function map
+    // every output range onto [-0.9, 0.9], half of which a logistic unit
+    // cannot reach; such a network keeps that scale, so it answers as it did.
+    bool SymmetricTargets = false;
+
+    // Where the output ranges map the targets for this network's last layer.
+    TTargetInterval TargetInterval() const;
+    // A classifier: named classes, or a softmax output layer.
+    bool Classifies() const;
 
     bool HasTrainingBuffers() const;
 };

@@ -94,7 +94,13 @@ bool hasSigmoidLayer(const TNeuroNet& net)
 {
     return std::any_of(net.Layers.begin(), net.Layers.end(),
                        [](const auto& layer) { const TActivation a = ActivationOf(layer->Params);
-                           return a == TActivation::Logistic || a == TActivation::Tanh; });
+                           return a == TActivation::Logistic || a == TActivation::Tanh || a == TActivation::Softmax; });
+}
+
+bool hasSoftmaxLayer(const TNeuroNet& net)
+{
+    return std::any_of(net.Layers.begin(), net.Layers.end(),
+                       [](const auto& layer) { return ActivationOf(layer->Params) == TActivation::Softmax; });
 }
 
 int widestLayer(const TNeuroNet& net)
@@ -173,7 +179,7 @@ void appendExp(std::string& out, const std::string& n)
     out += "}\n\n";
 }
 
-void appendLayerFunction(std::string& out, const std::string& n, const std::string& N, bool sigmoid)
+void appendLayerFunction(std::string& out, const std::string& n, const std::string& N, bool sigmoid, bool softmax)
 {
     out += "/* One layer: each neuron's weighted sum in long double, inputs in order, the\n";
     out += "   guard on the sum, the bias, the activation, the guard on the result. */\n";
@@ -209,6 +215,25 @@ void appendLayerFunction(std::string& out, const std::string& n, const std::stri
     out += "            return 0;\n";
     out += "        y[i] = (double)v;\n";
     out += "    }\n";
+    if (softmax) {
+        out += "    if (code == 7) {\n";
+        out += "        /* Softmax: the sums' exponentials, less the largest sum, over their total. */\n";
+        out += "        long double largest = y[0], total = 0, e;\n";
+        out += "        for (i = 1; i < neurons; ++i)\n";
+        out += "            if (y[i] > largest)\n";
+        out += "                largest = y[i];\n";
+        out += "        for (i = 0; i < neurons; ++i) {\n";
+        out += "            " + n + "_exp_((long double)y[i] - largest, &e);\n";
+        out += "            total += e;\n";
+        out += "        }\n";
+        out += "        if (!(total >= 1))\n";
+        out += "            return 0;\n";
+        out += "        for (i = 0; i < neurons; ++i) {\n";
+        out += "            " + n + "_exp_((long double)y[i] - largest, &e);\n";
+        out += "            y[i] = (double)(e / total);\n";
+        out += "        }\n";
+        out += "    }\n";
+    }
     out += "    return 1;\n";
     out += "}\n\n";
 }
@@ -256,8 +281,9 @@ void appendEvaluate(std::string& out, const TNeuroNet& net, const std::string& n
     out += "        const double *r = " + n + "_output_ranges[j];\n";
     out += "        double v = " + std::string(source) + "[j];\n";
     out += "        if (r[0] < r[1]) {\n";
-    out += "            long double s = (((long double)r[1] - r[0]) * ((long double)v - (" + hexLiteral(-0.9L) + "))) / "
-        + hexLiteral(1.8L) + " + r[0];\n";
+    const TTargetInterval interval = net.TargetInterval();
+    out += "            long double s = (((long double)r[1] - r[0]) * ((long double)v - (" + hexLiteral(interval.Low)
+        + "))) / " + hexLiteral(interval.High - interval.Low) + " + r[0];\n";
     out += "            v = (double)s;\n";
     out += "            if (isinf(v) && isfinite(s))\n";
     out += "                return 0;\n";
@@ -266,6 +292,45 @@ void appendEvaluate(std::string& out, const TNeuroNet& net, const std::string& n
     out += "    }\n";
     out += "    memcpy(outputs, y, sizeof y);\n";
     out += "    return 1;\n}\n\n";
+}
+
+std::string cStringLiteral(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += char(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%03o", unsigned(c));
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+// A classifier's reading of its outputs: the most probable class and its name.
+void appendClasses(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
+{
+    if (!net.Classifies() || net.LayerCount() == 0)
+        return;
+    out += "/* The class of the largest output (0-based; the first of equal ones). */\n";
+    out += "static inline int " + n + "_class(const double *outputs)\n{\n";
+    out += "    int j, best = 0;\n";
+    out += "    for (j = 1; j < " + N + "_OUTPUT_COUNT; ++j)\n";
+    out += "        if (outputs[j] > outputs[best])\n";
+    out += "            best = j;\n";
+    out += "    return best;\n}\n\n";
+    if (net.ClassNames.size() != std::size_t(net.OutputCount()))
+        return;
+    out += "/* The name of each class, in the order of the outputs. */\n";
+    out += "static const char *const " + n + "_class_names[" + N + "_OUTPUT_COUNT] = {\n";
+    for (std::size_t j = 0; j < net.ClassNames.size(); ++j)
+        out += "    " + cStringLiteral(net.ClassNames[j]) + (j + 1 < net.ClassNames.size() ? ",\n" : "\n");
+    out += "};\n\n";
 }
 
 // The network's transient state, put back after the test vectors are worked out.
@@ -514,9 +579,10 @@ std::string CHeaderText(TNeuroNet& net, const std::string& fileName)
     if (net.LayerCount() > 0) {
         if (sigmoid)
             appendExp(body, name);
-        appendLayerFunction(body, name, N, sigmoid);
+        appendLayerFunction(body, name, N, sigmoid, hasSoftmaxLayer(net));
     }
     appendEvaluate(body, net, name, N);
+    appendClasses(body, net, name, N);
     appendSelfTest(body, net, name, N);
     body += "#endif /* " + N + "_H_INCLUDED */\n";
     std::string out;

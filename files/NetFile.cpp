@@ -6,6 +6,7 @@
 #include "engine/Random.h"
 #include "files/ByteStream.h"
 #include "files/FileAccess.h"
+#include "files/FileExtras.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ struct NetLayout {
     std::int32_t InputCount = 0;
     std::vector<std::int32_t> NeuronCounts;  // per layer
     std::uint64_t End = 0;                    // where the network's bytes end
+    std::uint64_t ExtrasAt = 0;               // the extras' content, when End takes them in
 };
 
 std::int32_t int32At(const std::uint8_t* bytes)
@@ -132,8 +134,42 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
             pos += 16 * pairs;
         }
     }
+    // Bytes after the ranges are the extras only when they carry their tag
+    // and fit; anything else there is ignored, as it always was.
+    std::uint8_t header[kExtrasHeaderSize];
+    if (pos + kExtrasHeaderSize <= size && read(pos, header)) {
+        if (const auto length = ExtrasLength(header); length && pos + kExtrasHeaderSize + *length <= size) {
+            layout.ExtrasAt = pos + kExtrasHeaderSize;
+            pos = layout.ExtrasAt + *length;
+        }
+    }
     layout.End = pos;
     return true;
+}
+
+// A network file made before the targets followed the output function has
+// no extras; its one-sided output layer keeps the symmetric scale.
+void applyExtras(std::span<const std::uint8_t> bytes, const NetLayout& layout, TNeuroNet& net)
+{
+    TFileExtras extras;
+    const bool present = layout.ExtrasAt != 0 && ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), extras);
+    if (present && extras.ClassNames.size() == std::size_t(net.OutputCount()) && net.LayerCount() > 0)
+        net.ClassNames = extras.ClassNames;
+    const bool oneSided = net.LayerCount() > 0 && IsOneSided(ActivationOf(net.LastLayer().Params));
+    net.SymmetricTargets = oneSided && !(extras.Flags & kTargetsFollowOutputFunction);
+}
+
+// The extras a network needs written: none for one whose file reads back the
+// same without them.
+std::optional<TFileExtras> extrasOf(const TNeuroNet& net)
+{
+    const bool oneSided = !net.Layers.empty() && IsOneSided(ActivationOf(net.Layers.back()->Params));
+    if (net.ClassNames.empty() && (!oneSided || net.SymmetricTargets))
+        return std::nullopt;
+    TFileExtras extras;
+    extras.Flags = oneSided && !net.SymmetricTargets ? kTargetsFollowOutputFunction : 0;
+    extras.ClassNames = net.ClassNames;
+    return extras;
 }
 
 auto spanReader(std::span<const std::uint8_t> bytes)
@@ -169,6 +205,7 @@ std::unique_ptr<TNeuroNet> buildNet(std::span<const std::uint8_t> bytes, const N
     }
     readRanges(in, net->InputRanges, net->InputCount());
     readRanges(in, net->OutputRanges, net->OutputCount());
+    applyExtras(bytes, layout, *net);
     net->Evaluated = false;
     return net;
 }
@@ -196,6 +233,8 @@ std::vector<std::uint8_t> EncodeNetFile(const TNeuroNet& net)
     }
     putRanges(out, net.InputRanges, net.InputCount());
     putRanges(out, net.OutputRanges, net.OutputCount());
+    if (const auto extras = extrasOf(net))
+        PutExtras(out, *extras);
     return out.Take();
 }
 

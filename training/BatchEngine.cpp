@@ -26,6 +26,10 @@ using Vector = Eigen::Map<Eigen::VectorXd>;
 // as it is for a network evaluated pattern by pattern.
 constexpr double kGuard = 1e50;
 
+// The least probability the Gauss-Newton model of the cross-entropy divides
+// by: a class the network all but rules out keeps a finite error.
+constexpr double kSmallestProbability = 1e-100;
+
 // The x87 sine gives up at 2^63; the network answers 0 there.
 constexpr double kSineLimit = 9223372036854775808.0;
 
@@ -95,6 +99,49 @@ bool activateAll(TActivation activation, const double* z, double* y, std::size_t
     return outside == 0;
 }
 
+// Each column of a block's sums (neurons x count, column by column) to its
+// softmax; false when a sum leaves the guard.
+bool softmaxColumns(const double* z, double* y, int neurons, int count)
+{
+    long outside = 0;
+    for (int c = 0; c < count; ++c) {
+        const double* zc = z + std::size_t(c) * std::size_t(neurons);
+        double* yc = y + std::size_t(c) * std::size_t(neurons);
+        double largest = zc[0];
+        for (int i = 0; i < neurons; ++i) {
+            outside += !(std::fabs(zc[i]) <= kGuard);
+            largest = std::max(largest, zc[i]);
+        }
+        double sum = 0;
+        for (int i = 0; i < neurons; ++i) {
+            yc[i] = double_exp::Exp(zc[i] - largest);
+            sum += yc[i];
+        }
+        for (int i = 0; i < neurons; ++i)
+            yc[i] /= sum;
+    }
+    return outside == 0;
+}
+
+// The cross-entropy of one pattern from its softmax sums: the log of the sum
+// of exponentials less each sum, weighted by the targets. The logarithm is
+// the x87 one, the same on every machine.
+double crossEntropy(const double* z, const double* t, int n)
+{
+    double largest = z[0];
+    for (int i = 1; i < n; ++i)
+        largest = std::max(largest, z[i]);
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += double_exp::Exp(z[i] - largest);
+    const double logSum = largest + double(std::log(Extended(sum)));
+    double loss = 0;
+    for (int i = 0; i < n; ++i)
+        if (t[i] != 0)
+            loss += t[i] * (logSum - z[i]);
+    return loss;
+}
+
 // d *= f'(z) over n values.
 void multiplySlopes(TActivation activation, const double* z, const double* y, double* d, std::size_t n, bool clip)
 {
@@ -105,6 +152,12 @@ void multiplySlopes(TActivation activation, const double* z, const double* y, do
 }
 
 }  // namespace
+
+TLoss LossOf(const TNeuroNet& net)
+{
+    return !net.Layers.empty() && ActivationOf(net.Layers.back()->Params) == TActivation::Softmax ? TLoss::CrossEntropy
+                                                                                                 : TLoss::SquaredError;
+}
 
 std::string RelativeErrorOverflowText(int pattern, int output, double target)
 {
@@ -127,6 +180,7 @@ struct TBatchEngine::Work {
     Matrix Errors;  // target minus output, in the last layer's scale
     std::vector<double> Gradient;
     double SquaredSum = 0;
+    double CrossEntropy = 0;
     double UserSquaredSum = 0;  // in the user's units
     double MaxRelativeError = 0;
 
@@ -135,6 +189,7 @@ struct TBatchEngine::Work {
         if (gradient)
             std::fill(Gradient.begin(), Gradient.end(), 0.0);
         SquaredSum = 0;
+        CrossEntropy = 0;
         UserSquaredSum = 0;
         MaxRelativeError = 0;
     }
@@ -157,6 +212,8 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
         parameters_ += layer->Weights.size() + layer->Bias.size();
     }
     outputRanges_ = net.OutputRanges;
+    interval_ = net.TargetInterval();
+    loss_ = LossOf(net);
     scaledInputs_.reserve(std::size_t(patterns_) * std::size_t(inputs_));
     scaledTargets_.reserve(std::size_t(patterns_) * std::size_t(outputs_));
     targets_.reserve(scaledTargets_.capacity());
@@ -166,7 +223,7 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
         for (int j = 0; j < outputs_; ++j) {
             const double t = rows.Targets(p)[std::size_t(j)];
             targets_.push_back(t);
-            scaledTargets_.push_back(NarrowToDouble(InternalTarget(t, outputRanges_[std::size_t(j)])));
+            scaledTargets_.push_back(NarrowToDouble(InternalTarget(t, outputRanges_[std::size_t(j)], interval_)));
         }
     }
     for (int c = 0; c < chunkCount(); ++c) {
@@ -226,7 +283,11 @@ bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int f
         else
             z.noalias() = w * work.Outputs[k - 1].leftCols(count);
         z.colwise() += b;
-        if (!activateAll(layer.Activation, z.data(), work.Outputs[k].data(), std::size_t(layer.Neurons) * std::size_t(count)))
+        const bool within = layer.Activation == TActivation::Softmax
+                                ? softmaxColumns(z.data(), work.Outputs[k].data(), layer.Neurons, count)
+                                : activateAll(layer.Activation, z.data(), work.Outputs[k].data(),
+                                              std::size_t(layer.Neurons) * std::size_t(count));
+        if (!within)
             return false;
     }
     const Eigen::Map<const Matrix> t(scaledTargets_.data() + std::size_t(first) * std::size_t(outputs_), outputs_, count);
@@ -237,6 +298,9 @@ bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int f
 void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors) const
 {
     const Matrix& y = work.Outputs.back();
+    if (loss_ == TLoss::CrossEntropy)
+        work.CrossEntropy += blockCrossEntropy(work, first, count);
+    const double low = double(interval_.Low), span = double(interval_.High) - double(interval_.Low);
     double sum = 0, userSum = 0;
     double& largest = work.MaxRelativeError;
     for (int c = 0; c < count; ++c) {
@@ -245,7 +309,7 @@ void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors)
             const double e = work.Errors(j, c);
             sum += e * e;
             const TRange& range = outputRanges_[std::size_t(j)];
-            const double o = range.active() ? (range.Max - range.Min) * (y(j, c) + 0.9) / 1.8 + range.Min : y(j, c);
+            const double o = range.active() ? (range.Max - range.Min) * (y(j, c) - low) / span + range.Min : y(j, c);
             const double t = targets_[std::size_t(p) * std::size_t(outputs_) + std::size_t(j)];
             userSum += (t - o) * (t - o);
             const double r = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
@@ -266,10 +330,12 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
 {
     const int last = int(layers_.size()) - 1;
     const std::size_t values = std::size_t(outputs_) * std::size_t(count);
+    // The cross-entropy's gradient by the softmax's sums is the output minus the target.
     work.Deltas[std::size_t(last)].leftCols(count) = -work.Errors.leftCols(count);
-    multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
-                   work.Outputs[std::size_t(last)].data(), work.Deltas[std::size_t(last)].data(), values,
-                   options.ClipSlope);
+    if (loss_ == TLoss::SquaredError)
+        multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
+                       work.Outputs[std::size_t(last)].data(), work.Deltas[std::size_t(last)].data(), values,
+                       options.ClipSlope);
     const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
     for (int k = last; k >= 0; --k) {
         const Layer& layer = layers_[std::size_t(k)];
@@ -324,27 +390,46 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
     if (!within)
         return false;
     std::fill(gradient.begin(), gradient.end(), 0.0);
-    double sum = 0;
+    double sum = 0, crossEntropy = 0;
     result = TPassStatistics{};
     for (int chunk = 0; chunk < chunkCount(); ++chunk) {
         const Work& work = *work_[std::size_t(chunk)];
         for (std::size_t n = 0; n < parameters_; ++n)
             gradient[n] += work.Gradient[n];
         sum += work.SquaredSum;
+        crossEntropy += work.CrossEntropy;
         result.SquaredError += work.UserSquaredSum;
         const double r = work.MaxRelativeError;
         if (!std::isnan(result.MaxRelativeError) && !(r <= result.MaxRelativeError))
             result.MaxRelativeError = r;
     }
-    result.Loss = 0.5 * sum;
+    result.Loss = lossValue(sum, crossEntropy);
     return std::isfinite(result.Loss);
 }
 
-bool TBatchEngine::Loss(std::span<const double> parameters, TLoss, double& value)
+double TBatchEngine::lossValue(double squaredSum, double crossEntropy) const
 {
-    // The squares are summed in the order of Gradient's pass, so the same
+    return loss_ == TLoss::CrossEntropy ? crossEntropy : 0.5 * squaredSum;
+}
+
+double TBatchEngine::blockCrossEntropy(const Work& work, int first, int count) const
+{
+    double sum = 0;
+    for (int c = 0; c < count; ++c)
+        sum += crossEntropy(work.Sums.back().data() + std::size_t(c) * std::size_t(outputs_),
+                            scaledTargets_.data() + std::size_t(first + c) * std::size_t(outputs_), outputs_);
+    return sum;
+}
+
+bool TBatchEngine::Loss(std::span<const double> parameters, double& value)
+{
+    // The terms are summed in the order of Gradient's pass, so the same
     // weights give both the same loss.
-    const bool within = passChunks(parameters, false, [](Work& work, int, int count) {
+    const bool within = passChunks(parameters, false, [&](Work& work, int first, int count) {
+        if (loss_ == TLoss::CrossEntropy) {
+            work.CrossEntropy += blockCrossEntropy(work, first, count);
+            return;
+        }
         double sum = 0;
         for (int c = 0; c < count; ++c)
             for (Eigen::Index j = 0; j < work.Errors.rows(); ++j)
@@ -353,10 +438,12 @@ bool TBatchEngine::Loss(std::span<const double> parameters, TLoss, double& value
     });
     if (!within)
         return false;
-    double sum = 0;
-    for (int chunk = 0; chunk < chunkCount(); ++chunk)
+    double sum = 0, crossEntropy = 0;
+    for (int chunk = 0; chunk < chunkCount(); ++chunk) {
         sum += work_[std::size_t(chunk)]->SquaredSum;
-    value = 0.5 * sum;
+        crossEntropy += work_[std::size_t(chunk)]->CrossEntropy;
+    }
+    value = lossValue(sum, crossEntropy);
     return std::isfinite(value);
 }
 
@@ -368,10 +455,18 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
     for (int o = 0; o < outputs_; ++o) {
         // The derivatives of output o alone, back-propagated.
         auto top = work.Deltas[std::size_t(last)].leftCols(count);
-        top.setZero();
-        top.row(o).setOnes();
-        multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums.back().data(), work.Outputs.back().data(),
-                       top.data(), std::size_t(outputs_) * std::size_t(count), false);
+        if (loss_ == TLoss::CrossEntropy) {
+            for (int c = 0; c < count; ++c) {
+                const double root = std::sqrt(std::max(work.Outputs.back()(o, c), kSmallestProbability));
+                top.col(c) = -root * work.Outputs.back().col(c);
+                top(o, c) += root;
+            }
+        } else {
+            top.setZero();
+            top.row(o).setOnes();
+            multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums.back().data(), work.Outputs.back().data(),
+                           top.data(), std::size_t(outputs_) * std::size_t(count), false);
+        }
         for (int k = last; k > 0; --k) {
             const Layer& layer = layers_[std::size_t(k)];
             const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
@@ -396,7 +491,9 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
                     jacobian[(layer.Bias + std::size_t(i)) * stride + column] = d;
                 }
             }
-            errors[column] = work.Errors(o, c);
+            errors[column] = loss_ == TLoss::CrossEntropy
+                                 ? work.Errors(o, c) / std::sqrt(std::max(work.Outputs.back()(o, c), kSmallestProbability))
+                                 : work.Errors(o, c);
         }
     }
 }
@@ -421,7 +518,7 @@ bool TBatchEngine::Jacobian(std::span<const double> parameters, int blockPattern
         jacobianBlock(work, parameters, first, count, jacobian.data(), stride, columnErrors.data());
         sink(jacobian.data(), stride, count * outputs_, columnErrors.data());
     }
-    result.Loss = 0.5 * work.SquaredSum;
+    result.Loss = lossValue(work.SquaredSum, work.CrossEntropy);
     result.MaxRelativeError = work.MaxRelativeError;
     result.SquaredError = work.UserSquaredSum;
     return std::isfinite(result.Loss);

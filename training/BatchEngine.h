@@ -21,12 +21,14 @@
 
 // What the training minimises. The squared error is taken in the last
 // layer's own scale (OutputError); the loss is half its sum, whose gradient
-// is what back-propagation computes.
-enum class TLoss { SquaredError };
+// is what back-propagation computes. A softmax output layer minimises the
+// cross-entropy, the sum over patterns of -sum_j t_j ln y_j.
+enum class TLoss { SquaredError, CrossEntropy };
 
-struct TGradientOptions {
-    TLoss Loss = TLoss::SquaredError;
-    // The slope of a logistic or tanh unit taken at its output clipped into
+// The loss a network's output layer trains with.
+TLoss LossOf(const TNeuroNet& net);
+
+struct TGradientOptions {    // The slope of a logistic or tanh unit taken at its output clipped into
     // [0.01, 0.99] or [-0.98, 0.98]: a saturated unit then still learns. The
     // result is no longer the exact gradient, so only methods that use the
     // gradient's sign alone take it.
@@ -35,7 +37,7 @@ struct TGradientOptions {
 
 // What one pass over the dataset measured, before any update.
 struct TPassStatistics {
-    double Loss = 0;             // half the sum of squared errors
+    double Loss = 0;             // half the sum of squared errors, or the cross-entropy
     double MaxRelativeError = 0;  // NaN when an output is not a number
     double SquaredError = 0;      // the sum of squared errors in the user's units
 };
@@ -86,10 +88,15 @@ public:
                   TPassStatistics& statistics, TMatrix* errors = nullptr);
 
     // The loss alone; false as above.
-    bool Loss(std::span<const double> parameters, TLoss loss, double& value);
+    bool Loss(std::span<const double> parameters, double& value);
+    TLoss LossKind() const { return loss_; }
 
     // Hands every block's Jacobian to sink, blocks of blockPatterns; the
-    // statistics and errors as Gradient gives them.
+    // statistics and errors as Gradient gives them. For the cross-entropy the
+    // columns and errors are those of the Gauss-Newton model of the loss:
+    // with J the derivatives of the softmax's sums and p its outputs, column
+    // o is sqrt(p_o) (e_o - p) J and its error (t_o - p_o) / sqrt(p_o), so
+    // J'J' is J^T (diag(p) - p p^T) J and J'e' the loss's descent direction.
     bool Jacobian(std::span<const double> parameters, int blockPatterns, const TJacobianSink& sink,
                   TPassStatistics& statistics, TMatrix* errors = nullptr);
 
@@ -104,6 +111,8 @@ private:
     };
 
     int chunkCount() const;
+    double lossValue(double squaredSum, double crossEntropy) const;
+    double blockCrossEntropy(const Work& work, int first, int count) const;
     int firstBlock(int chunk) const;
     // Runs every chunk's blocks on the engine's threads: the forward pass,
     // then afterBlock(work, first, count); false when a forward pass left
@@ -128,5 +137,7 @@ private:
     std::vector<double> scaledTargets_;  // in the last layer's scale
     std::vector<double> targets_;        // in the user's units
     std::vector<TRange> outputRanges_;
+    TTargetInterval interval_;
+    TLoss loss_ = TLoss::SquaredError;
     std::vector<std::unique_ptr<Work>> work_;  // one per chunk
 };

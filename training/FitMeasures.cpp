@@ -8,9 +8,9 @@
 namespace {
 
 // The inverse of the output scaling that Evaluate applies.
-Extended internalScale(Extended x, const TRange& range)
+Extended internalScale(Extended x, const TRange& range, const TTargetInterval& interval)
 {
-    return ((x - range.Min) * 1.8L) / (static_cast<Extended>(range.Max) - range.Min) - 0.9L;
+    return ((x - range.Min) * (interval.High - interval.Low)) / (static_cast<Extended>(range.Max) - range.Min) + interval.Low;
 }
 
 // Evaluates every pattern and hands each (target, output) pair to visit,
@@ -39,16 +39,18 @@ void RequireOutputRanges(const TNeuroNet& net)
         throw AssertionError("Unit1", 1059);
 }
 
-Extended OutputError(Extended target, Extended output, const TRange& range)
+Extended OutputError(Extended target, Extended output, const TRange& range, const TTargetInterval& interval)
 {
-    return range.Max > range.Min ? internalScale(target, range) - internalScale(output, range) : target - output;
+    return range.Max > range.Min ? internalScale(target, range, interval) - internalScale(output, range, interval)
+                                 : target - output;
 }
 
 Extended InternalSquaredError(TNeuroNet& net, const TDatasetRows& rows)
 {
     Extended sum = 0;
+    const TTargetInterval interval = net.TargetInterval();
     const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange& range) {
-        const Extended e = OutputError(t, o, range);
+        const Extended e = OutputError(t, o, range, interval);
         sum += e * e;
     });
     return evaluated ? sum : std::numeric_limits<Extended>::infinity();
@@ -92,9 +94,9 @@ double CorrelationR(TNeuroNet& net, const TDatasetRows& rows)
     return double((sto - st * so / n) / std::sqrt(vt * vo));
 }
 
-Extended InternalTarget(Extended target, const TRange& range)
+Extended InternalTarget(Extended target, const TRange& range, const TTargetInterval& interval)
 {
-    return range.Max > range.Min ? internalScale(target, range) : target;
+    return range.Max > range.Min ? internalScale(target, range, interval) : target;
 }
 
 double TargetVariance(const TDatasetRows& rows)

@@ -14,9 +14,9 @@
 void RequireOutputRanges(const TNeuroNet& net);
 
 // The error training minimises for one output: target minus output in the
-// last layer's own scale when the output has an active range, else in the
+// last layer's own scale (the network's TargetInterval) when the output has an active range, else in the
 // user's units.
-Extended OutputError(Extended target, Extended output, const TRange& range);
+Extended OutputError(Extended target, Extended output, const TRange& range, const TTargetInterval& interval);
 
 // The sum over patterns and outputs of the squared OutputError; infinity when
 // an evaluation overflows.
@@ -34,7 +34,7 @@ double CorrelationR(TNeuroNet& net, const TDatasetRows& rows);
 
 // A target in the last layer's own scale when its output has an active
 // range, else in the user's units: what OutputError subtracts the output from.
-Extended InternalTarget(Extended target, const TRange& range);
+Extended InternalTarget(Extended target, const TRange& range, const TTargetInterval& interval);
 
 // The mean over patterns and outputs of each target's squared distance from
 // its output's mean target: the mean squared error of a network that always

@@ -92,7 +92,7 @@ bool TLbfgsState::search(TBatchEngine& engine, std::span<const double> gradient,
         for (std::size_t n = 0; n < trial_.size(); ++n)
             trial_[n] = BoundWeight(weights_[n] + step * direction_[n]);
         double value = 0;
-        const bool evaluated = engine.Loss(trial_, TLoss::SquaredError, value);
+        const bool evaluated = engine.Loss(trial_, value);
         if (evaluated && value <= loss + kSufficientDecrease * step * slope && value < loss)
             return true;
         // The minimum of the parabola through the loss, its slope and this

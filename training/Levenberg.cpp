@@ -129,7 +129,7 @@ bool TLevenbergState::Step(TNeuroNet& net, TBatchEngine& engine, double loss)
                 for (long n = 0; n < parameters_; ++n)
                     trial_[std::size_t(n)] = BoundWeight(saved_[std::size_t(n)] + e.delta(n));
                 double trialLoss = 0;
-                if (engine.Loss(trial_, TLoss::SquaredError, trialLoss) && trialLoss < loss) {
+                if (engine.Loss(trial_, trialLoss) && trialLoss < loss) {
                     SetParameters(net, trial_);
                     damping_ = std::max(damping_ * settings_.DampingDecrease, kMinDamping);
                     stalled_ = false;

@@ -179,7 +179,7 @@ bool TThreadedEpoch::outputErrors(const TNeuroNet& net, const TDatasetRows& rows
         if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
             return false;
         relative_[at + j] = double(relative);
-        const Extended e = OutputError(t, o, net.OutputRanges[j]);
+        const Extended e = OutputError(t, o, net.OutputRanges[j], net.TargetInterval());
         outputErrors_[at + j] = e;
         errors[j] = NarrowToDouble(e);
     }

@@ -224,7 +224,7 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
             // so the run ends as unstable rather than as achieved.
             if (!std::isnan(epochMaxError) && !(std::fabs(r) <= epochMaxError))
                 epochMaxError = std::fabs(r);
-            const Extended e = OutputError(t, o, net.OutputRanges[j]);
+            const Extended e = OutputError(t, o, net.OutputRanges[j], net.TargetInterval());
             squaredError += e * e;
             deltas[j] = NarrowToDouble(e);
         }
@@ -240,8 +240,20 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
 
 }  // namespace
 
+// Softmax gives the probabilities of the classes from the sums of the whole
+// layer, which only an output layer trained with cross-entropy learns from.
+void RefuseHiddenSoftmax(const TNeuroNet& net)
+{
+    for (int k = 1; k < net.LayerCount(); ++k)
+        if (ActivationOf(net.Layer(k).Params) == TActivation::Softmax)
+            throw std::runtime_error("Layer " + std::to_string(k)
+                                     + " is a softmax layer, which only the output layer can be; choose another "
+                                       "function for it");
+}
+
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)
 {
+    RefuseHiddenSoftmax(net);
     TEpochState state;
     if (settings.Algorithm == TAlgorithm::Resilient)
         state.Rprop = std::make_unique<TRpropState>(net, settings.Rprop);

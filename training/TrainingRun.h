@@ -111,6 +111,9 @@ struct TEpochState {
 // network too large) or its settings make no sense.
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings);
 
+// Raises the error of a network with a softmax layer below its output layer.
+void RefuseHiddenSoftmax(const TNeuroNet& net);
+
 // One pass over all patterns, the update once at its end: the corrections
 // for codes 1 and 2, a resilient step for 3, a damped Gauss-Newton step for
 // 4, a quasi-Newton step with its line search for 5 (state from

@@ -145,6 +145,8 @@ TEST(NetFile, SmallestNetworkIsExactly106BytesInTheFixedLayout)
     net.AddLayer(1, params(1, 0x11223344));
     net.Layer(1).Bias = {0.25};
     net.Layer(1).Weights = {-1.5};
+    // As read from a file of before: its logistic outputs keep the symmetric scale, which needs no extras.
+    net.SymmetricTargets = true;
 
     std::vector<std::uint8_t> expected = textBytes("Corvalith File  ");
     auto tail = hexBytes(

@@ -87,7 +87,7 @@ long double referenceLoss(const TNeuroNet& net, const TDatasetRows& rows, const 
         }
         std::vector<long double> delta(std::size_t(net.OutputCount()));
         for (int j = 0; j < net.OutputCount(); ++j) {
-            const long double e = InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)])
+            const long double e = InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)], net.TargetInterval())
                                   - a[std::size_t(L)][std::size_t(j)];
             loss += e * e / 2;
             delta[std::size_t(j)] = -e * derivative(ActivationOf(net.Layer(L).Params), z[std::size_t(L)][std::size_t(j)]);
@@ -130,7 +130,7 @@ TEST(BatchEngine, GradientIsTheTextbookLoopsAndTheNumericalOne)
         const long double loss = referenceLoss(f.net, f.rows, theta, &expected);
         EXPECT_NEAR(statistics.Loss, double(loss), 1e-12 * double(loss));
         double value = 0;
-        ASSERT_TRUE(engine.Loss(theta, TLoss::SquaredError, value));
+        ASSERT_TRUE(engine.Loss(theta, value));
         EXPECT_NEAR(value, double(loss), 1e-12 * double(loss));
         long double scale = 0;
         for (long double g : expected)
@@ -191,7 +191,7 @@ TEST(BatchEngine, AnOverflowingOutputFailsThePass)
     TPassStatistics statistics;
     EXPECT_FALSE(engine.Gradient(theta, {}, gradient, statistics));
     double value = 0;
-    EXPECT_FALSE(engine.Loss(theta, TLoss::SquaredError, value));
+    EXPECT_FALSE(engine.Loss(theta, value));
 }
 
 // Limited-memory BFGS as Nocedal and Wright write it, with the line search

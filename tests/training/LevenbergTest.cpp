@@ -151,6 +151,8 @@ TEST(Levenberg, ATrialThatOverflowsIsRejectedAndARunThatCannotImproveEnds)
     }
     net.BeginTraining();
     SetRangesFromData(net, rows);
+    // Targets the logistic unit cannot reach, as on the symmetric scale.
+    net.SymmetricTargets = true;
     const double before = MeanSquaredError(net, rows);
     TTrainingSettings settings(TAlgorithm::LevenbergMarquardt, 100, 0, 50);
     settings.Levenberg.InitialDamping = kMinDamping;

@@ -31,6 +31,8 @@ const Plot& plotOf(int code)
         {[](double x) { return std::clamp(x, 0.0, 1.0); }, 2, {1}},
         {[](double x) { return std::clamp(x, -1.0, 1.0); }, 2, {-1, 1}},
         {[](double x) { return std::max(x, 0.0); }, 1.1, {}},
+        // Softmax is drawn as the probabilities it gives, not as a curve.
+        {[](double x) { return x; }, 1, {1}},
     };
     return plots[code];
 }
@@ -57,6 +59,15 @@ QPixmap ActivationPicture(TActivation activation)
     painter.fillRect(1, 16, kSize - 2, 1, Qt::black);
     painter.fillRect(16, 1, 1, kSize - 2, Qt::black);
 
+    if (activation == TActivation::Softmax) {
+        // Three classes' probabilities, which add up to the dotted level.
+        const double shares[] = {0.6, 0.3, 0.1};
+        for (int k = 0; k < 3; ++k) {
+            const double top = rowOf(shares[k]);
+            painter.fillRect(QRectF(18 + 4 * k, top, 3, kOrigin - top), Qt::white);
+        }
+        return picture;
+    }
     // Sampled finely enough that the kinks of the ramps stay sharp.
     QPainterPath curve;
     constexpr int kSteps = 112;

@@ -38,8 +38,8 @@ bool spinIsTypeable(QSpinBox& spin) { return !spin.findChild<QLineEdit*>()->isRe
 
 void expectActivationItems(const QComboBox& combo)
 {
-    ASSERT_EQ(combo.count(), 7);
-    for (int code = 0; code < 7; ++code)
+    ASSERT_EQ(combo.count(), kActivationCount);
+    for (int code = 0; code < kActivationCount; ++code)
         EXPECT_EQ(combo.itemText(code).toStdString(), ActivationNames[code]);
     EXPECT_EQ(combo.itemText(1), " Logarithmic Sigmoid");
     EXPECT_EQ(combo.currentIndex(), 0);

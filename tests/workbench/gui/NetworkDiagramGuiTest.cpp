@@ -197,10 +197,10 @@ TEST(NetworkDiagram, PointerAndClicks)
     EXPECT_EQ(diagram.HitTest(), -1);
 }
 
-TEST(ActivationPictures, SevenTransparentPlots)
+TEST(ActivationPictures, ATransparentPlotForEveryFunction)
 {
     std::vector<QImage> pictures;
-    for (int code = 0; code < 7; ++code) {
+    for (int code = 0; code < kActivationCount; ++code) {
         const QImage picture = ActivationPicture(ActivationFromCode(code)).toImage();
         ASSERT_EQ(picture.size(), QSize(32, 32)) << code;
         EXPECT_TRUE(picture.hasAlphaChannel());
@@ -226,7 +226,8 @@ TEST(ActivationPictures, SevenTransparentPlots)
     const auto [tanTop, tanBottom] = whiteRows(pictures[2]);  // -1..1
     EXPECT_LE(tanTop, 5);
     EXPECT_GE(tanBottom, 27);
-    EXPECT_TRUE(ActivationPicture(ActivationFromCode(7)).isNull());
+    EXPECT_FALSE(ActivationPicture(TActivation::Softmax).isNull());
+    EXPECT_TRUE(ActivationPicture(ActivationFromCode(kActivationCount)).isNull());
 }
 
 TEST(ToolbarIcons, TenIconsAtTwoSizes)
