@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Network.h"
 #include "files/FileAccess.h"
 #include "onnx/onnx.pb.h"
@@ -129,24 +131,20 @@ std::string scaleInputs(TGraphBuilder& builder, const TNeuroNet& net, const std:
     return builder.Apply("Add", {v, builder.Constant("input_offset", offsets)}, "input_scaled");
 }
 
-// The interval of the last layer's outputs that an active output range maps
-// onto; the same for every network today.
-struct TOutputInterval {
-    double Low = -0.9;
-    double High = 0.9;
-};
-
 // ScaledOutput's ((Max - Min) * (y - Low)) / (High - Low) + Min, in the same
-// order. An output without an active range gets Low 0, Max - Min 1,
-// High - Low 1 and Min 0, which leave it exactly as it was.
+// order, Low and High being where the network maps its targets. An output
+// without an active range gets Low 0, Max - Min 1, High - Low 1 and Min 0,
+// which leave it exactly as it was.
 std::string scaleOutputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& y)
 {
-    const TOutputInterval interval;
+    const TTargetInterval interval = net.TargetInterval();
+    const double low = static_cast<double>(interval.Low);
+    const double span = static_cast<double>(interval.High - interval.Low);
     std::vector<double> lows, widths, spans, mins;
     for (const TRange& range : net.OutputRanges) {
-        lows.push_back(range.active() ? interval.Low : 0.0);
+        lows.push_back(range.active() ? low : 0.0);
         widths.push_back(range.active() ? range.Max - range.Min : 1.0);
-        spans.push_back(range.active() ? interval.High - interval.Low : 1.0);
+        spans.push_back(range.active() ? span : 1.0);
         mins.push_back(range.active() ? range.Min : 0.0);
     }
     std::string v = builder.Apply("Sub", {y, builder.Constant("output_low", lows)}, "output_shifted");
@@ -168,6 +166,12 @@ std::string activate(TGraphBuilder& builder, TActivation activation, const std::
     case TActivation::SymmetricSaturatingLinear:
         return builder.Apply("Clip", {x, builder.Scalar("minus_one", -1.0), builder.Scalar("one", 1.0)}, output);
     case TActivation::PositiveLinear: return builder.Apply("Relu", {x}, output);
+    case TActivation::Softmax: {
+        // Over each row's neurons: the layer's outputs are e^(z_i - max z) / sum_j e^(z_j - max z).
+        onnx::NodeProto& node = builder.Node("Softmax", {x}, output);
+        addIntAttribute(node, "axis", -1);
+        return output;
+    }
     default: return x;
     }
 }
@@ -218,6 +222,8 @@ std::string OnnxModelBytes(const TNeuroNet& net)
     model.set_doc_string("A multilayer perceptron: input is a batch of rows of the network's inputs in the data's "
                          "units, output the network's outputs for each row in the same units.");
     addMetadata(model, kOnnxVersionKey, CORVALITH_VERSION);
+    if (!net.ClassNames.empty())
+        addMetadata(model, kOnnxClassNamesKey, nlohmann::json(net.ClassNames).dump());
     buildGraph(*model.mutable_graph(), net);
     return model.SerializeAsString();
 }

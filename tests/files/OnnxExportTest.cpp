@@ -66,6 +66,7 @@ TEST(OnnxExport, EachActivationBecomesItsOperators)
         {4, {"Clip"}, {0, 1}},
         {5, {"Clip"}, {-1, 1}},
         {6, {"Relu"}, {}},
+        {7, {"Softmax"}, {}},
         {42, {}, {}},  // a code of no known function computes as linear
     };
     for (const Case& c : cases) {
@@ -80,6 +81,12 @@ TEST(OnnxExport, EachActivationBecomesItsOperators)
             ASSERT_EQ(clip.input_size(), 3) << c.code;
             EXPECT_EQ(values.at(clip.input(1)), std::vector<double>{c.clip[0]}) << c.code;
             EXPECT_EQ(values.at(clip.input(2)), std::vector<double>{c.clip[1]}) << c.code;
+        }
+        if (c.code == 7) {
+            const onnx::NodeProto& softmax = model.graph().node(1);
+            ASSERT_EQ(softmax.attribute_size(), 1);
+            EXPECT_EQ(softmax.attribute(0).name(), "axis");
+            EXPECT_EQ(softmax.attribute(0).i(), -1) << "over each row's neurons";
         }
     }
 }
@@ -137,10 +144,30 @@ TEST(OnnxExport, OnlyActiveRangesScaleAndTheOthersPassUnchanged)
     EXPECT_EQ(values.at("output_span"), (std::vector<double>{1, 1.8}));
     EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 10}));
 
+    // A one-sided output layer maps its targets inside what it reaches.
+    net.Layer(2).Params.Activation = ActivationCode(TActivation::Logistic);
+    const auto oneSided = initializers(modelOf(net));
+    EXPECT_EQ(oneSided.at("output_low"), (std::vector<double>{0, double(net.TargetInterval().Low)}));
+    EXPECT_EQ(oneSided.at("output_span"),
+              (std::vector<double>{1, double(net.TargetInterval().High - net.TargetInterval().Low)}));
+    EXPECT_EQ(oneSided.at("output_low")[1], 0.05);
+
     // Without layers the network's outputs are its scaled inputs.
     TNeuroNet empty(2);
     empty.InputRanges = net.InputRanges;
     EXPECT_EQ(opTypes(modelOf(empty)), (std::vector<std::string>{"Sub", "Mul", "Div", "Add", "Identity"}));
+}
+
+TEST(OnnxExport, AClassifierNamesItsClassesInTheMetadata)
+{
+    TNeuroNet net = twoLayers(2);
+    net.Layer(2).Params.Activation = ActivationCode(TActivation::Softmax);
+    net.ClassNames = {"setosa", "vers\"icolor, \u00e9"};
+    const onnx::ModelProto model = modelOf(net);
+    ASSERT_EQ(model.metadata_props_size(), 2);
+    EXPECT_EQ(model.metadata_props(1).key(), kOnnxClassNamesKey);
+    EXPECT_EQ(model.metadata_props(1).value(), "[\"setosa\",\"vers\\\"icolor, \u00e9\"]")
+        << "a JSON array, whatever the names hold";
 }
 
 TEST(OnnxExport, AFailedWriteSaysWhyAndLeavesNothing)

@@ -3,7 +3,7 @@
 
 Makes networks of every activation with corvalith-cli, with and without
 scaling, with one and several outputs and with a layer of 1,024 neurons,
-exports each with `corvalith-cli export-onnx`, and checks each model twice:
+softmax with class names, exports each with `corvalith-cli export-onnx`, and checks each model twice:
 with the ONNX checker of Debian's python3-onnx (full check, shapes and
 types inferred), and by running it in onnxruntime-node, an ONNX runtime
 written independently of both, comparing every output with
@@ -25,6 +25,7 @@ import json
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,7 @@ IR_VERSION = 8
 OPSET = 17
 
 ACTIVATIONS = ["linear", "logistic", "tanh", "sine", "satlin", "symsatlin", "relu"]
+CLASS_NAMES = ["setosa", "versi\"color, \u00e9", "virginica"]
 
 
 def missing_tools(runtime):
@@ -49,6 +51,23 @@ def missing_tools(runtime):
     elif not os.path.isdir(os.path.join(runtime, "node_modules", "onnxruntime-node")):
         missing.append(f"onnxruntime-node in {runtime} (scripts/install-onnx-runtime installs it)")
     return ", ".join(missing)
+
+
+def set_class_names(network, names):
+    """Puts class names into a network file. They live in the file's extras
+    section, which comes last: the tag CVLX and the content's length, then the
+    flags, the count and each name after its length, all integers 32-bit
+    little-endian. A new network with a softmax output layer has the section
+    already, for its flags."""
+    data = open(network, "rb").read()
+    at = data.rfind(b"CVLX")
+    if at < 0 or at + 8 + struct.unpack_from("<i", data, at + 4)[0] != len(data):
+        raise RuntimeError(f"{network} ends in no extras section")
+    flags = struct.unpack_from("<i", data, at + 8)[0]
+    content = struct.pack("<ii", flags, len(names))
+    for name in names:
+        content += struct.pack("<i", len(name.encode())) + name.encode()
+    open(network, "wb").write(data[:at] + b"CVLX" + struct.pack("<i", len(content)) + content)
 
 
 class Check:
@@ -77,7 +96,8 @@ class Check:
     def make_network(self, name, shape, hidden, output, scaled, seed):
         """A network from the command line; scaled ones get their ranges from
         a short training run on data whose columns have ranges of their own,
-        one input column constant so that its range stays off."""
+        one input column constant so that its range stays off. A softmax
+        network learns classes, one-hot targets."""
         network = self.path(name + ".crv")
         self.run_cli("new", shape, "--hidden", hidden, "--output", output, "--seed", str(seed),
                      "--bias-range", "-0.5", "0.5", "--out", network)
@@ -92,6 +112,9 @@ class Check:
                     if sizes[0] > 1:
                         inputs[-1] = 2.5
                     targets = [generator.uniform(10 * j, 10 * j + 40) for j in range(sizes[-1])]
+                    if output == "softmax":
+                        targets = [0.0] * sizes[-1]
+                        targets[generator.randrange(sizes[-1])] = 1.0
                     out.writerow([repr(v) for v in inputs + targets])
             self.run_cli("train", network, data, "--outputs", str(sizes[-1]), "--iterations", "2", "--quiet",
                          "--out", network)
@@ -104,7 +127,7 @@ class Check:
         rows += [[generator.gauss(0, 1e-3) for _ in range(inputs)] for _ in range(3)]
         return rows
 
-    def check_model(self, case, model_file, outputs):
+    def check_model(self, case, model_file, outputs, class_names):
         import onnx
         model = onnx.load(model_file)
         try:
@@ -117,6 +140,10 @@ class Check:
         metadata = {p.key: p.value for p in model.metadata_props}
         if model.producer_name != "Corvalith" or metadata.get("corvalith_version") != self.version:
             self.fail(case, f"producer {model.producer_name!r}, metadata {metadata}")
+        if class_names and json.loads(metadata.get("class_names", "null")) != class_names:
+            self.fail(case, f"class names {metadata.get('class_names')!r}, not {class_names}")
+        if not class_names and "class_names" in metadata:
+            self.fail(case, f"class names {metadata['class_names']!r} for a network without")
         shape = model.graph.output[0].type.tensor_type.shape.dim
         if shape[0].dim_param != "N" or shape[1].dim_value != outputs:
             self.fail(case, f"output shape {shape}")
@@ -168,14 +195,16 @@ class Check:
         print(f"{status} {case}: {len(expected)} rows, largest relative difference {worst:.3g} "
               f"(to each value alone {pointwise:.3g})")
 
-    def case(self, name, shape, hidden, output, scaled, seed):
+    def case(self, name, shape, hidden, output, scaled, seed, class_names=None):
         case = f"{name} ({shape}, {hidden}/{output}, {'scaled' if scaled else 'unscaled'})"
         try:
             network = self.make_network(name, shape, hidden, output, scaled, seed)
+            if class_names:
+                set_class_names(network, class_names)
             model_file = self.path(name + ".onnx")
             self.run_cli("export-onnx", network, model_file)
             sizes = [int(s) for s in shape.split("-")]
-            self.check_model(case, model_file, sizes[-1])
+            self.check_model(case, model_file, sizes[-1], class_names)
             rows = self.rows(sizes[0], seed)
             self.compare(case, self.evaluate(network, rows, name), self.run_runtime(model_file, rows))
         except RuntimeError as e:
@@ -200,6 +229,11 @@ def main():
                 check.case(f"{activation}-{'scaled' if scaled else 'plain'}", "3-5-4-2", activation, activation,
                            scaled, seed)
                 seed += 1
+        # Softmax is the output layer's, where training puts it; below it
+        # a network computes it all the same.
+        check.case("softmax-plain", "3-5-4-3", "softmax", "softmax", False, seed)
+        check.case("softmax-classes", "3-6-3", "tanh", "softmax", True, seed + 1, CLASS_NAMES)
+        seed += 2
         check.case("one-output-plain", "2-3-1", "tanh", "linear", False, seed)
         check.case("one-output-scaled", "2-3-1", "logistic", "logistic", True, seed + 1)
         check.case("wide-layer", "4-1024-3", "logistic", "linear", True, seed + 2)
