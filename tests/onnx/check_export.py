@@ -218,8 +218,12 @@ def main():
     cli, runtime = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     missing = missing_tools(runtime)
     if missing:
-        print(f"check_export: cannot run the ONNX models without {missing}")
-        return 1 if os.environ.get("CI") else SKIPPED
+        if os.environ.get("CI"):
+            print(f"check_export: cannot run the ONNX models without {missing}; under CI that fails, "
+                  "since scripts/install-deps installs them")
+            return 1
+        print(f"check_export: skipped: cannot run the ONNX models without {missing}")
+        return SKIPPED
 
     with tempfile.TemporaryDirectory() as folder:
         check = Check(cli, runtime, folder)
