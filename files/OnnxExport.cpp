@@ -15,11 +15,12 @@ namespace {
 
 // Every tensor is double. The engine stores weights, ranges and outputs as
 // double and sums in extended precision, so a float model would differ from
-// it by about 1e-7; the CPU kernels of ONNX runtimes take double for every
-// operator used here, and the model then matches the engine to about 1e-15.
+// it by about 1e-7; onnxruntime's CPU kernels take double for every operator
+// used here, and the model then matches the engine to about 1e-15.
 constexpr auto kTensorType = onnx::TensorProto::DOUBLE;
 
-// The nodes and initializers of one graph, named in the order they are made.
+// The nodes and initializers of one graph. A constant that several nodes use
+// (the Clip bounds) is made once.
 class TGraphBuilder {
 public:
     explicit TGraphBuilder(onnx::GraphProto& graph) : graph_(graph) {}
