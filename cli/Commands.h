@@ -18,6 +18,9 @@ int RunEvaluate(const TEvaluateOptions& options);
 
 int RunExportC(const std::string& network, const std::string& header);
 
+// The network as one ONNX model.
+int RunExportOnnx(const std::string& network, const std::string& model);
+
 // A new network from a shape such as 8-16-1.
 struct TNewOptions {
     std::string Shape, Out;

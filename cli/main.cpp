@@ -146,6 +146,12 @@ int main(int argc, char** argv)
     exportC->add_option("network", network, "Network file (.crv)")->required();
     exportC->add_option("header", header, "Header to write (.h)")->required();
 
+    std::string onnxNetwork, onnxModel;
+    CLI::App* exportOnnx = app.add_subcommand(
+        "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
+    exportOnnx->add_option("network", onnxNetwork, "Network file (.crv)")->required();
+    exportOnnx->add_option("model", onnxModel, "Model to write (.onnx)")->required();
+
     TConvertOptions convert;
     CLI::App* convertCommand = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
     convertCommand->add_option("in", convert.In, "File to read")->required();
@@ -171,6 +177,8 @@ int main(int argc, char** argv)
             return RunNew(made);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
+        if (app.got_subcommand("export-onnx"))
+            return RunExportOnnx(onnxNetwork, onnxModel);
         return RunConvert(convert);
     } catch (const CliError& e) {
         std::fprintf(stderr, "corvalith-cli: %s\n", e.what());

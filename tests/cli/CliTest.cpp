@@ -13,6 +13,7 @@
 
 #include "engine/Network.h"
 #include "files/NetFile.h"
+#include "files/OnnxExport.h"
 #include "files/TestFiles.h"
 
 namespace {
@@ -534,6 +535,24 @@ TEST(Cli, AnInterruptedRunKeepsItsOutputs)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
     EXPECT_NE(readAll(dir.file("run.json")).find("\"outcome\": \"Stopped\""), std::string::npos);
+}
+
+// The model is the core's, byte for byte; a model that cannot be written and
+// a network that cannot be read end in their exit statuses and messages.
+TEST(Cli, ExportsTheNetworkAsAnOnnxModel)
+{
+    TempDir dir;
+    ASSERT_EQ(cli("export-onnx " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("xor.onnx"))).status, 0);
+    std::unique_ptr<TNeuroNet> net;
+    ASSERT_TRUE(ReadNetFile(kExamples + "xor.crv", net));
+    EXPECT_EQ(readAll(dir.file("xor.onnx")), OnnxModelBytes(*net));
+
+    Result r = cli("export-onnx " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("missing/xor.onnx")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Cannot create file"), std::string::npos) << r.out;
+    r = cli("export-onnx " + quoted(dir.file("none.crv")) + " " + quoted(dir.file("none.onnx")) + " 2>&1");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.onnx")));
 }
 
 }  // namespace
