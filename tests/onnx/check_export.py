@@ -149,12 +149,13 @@ class Check:
             self.fail(case, f"output shape {shape}")
         return metadata
 
-    def evaluate(self, network, rows, name):
+    def evaluate(self, network, rows, name, outputs):
+        """The outputs evaluate writes; a classifier's lines go on with the classes' names."""
         data = self.path(name + "-rows.csv")
         with open(data, "w", newline="") as f:
             csv.writer(f).writerows([[repr(v) for v in row] for row in rows])
         text = self.run_cli("evaluate", network, data).splitlines()
-        return [[float(v) for v in line.split(",")] for line in text[1:]]
+        return [[float(v) for v in fields[:outputs]] for fields in csv.reader(text[1:])]
 
     def run_runtime(self, model_file, rows):
         done = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_model.js"),
@@ -206,7 +207,7 @@ class Check:
             sizes = [int(s) for s in shape.split("-")]
             self.check_model(case, model_file, sizes[-1], class_names)
             rows = self.rows(sizes[0], seed)
-            self.compare(case, self.evaluate(network, rows, name), self.run_runtime(model_file, rows))
+            self.compare(case, self.evaluate(network, rows, name, sizes[-1]), self.run_runtime(model_file, rows))
         except RuntimeError as e:
             self.fail(case, str(e))
 
