@@ -1,5 +1,7 @@
 #include "analysis/gui/GraphsWindow.h"
 
+#include "analysis/gui/ClassesView.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
@@ -173,6 +175,10 @@ TGraphsWindow::TGraphsWindow(QWidget* parent) : QDialog(parent)
     tabs->addTab(errorsTab, QStringLiteral(" Errors "));
     tabs->addTab(lagsTab, QStringLiteral(" Lags "));
     tabs->addTab(graphsTab, QStringLiteral(" Graphs  "));
+    classesView = new TClassesView(this);
+    classesView->setObjectName(QStringLiteral("classesView"));
+    tabs->addTab(classesView, QStringLiteral(" Classes "));
+    tabs->setTabVisible(tabs->indexOf(classesView), false);
     tabs->setCurrentWidget(errorsTab);
 
     statusBar = new QStatusBar(this);
@@ -409,6 +415,7 @@ void TGraphsWindow::SetSplit(double validationPercent, double testPercent, std::
     validationPercent_ = validationPercent;
     testPercent_ = testPercent;
     splitSeed_ = seed;
+    classesView->SetSplit(validationPercent, testPercent, seed);
 }
 
 void TGraphsWindow::Plot()
@@ -418,6 +425,10 @@ void TGraphsWindow::Plot()
     const PlotRequest plotted = request();
     PlotResult result = ComputePlot(*Net, Data, plotted);
     apply(result, !plotted.Parts.empty());
+    const bool classifies = Net->Classifies() && Data.Header.OutputCount == Net->OutputCount() && Net->OutputCount() > 1;
+    tabs->setTabVisible(tabs->indexOf(classesView), classifies);
+    if (classifies)
+        classesView->Show(*Net, Data, Net->ClassNames);
     if (result.Error)
         std::rethrow_exception(result.Error);
 }
