@@ -375,13 +375,17 @@ bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 }
 
 // Columns that came with names (a text's header, through the editor) show
-// them after their numbers; others their numbers alone.
+// them after their numbers, and a classifier's outputs their classes' names;
+// others their numbers alone.
 void TGraphsWindow::nameColumns(const std::vector<std::string>& titles)
 {
     const int inputs = Net->InputCount();
     const bool named = titles.size() == std::size_t(inputs + Net->OutputCount());
+    const bool classes = Net->ClassNames.size() == std::size_t(Net->OutputCount());
     const auto title = [&](int column) {
-        const std::string& name = named ? titles[std::size_t(column)] : std::string();
+        std::string name = named ? titles[std::size_t(column)] : std::string();
+        if (name.empty() && classes && column >= inputs)
+            name = Net->ClassNames[std::size_t(column - inputs)];
         return name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name);
     };
     const QSignalBlocker blockers[] = {QSignalBlocker(inputList), QSignalBlocker(outputList),
