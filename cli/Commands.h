@@ -12,10 +12,14 @@
 struct TEvaluateOptions {
     std::string Network, Data, Out;
     int Outputs = -1;  // the text's target columns; -1: as many as the network has, when present
+    bool Confusion = false;  // a classifier's confusion matrix instead of the patterns' lines
 };
 int RunEvaluate(const TEvaluateOptions& options);
 
 int RunExportC(const std::string& network, const std::string& header);
+
+// The network as one ONNX model.
+int RunExportOnnx(const std::string& network, const std::string& model);
 
 // A new network from a shape such as 8-16-1.
 struct TNewOptions {

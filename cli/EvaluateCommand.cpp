@@ -4,6 +4,8 @@
 #include "cli/ExitCode.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "files/TextDataset.h"
+#include "training/Confusion.h"
 
 namespace {
 
@@ -35,20 +37,94 @@ std::string headerLine(int outputs, bool targets)
     return line + "\n";
 }
 
+// The classes' names as fields: the network's own, or their numbers.
+std::vector<std::string> classFields(const TNeuroNet& net)
+{
+    std::vector<std::string> fields;
+    for (int j = 0; j < net.OutputCount(); ++j)
+        fields.push_back(net.ClassNames.size() == std::size_t(net.OutputCount()) ? CsvField(net.ClassNames[std::size_t(j)])
+                                                                                 : std::to_string(j + 1));
+    return fields;
+}
+
+std::string joined(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (const std::string& field : fields)
+        line += (line.empty() ? "" : ",") + field;
+    return line;
+}
+
+void requireEvaluated(TNeuroNet& net, const TDatasetRows& rows, int p)
+{
+    if (!evaluated(net, rows.Inputs(p)))
+        throw CliError(kExitUnstable, "Pattern " + std::to_string(p + 1) + ": Overflow while evaluating the outputs!");
+}
+
+// A classifier's lines: its outputs under the classes' names, the class it
+// predicts and, when the data has targets, the pattern's own.
+std::string classLines(TNeuroNet& net, const TPatterns& patterns)
+{
+    const std::vector<std::string> names = classFields(net);
+    std::string text = joined(names) + ",predicted" + (patterns.HasTargets ? ",target" : "") + "\n";
+    for (int p = 0; p < patterns.Rows.PatternCount(); ++p) {
+        requireEvaluated(net, patterns.Rows, p);
+        std::string line;
+        for (double o : net.Outputs)
+            line += (line.empty() ? "" : ",") + ShortestText(o);
+        line += "," + names[std::size_t(LargestIndex(net.Outputs))];
+        if (patterns.HasTargets)
+            line += "," + names[std::size_t(LargestIndex(patterns.Rows.Targets(p)))];
+        text += line + "\n";
+    }
+    return text;
+}
+
+// The confusion matrix: a row for each true class, a column for each
+// predicted one, headed by the classes' names.
+std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
+{
+    if (!patterns.HasTargets)
+        throw CliError(kExitBadInput, "--confusion needs the data's classes: the data has no target columns");
+    for (int p = 0; p < patterns.Rows.PatternCount(); ++p)
+        requireEvaluated(net, patterns.Rows, p);
+    const TConfusion confusion = ConfusionOf(net, patterns.Rows);
+    const std::vector<std::string> names = classFields(net);
+    std::string text = "true\\predicted," + joined(names) + "\n";
+    for (int t = 0; t < confusion.Classes(); ++t) {
+        text += names[std::size_t(t)];
+        for (int p = 0; p < confusion.Classes(); ++p)
+            text += "," + std::to_string(confusion.Count(t, p));
+        text += "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 // One line per pattern: the outputs in the user's units, then, when the data
-// has them, the targets and the errors target - output. The whole text is
+// has them, the targets and the errors target - output; for a classifier the
+// outputs, the predicted class and the target class. The whole text is
 // made before anything is written, so an overflow leaves no partial result.
 int RunEvaluate(const TEvaluateOptions& options)
 {
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(options.Network);
     const TPatterns patterns = ReadPatternsArgument(options.Data, options.Outputs, *net);
     const TDatasetRows& rows = patterns.Rows;
+    if (options.Confusion) {
+        if (!net->Classifies())
+            throw CliError(kExitBadArguments, "--confusion needs a network that classifies: a softmax output layer "
+                                              "or named classes");
+        WriteResult(options.Out, confusionTable(*net, patterns));
+        return kExitOk;
+    }
+    if (net->Classifies()) {
+        WriteResult(options.Out, classLines(*net, patterns));
+        return kExitOk;
+    }
     std::string text = headerLine(net->OutputCount(), patterns.HasTargets);
     for (int p = 0; p < rows.PatternCount(); ++p) {
-        if (!evaluated(*net, rows.Inputs(p)))
-            throw CliError(kExitUnstable, "Pattern " + std::to_string(p + 1) + ": Overflow while evaluating the outputs!");
+        requireEvaluated(*net, rows, p);
         std::string line;
         for (double o : net->Outputs)
             line += (line.empty() ? "" : ",") + ShortestText(o);

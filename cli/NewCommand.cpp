@@ -14,7 +14,7 @@ TActivation activationNamed(const std::string& option, const std::string& name)
     if (!activation)
         throw CliError(kExitBadArguments, option + " " + name
                                               + ": the activations are linear, logistic, tanh, sine, satlin, "
-                                                "symsatlin and relu");
+                                                "symsatlin, relu and softmax");
     return *activation;
 }
 

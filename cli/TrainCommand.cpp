@@ -340,6 +340,11 @@ std::string summary(const TRunRecord& r)
             text += " (unexplained variance " + shown(unexplained) + " %)";
         text += ".";
     }
+    const std::pair<const char*, double> accuracies[] = {
+        {"training", r.TrainingAccuracy}, {"validation", r.ValidationAccuracy}, {"test", r.TestAccuracy}};
+    for (const auto& [name, accuracy] : accuracies)
+        if (!std::isnan(accuracy))
+            text += std::string(" Accuracy, ") + name + ": " + shown(100 * accuracy) + " %.";
     return text + "\n";
 }
 

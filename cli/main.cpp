@@ -22,6 +22,9 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
                         "Target columns at the end of the CSV text (default: the network's outputs, when present; "
                         "a column of class labels counts as one)");
     command->add_option("--out", options.Out, "Write to this file instead of the standard output");
+    command->add_flag("--confusion", options.Confusion,
+                      "For a classifier: the confusion matrix (a row for each true class, a column for each "
+                      "predicted one) instead of the patterns");
 }
 
 void addTrain(CLI::App& app, TTrainOptions& o)
@@ -146,6 +149,12 @@ int main(int argc, char** argv)
     exportC->add_option("network", network, "Network file (.crv)")->required();
     exportC->add_option("header", header, "Header to write (.h)")->required();
 
+    std::string onnxNetwork, onnxModel;
+    CLI::App* exportOnnx = app.add_subcommand(
+        "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
+    exportOnnx->add_option("network", onnxNetwork, "Network file (.crv)")->required();
+    exportOnnx->add_option("model", onnxModel, "Model to write (.onnx)")->required();
+
     TConvertOptions convert;
     CLI::App* convertCommand = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
     convertCommand->add_option("in", convert.In, "File to read")->required();
@@ -172,6 +181,8 @@ int main(int argc, char** argv)
             return RunNew(made);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
+        if (app.got_subcommand("export-onnx"))
+            return RunExportOnnx(onnxNetwork, onnxModel);
         return RunConvert(convert);
     } catch (const CliError& e) {
         std::fprintf(stderr, "corvalith-cli: %s\n", e.what());

@@ -326,11 +326,13 @@ void appendClasses(std::string& out, const TNeuroNet& net, const std::string& n,
     out += "    return best;\n}\n\n";
     if (net.ClassNames.size() != std::size_t(net.OutputCount()))
         return;
-    out += "/* The name of each class, in the order of the outputs. */\n";
-    out += "static const char *const " + n + "_class_names[" + N + "_OUTPUT_COUNT] = {\n";
+    out += "/* The name of class k (0-based, as " + n + "_class gives it), UTF-8. */\n";
+    out += "static inline const char *" + n + "_class_name(int k)\n{\n";
+    out += "    static const char *const names[" + N + "_OUTPUT_COUNT] = {\n";
     for (std::size_t j = 0; j < net.ClassNames.size(); ++j)
-        out += "    " + cStringLiteral(net.ClassNames[j]) + (j + 1 < net.ClassNames.size() ? ",\n" : "\n");
-    out += "};\n\n";
+        out += "        " + cStringLiteral(net.ClassNames[j]) + (j + 1 < net.ClassNames.size() ? ",\n" : "\n");
+    out += "    };\n";
+    out += "    return k >= 0 && k < " + N + "_OUTPUT_COUNT ? names[k] : 0;\n}\n\n";
 }
 
 // The network's transient state, put back after the test vectors are worked out.

@@ -663,11 +663,7 @@ int NetworkOutputColumns(const TTextTable& table, int netOutputs)
     return OutputClassColumn(table, 1) ? 1 : netOutputs;
 }
 
-namespace {
-
-// A column name as a field the reader gives back: quoted when it holds a
-// separator, a quote or a blank at either end.
-std::string nameField(const std::string& name)
+std::string CsvField(const std::string& name)
 {
     const bool plain = name.find_first_of(",;\"\t") == std::string::npos && trimBlanks(name) == name;
     if (plain && !name.empty())
@@ -677,8 +673,6 @@ std::string nameField(const std::string& name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
-
-}  // namespace
 
 namespace {
 
@@ -714,11 +708,11 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
         if (labelled) {
             const bool named = names.size() >= std::size_t(inputs.Cols());
             for (int c = 0; c < inputs.Cols(); ++c)
-                out += (c ? "," : "") + (named ? nameField(names[std::size_t(c)]) : "x" + std::to_string(c + 1));
+                out += (c ? "," : "") + (named ? CsvField(names[std::size_t(c)]) : "x" + std::to_string(c + 1));
             out += inputs.Cols() ? ",class" : "class";
         } else if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
             for (std::size_t c = 0; c < names.size(); ++c)
-                out += (c ? "," : "") + nameField(names[c]);
+                out += (c ? "," : "") + CsvField(names[c]);
         } else {
             for (int c = 0; c < inputs.Cols(); ++c)
                 out += (c ? ",x" : "x") + std::to_string(c + 1);
@@ -731,7 +725,7 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
             bool firstValue = true;
             for (const TMatrix* matrix : {&inputs, &outputs}) {
                 if (matrix == &outputs && labelled) {
-                    out += (firstValue ? "" : ",") + nameField(classNames[classOf(outputs, p)]);
+                    out += (firstValue ? "" : ",") + CsvField(classNames[classOf(outputs, p)]);
                     break;
                 }
                 for (int c = 0; c < matrix->Cols(); ++c) {

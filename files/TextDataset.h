@@ -108,6 +108,10 @@ int NetworkOutputColumns(const TTextTable& table, int netOutputs);
 // .csv, .txt and .tsv, in any case.
 bool IsTextDatasetName(const std::string& fileName);
 
+// A name as a field the reader gives back: quoted when it holds a separator,
+// a quote or a blank at either end.
+std::string CsvField(const std::string& name);
+
 // Why a table does not fit a network of netInputs and netOutputs (a column
 // for each, the targets last); empty when it does.
 std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs);

@@ -330,9 +330,10 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
 {
     const int last = int(layers_.size()) - 1;
     const std::size_t values = std::size_t(outputs_) * std::size_t(count);
-    // The cross-entropy's gradient by the softmax's sums is the output minus the target.
     work.Deltas[std::size_t(last)].leftCols(count) = -work.Errors.leftCols(count);
-    if (loss_ == TLoss::SquaredError)
+    if (loss_ == TLoss::CrossEntropy)
+        addTargetSums(work, first, count);
+    else
         multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
                        work.Outputs[std::size_t(last)].data(), work.Deltas[std::size_t(last)].data(), values,
                        options.ClipSlope);
@@ -405,6 +406,20 @@ bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientO
     }
     result.Loss = lossValue(sum, crossEntropy);
     return std::isfinite(result.Loss);
+}
+
+// The cross-entropy's gradient by the softmax's sums is p sum(t) - t, which
+// is the output minus the target for targets that add up to one.
+void TBatchEngine::addTargetSums(Work& work, int first, int count) const
+{
+    for (int c = 0; c < count; ++c) {
+        const double* t = scaledTargets_.data() + std::size_t(first + c) * std::size_t(outputs_);
+        double sum = 0;
+        for (int j = 0; j < outputs_; ++j)
+            sum += t[j];
+        if (sum != 1)
+            work.Deltas.back().col(c) += (sum - 1) * work.Outputs.back().col(c);
+    }
 }
 
 double TBatchEngine::lossValue(double squaredSum, double crossEntropy) const

@@ -112,6 +112,7 @@ private:
 
     int chunkCount() const;
     double lossValue(double squaredSum, double crossEntropy) const;
+    void addTargetSums(Work& work, int first, int count) const;
     double blockCrossEntropy(const Work& work, int first, int count) const;
     int firstBlock(int chunk) const;
     // Runs every chunk's blocks on the engine's threads: the forward pass,

@@ -2,6 +2,7 @@
 
 #include "files/NetFile.h"
 #include "files/Sha256.h"
+#include "training/Confusion.h"
 #include "training/FitMeasures.h"
 
 namespace {
@@ -14,6 +15,12 @@ double partMse(const TNeuroNet& net, const TDatasetRows& rows)
         return std::numeric_limits<double>::quiet_NaN();
     std::unique_ptr<TNeuroNet> probe = net.Clone();
     return MeanSquaredError(*probe, rows);
+}
+
+double partAccuracy(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    std::unique_ptr<TNeuroNet> probe = net.Clone();
+    return ClassAccuracy(*probe, rows);
 }
 
 }  // namespace
@@ -57,6 +64,11 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.TrainingUnexplained = UnexplainedPercent(record.TrainingMse, TargetVariance(parts.Training));
     record.ValidationUnexplained = UnexplainedPercent(record.ValidationMse, TargetVariance(parts.Validation));
     record.TestUnexplained = UnexplainedPercent(record.TestMse, TargetVariance(parts.Test));
+    if (net.Classifies()) {
+        record.TrainingAccuracy = partAccuracy(net, parts.Training);
+        record.ValidationAccuracy = partAccuracy(net, parts.Validation);
+        record.TestAccuracy = partAccuracy(net, parts.Test);
+    }
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
     return run.Overflowed();
 }

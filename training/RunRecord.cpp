@@ -188,6 +188,9 @@ void readResult(const json& out, TRunRecord& r)
     r.TrainingUnexplained = optional("trainingUnexplainedPercent");
     r.ValidationUnexplained = optional("validationUnexplainedPercent");
     r.TestUnexplained = optional("testUnexplainedPercent");
+    r.TrainingAccuracy = optional("trainingAccuracy");
+    r.ValidationAccuracy = optional("validationAccuracy");
+    r.TestAccuracy = optional("testAccuracy");
     r.ResultSha256 = textOf(out, "networkSha256");
     const json& errors = member(out, "epochMaxErrors");
     if (!errors.is_array())
@@ -246,6 +249,9 @@ std::string RunRecordJson(const TRunRecord& r)
           {"trainingUnexplainedPercent", numberOrNull(r.TrainingUnexplained)},
           {"validationUnexplainedPercent", numberOrNull(r.ValidationUnexplained)},
           {"testUnexplainedPercent", numberOrNull(r.TestUnexplained)},
+          {"trainingAccuracy", numberOrNull(r.TrainingAccuracy)},
+          {"validationAccuracy", numberOrNull(r.ValidationAccuracy)},
+          {"testAccuracy", numberOrNull(r.TestAccuracy)},
           {"networkSha256", r.ResultSha256},
           {"epochMaxErrors", json::array()}}},
     };

@@ -44,6 +44,11 @@ struct TRunRecord {
     double TrainingUnexplained = std::numeric_limits<double>::quiet_NaN();
     double ValidationUnexplained = std::numeric_limits<double>::quiet_NaN();
     double TestUnexplained = std::numeric_limits<double>::quiet_NaN();
+    // A classifier's share of each part's patterns it classifies right; NaN
+    // for a part the run does not have and for a network that does not classify.
+    double TrainingAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double ValidationAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double TestAccuracy = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> EpochErrors;  // each epoch's largest relative error, in order
     std::string ResultSha256;         // the network file the run left
 };

@@ -12,6 +12,7 @@
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
 #include "files/TextDataset.h"
+#include "training/Confusion.h"
 #include "training/FitMeasures.h"
 
 namespace {
@@ -505,6 +506,13 @@ void TTrainingRun::display(const Display& show)
         if (test_) {
             summary_.TestMse = MeanSquaredError(net_, *test_);
             summary_.TestUnexplained = UnexplainedPercent(summary_.TestMse, testVariance_);
+        }
+        if (net_.Classifies()) {
+            summary_.TrainingAccuracy = ClassAccuracy(net_, rows_);
+            if (validation_)
+                summary_.ValidationAccuracy = ClassAccuracy(net_, *validation_);
+            if (test_)
+                summary_.TestAccuracy = ClassAccuracy(net_, *test_);
         }
         show(summary_);
     }

@@ -166,6 +166,10 @@ struct TWindowSummary {
     double TrainingUnexplained = std::numeric_limits<double>::quiet_NaN();
     double ValidationUnexplained = std::numeric_limits<double>::quiet_NaN();
     double TestUnexplained = std::numeric_limits<double>::quiet_NaN();
+    // A classifier's share of each part's patterns it classifies right.
+    double TrainingAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double ValidationAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double TestAccuracy = std::numeric_limits<double>::quiet_NaN();
 
     int PatternCount() const { return Titles.empty() ? 0 : int(Percents.size() / Titles.size()); }
 };

@@ -1,5 +1,7 @@
 #include "analysis/gui/GraphsWindow.h"
 
+#include "analysis/gui/ClassesView.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
@@ -173,6 +175,10 @@ TGraphsWindow::TGraphsWindow(QWidget* parent) : QDialog(parent)
     tabs->addTab(errorsTab, QStringLiteral(" Errors "));
     tabs->addTab(lagsTab, QStringLiteral(" Lags "));
     tabs->addTab(graphsTab, QStringLiteral(" Graphs  "));
+    classesView = new TClassesView(this);
+    classesView->setObjectName(QStringLiteral("classesView"));
+    tabs->addTab(classesView, QStringLiteral(" Classes "));
+    tabs->setTabVisible(tabs->indexOf(classesView), false);
     tabs->setCurrentWidget(errorsTab);
 
     statusBar = new QStatusBar(this);
@@ -369,13 +375,17 @@ bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 }
 
 // Columns that came with names (a text's header, through the editor) show
-// them after their numbers; others their numbers alone.
+// them after their numbers, and a classifier's outputs their classes' names;
+// others their numbers alone.
 void TGraphsWindow::nameColumns(const std::vector<std::string>& titles)
 {
     const int inputs = Net->InputCount();
     const bool named = titles.size() == std::size_t(inputs + Net->OutputCount());
+    const bool classes = Net->ClassNames.size() == std::size_t(Net->OutputCount());
     const auto title = [&](int column) {
-        const std::string& name = named ? titles[std::size_t(column)] : std::string();
+        std::string name = named ? titles[std::size_t(column)] : std::string();
+        if (name.empty() && classes && column >= inputs)
+            name = Net->ClassNames[std::size_t(column - inputs)];
         return name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name);
     };
     const QSignalBlocker blockers[] = {QSignalBlocker(inputList), QSignalBlocker(outputList),
@@ -409,6 +419,7 @@ void TGraphsWindow::SetSplit(double validationPercent, double testPercent, std::
     validationPercent_ = validationPercent;
     testPercent_ = testPercent;
     splitSeed_ = seed;
+    classesView->SetSplit(validationPercent, testPercent, seed);
 }
 
 void TGraphsWindow::Plot()
@@ -418,6 +429,10 @@ void TGraphsWindow::Plot()
     const PlotRequest plotted = request();
     PlotResult result = ComputePlot(*Net, Data, plotted);
     apply(result, !plotted.Parts.empty());
+    const bool classifies = Net->Classifies() && Data.Header.OutputCount == Net->OutputCount() && Net->OutputCount() > 1;
+    tabs->setTabVisible(tabs->indexOf(classesView), classifies);
+    if (classifies)
+        classesView->Show(*Net, Data, Net->ClassNames);
     if (result.Error)
         std::rethrow_exception(result.Error);
 }

@@ -24,9 +24,11 @@ class QToolBar;
 class QWidget;
 class PairSource;
 class TNeuroNet;
+class TClassesView;
 
 // The graphs window: compares the network lent to it with a dataset from a
-// file or from the training data editor, in three charts.
+// file or from the training data editor, in three charts, and for a
+// classifier in a table of the classes it confuses.
 class TGraphsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +58,7 @@ public:
     QListWidget* inputList;
     QListWidget* outputList;
     QChartView* graphChart;
+    TClassesView* classesView;  // " Classes ", shown for a network that classifies
 
     void SetNetwork(TNeuroNet* net);
     // The held-back parts of the last run, so outputs against targets can

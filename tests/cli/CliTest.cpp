@@ -14,6 +14,7 @@
 #include "engine/Network.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
+#include "files/OnnxExport.h"
 #include "files/TestFiles.h"
 
 namespace {
@@ -436,6 +437,79 @@ TEST(Cli, ARunWithoutSettingsEndsByItselfAndSaysHowGoodItIs)
               "Reproduced: the same network, bit for bit\n");
 }
 
+// Three clouds of points, their classes as one-hot target columns.
+void writeClasses(const std::string& path)
+{
+    std::mt19937 random(23);
+    std::normal_distribution<double> noise(0, 0.7);
+    const double centres[3][2] = {{0, 0}, {2, 1}, {0, 2.5}};
+    std::ofstream out(path);
+    for (int p = 0; p < 240; ++p) {
+        const int k = p % 3;
+        out << centres[k][0] + noise(random) << "," << centres[k][1] + noise(random);
+        for (int j = 0; j < 3; ++j)
+            out << "," << (j == k ? 1 : 0);
+        out << "\n";
+    }
+}
+
+// A softmax network trains with the defaults and is read as classes: the
+// summary and the record give each part's accuracy, evaluate the predicted
+// and true class of each pattern, --confusion the table of both.
+TEST(Cli, AClassifierSaysHowManyItGetsRightAndWhichClassesItConfuses)
+{
+    TempDir dir;
+    writeClasses(dir.file("classes.csv"));
+    ASSERT_EQ(cli("new 2-6-3 --output softmax --seed 2 --out " + quoted(dir.file("start.crv"))).status, 0);
+    const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("classes.csv")) + " --out "
+                         + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" Accuracy, training: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" Accuracy, validation: "), std::string::npos) << r.out;
+    const std::string record = readAll(dir.file("run.json"));
+    EXPECT_NE(record.find("\"trainingAccuracy\": 0."), std::string::npos) << record;
+    EXPECT_NE(record.find("\"testAccuracy\": null"), std::string::npos) << record;
+
+    const Result lines = cli("evaluate " + quoted(dir.file("t.crv")) + " " + quoted(dir.file("classes.csv")));
+    ASSERT_EQ(lines.status, 0);
+    EXPECT_EQ(lines.out.substr(0, lines.out.find('\n')), "1,2,3,predicted,target");
+    int right = 0, patterns = 0;
+    std::istringstream rows(lines.out.substr(lines.out.find('\n') + 1));
+    for (std::string row; std::getline(rows, row); ++patterns)
+        right += row.substr(row.size() - 3, 1) == row.substr(row.size() - 1);
+    EXPECT_EQ(patterns, 240);
+    EXPECT_GT(right, 200);
+
+    const Result table = cli("evaluate --confusion " + quoted(dir.file("t.crv")) + " " + quoted(dir.file("classes.csv")));
+    ASSERT_EQ(table.status, 0);
+    std::istringstream tableLines(table.out);
+    std::string header;
+    std::getline(tableLines, header);
+    EXPECT_EQ(header, "true\\predicted,1,2,3");
+    int total = 0, diagonal = 0;
+    for (int t = 0; t < 3; ++t) {
+        std::string label;
+        ASSERT_TRUE(std::getline(tableLines, label, ','));
+        EXPECT_EQ(label, std::to_string(t + 1));
+        for (int p = 0; p < 3; ++p) {
+            int count = 0;
+            char comma = 0;
+            ASSERT_TRUE(tableLines >> count);
+            if (p < 2)
+                tableLines >> comma;
+            total += count;
+            diagonal += t == p ? count : 0;
+        }
+        tableLines.ignore(1);
+    }
+    EXPECT_EQ(total, 240);
+    EXPECT_EQ(diagonal, right);
+
+    // A regression network has no classes to count.
+    EXPECT_EQ(cli("evaluate --confusion " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld")
+                  + " 2>/dev/null").status, 2);
+}
+
 // A termination (or an interrupt) stops the run after its epoch and every
 // output is written, the record saying it was stopped. A background job of a
 // script ignores interrupts, so the test terminates it.
@@ -462,6 +536,24 @@ TEST(Cli, AnInterruptedRunKeepsItsOutputs)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.file("t.crv")));
     EXPECT_NE(readAll(dir.file("run.json")).find("\"outcome\": \"Stopped\""), std::string::npos);
+}
+
+// The model is the core's, byte for byte; a model that cannot be written and
+// a network that cannot be read end in their exit statuses and messages.
+TEST(Cli, ExportsTheNetworkAsAnOnnxModel)
+{
+    TempDir dir;
+    ASSERT_EQ(cli("export-onnx " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("xor.onnx"))).status, 0);
+    std::unique_ptr<TNeuroNet> net;
+    ASSERT_TRUE(ReadNetFile(kExamples + "xor.crv", net));
+    EXPECT_EQ(readAll(dir.file("xor.onnx")), OnnxModelBytes(*net));
+
+    Result r = cli("export-onnx " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("missing/xor.onnx")) + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Cannot create file"), std::string::npos) << r.out;
+    r = cli("export-onnx " + quoted(dir.file("none.crv")) + " " + quoted(dir.file("none.onnx")) + " 2>&1");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.onnx")));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ const Shape kWideShapes[] = {
     {{100, 100, 100}, {3, 2}},
     {{100, 83, 3}, {4, 5}},
     {{70, 129, 77, 9}, {6, 1, 2}},
+    {{64, 150, 97}, {2, 7}},  // a softmax layer normalised once all its shares are in
 };
 
 TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)

@@ -13,6 +13,7 @@
 
 #include "engine/Network.h"
 #include "tests/files/TestFiles.h"
+#include "training/Confusion.h"
 
 // Exported headers are compiled with the system's C compiler (and C++ and
 // clang when present) and their self-tests run: the test vectors hold the
@@ -48,15 +49,22 @@ void negativeInfiniteOutputRange(TNeuroNet& net)
     net.OutputRanges = {TRange{-HUGE_VAL, 1}, TRange{-HUGE_VAL, 1}};
 }
 
+// Names that C must escape: a quote, a backslash, a line break, UTF-8.
+void namedClasses(TNeuroNet& net)
+{
+    net.ClassNames = {"say \"hi\"", "back\\slash\n", "caf\xc3\xa9"};
+}
+
 const NetShape kShapes[] = {
     {"bare", {3}, {}, 1, true, false},
     {"linear", {2, 3}, {0}, 1, false, false},
     {"sigmoids", {4, 6, 3}, {1, 2}, 1.5, true, true},
     {"sine_sat", {3, 5, 4, 2}, {3, 4, 5}, 2, false, true},
-    {"mixed4", {5, 7, 6, 33, 3}, {6, 1, 2, 7}, 1, true, true},
+    {"mixed4", {5, 7, 6, 33, 3}, {6, 1, 2, 9}, 1, true, true},
     {"steep", {2, 37, 1}, {1, 2}, 60, false, false},
     {"specials", {2, 3, 2}, {4, 0}, 1, false, false, specialValues},
     {"neg_nan", {2, 3, 2}, {2, 0}, 1, false, false, negativeInfiniteOutputRange},
+    {"classes", {4, 9, 3}, {2, 7}, 2, true, true, namedClasses},
 };
 
 TNeuroNet makeNet(const NetShape& shape)
@@ -205,6 +213,32 @@ TEST(CExport, HeaderCompiledAloneRunsItsSelfTest)
     EXPECT_EQ(plain.status, 0) << plain.output;
     CommandResult symbols = run("nm '" + dir.file("plain.o") + "'", dir);
     EXPECT_EQ(symbols.output.find("main"), std::string::npos) << symbols.output;
+}
+
+// The class of the largest output and its name, as the C program reads them.
+TEST(CExport, AClassifierGivesTheIndexAndTheNameOfItsClass)
+{
+    TempDir dir;
+    const NetShape& shape = kShapes[8];
+    ASSERT_EQ(shape.name, "classes");
+    TNeuroNet net = makeNet(shape);
+    const std::string header = exportHeader(shape, dir);
+    std::string program = "#include <stdio.h>\n#include \"" + header + "\"\nint main(void)\n{\n";
+    program += "    const double inputs[4] = {0.25, -1, 2, 0.5};\n    double outputs[3];\n";
+    program += "    if (!classes_evaluate(inputs, outputs))\n        return 1;\n";
+    program += "    printf(\"%d|%s|\", classes_class(outputs), classes_class_name(classes_class(outputs)));\n";
+    program += "    return classes_class_name(3) != 0;\n}\n";
+    writeText(dir.file("main.c"), program);
+    CommandResult built = run("cc -std=c99 -O2 -Wall -Wextra -pedantic -Werror '" + dir.file("main.c") + "' -o '"
+                                  + dir.file("main") + "' -lm", dir);
+    ASSERT_EQ(built.status, 0) << built.output;
+    CommandResult ran = run("'" + dir.file("main") + "'", dir);
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    const std::vector<double> inputs = {0.25, -1, 2, 0.5};
+    net.SetInputs(4, inputs.data());
+    ASSERT_TRUE(net.Evaluate());
+    const int k = LargestIndex(net.Outputs);
+    EXPECT_EQ(ran.output, std::to_string(k) + "|" + net.ClassNames[std::size_t(k)] + "|");
 }
 
 TEST(CExport, ChangedWeightFailsTheSelfTest)

@@ -268,12 +268,68 @@ TEST(NetFile, UnknownActivationCodesAndBytesAfterTheRangesAreKept)
 {
     // The engine evaluates an unknown code as linear, so such a file still loads.
     auto bytes = EncodeNetFile(*sampleNet(true));
-    putInt32(bytes, 88, 7);
+    putInt32(bytes, 88, 9);
     bytes.push_back(0);
     auto net = DecodeNetFile(bytes);
     ASSERT_NE(net, nullptr);
-    EXPECT_EQ(net->Layer(1).Params.Activation, 7);
+    EXPECT_EQ(net->Layer(1).Params.Activation, 9);
     EXPECT_EQ(net->OutputRanges.size(), std::size_t(net->OutputCount()));
+}
+
+// Class names and the scale of one-sided outputs go into the extras after
+// the ranges; a network that needs neither is written as it always was, and
+// a file without them reads as one of before.
+TEST(NetFile, ClassNamesAndTheTargetScaleTravelInTheExtrasOnlyWhenNeeded)
+{
+    struct Case {
+        const char* name;
+        int output;                     // the last layer's activation
+        bool symmetric;                 // SymmetricTargets
+        std::vector<std::string> classes;
+        bool extras;                    // written with extras
+    };
+    const Case cases[] = {
+        {"tanh", 2, false, {}, false},
+        {"linear with classes", 0, false, {"no"}, true},
+        {"new logistic", 1, false, {}, true},
+        {"logistic of before", 1, true, {}, false},
+        {"softmax with names", 7, false, {"set,osa", "vers\"icolor", "caf\xc3\xa9"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto net = sampleNet(true);
+        net->SetLayerSize(2, int(std::max<std::size_t>(1, c.classes.size())));
+        net->Layer(2).Params.Activation = c.output;
+        net->OutputRanges.assign(std::size_t(net->OutputCount()), TRange{10, 20});
+        net->ClassNames = c.classes;
+        net->SymmetricTargets = c.symmetric;
+        auto plain = net->Clone();
+        plain->ClassNames.clear();
+        plain->SymmetricTargets = true;
+        const std::vector<std::uint8_t> bytes = EncodeNetFile(*net);
+        EXPECT_EQ(bytes.size() > EncodeNetFile(*plain).size(), c.extras);
+        auto read = DecodeNetFile(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->ClassNames, c.classes);
+        EXPECT_EQ(read->SymmetricTargets, c.symmetric && IsOneSided(ActivationOf(read->Layer(2).Params)));
+        EXPECT_EQ(EncodeNetFile(*read), bytes);
+    }
+
+    // Anything else after the ranges (a wrong tag, a length past the end, a
+    // broken list of names) is ignored, as bytes there always were.
+    auto logistic = sampleNet(true);
+    logistic->Layer(2).Params.Activation = 1;
+    logistic->ClassNames = {"one"};
+    const std::vector<std::uint8_t> good = EncodeNetFile(*logistic);
+    const std::size_t at = EncodeNetFile(*sampleNet(true)).size();
+    for (auto [offset, value] : {std::pair{0, 'X'}, {5, 0x7f}, {12, 9}}) {
+        std::vector<std::uint8_t> bad = good;
+        bad[at + std::size_t(offset)] = std::uint8_t(value);
+        auto read = DecodeNetFile(bad);
+        ASSERT_NE(read, nullptr) << offset;
+        EXPECT_TRUE(read->ClassNames.empty()) << offset;
+        EXPECT_TRUE(read->SymmetricTargets) << offset;
+    }
 }
 
 TEST(NetFile, ThingsThatAreNotNetworkFilesAreRejected)

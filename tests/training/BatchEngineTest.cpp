@@ -60,9 +60,9 @@ long double derivative(TActivation a, long double z)
     }
 }
 
-// Half the sum of squared errors in the last layer's scale, and its gradient,
-// pattern by pattern in long double: the textbook loop, written apart from
-// the engine.
+// Half the sum of squared errors in the last layer's scale (a softmax output
+// layer: the cross-entropy), and its gradient, pattern by pattern in long
+// double: the textbook loop, written apart from the engine.
 long double referenceLoss(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<double>& theta,
                           std::vector<long double>* gradient)
 {
@@ -86,7 +86,22 @@ long double referenceLoss(const TNeuroNet& net, const TDatasetRows& rows, const 
             }
         }
         std::vector<long double> delta(std::size_t(net.OutputCount()));
-        for (int j = 0; j < net.OutputCount(); ++j) {
+        if (ActivationOf(net.Layer(L).Params) == TActivation::Softmax) {
+            std::vector<long double>& y = a[std::size_t(L)];
+            long double total = 0, targets = 0;
+            for (long double s : z[std::size_t(L)])
+                total += std::exp(s);
+            for (int j = 0; j < net.OutputCount(); ++j) {
+                y[std::size_t(j)] = std::exp(z[std::size_t(L)][std::size_t(j)]) / total;
+                targets += InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)], net.TargetInterval());
+            }
+            for (int j = 0; j < net.OutputCount(); ++j) {
+                const long double t = InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)], net.TargetInterval());
+                loss -= t * std::log(y[std::size_t(j)]);
+                delta[std::size_t(j)] = y[std::size_t(j)] * targets - t;
+            }
+        }
+        for (int j = 0; j < net.OutputCount() && ActivationOf(net.Layer(L).Params) != TActivation::Softmax; ++j) {
             const long double e = InternalTarget(rows.Targets(p)[std::size_t(j)], net.OutputRanges[std::size_t(j)], net.TargetInterval())
                                   - a[std::size_t(L)][std::size_t(j)];
             loss += e * e / 2;
@@ -117,7 +132,7 @@ long double referenceLoss(const TNeuroNet& net, const TDatasetRows& rows, const 
 
 TEST(BatchEngine, GradientIsTheTextbookLoopsAndTheNumericalOne)
 {
-    const std::vector<std::vector<int>> activations = {{2, 1, 0}, {3, 4, 1}, {6, 5, 2}, {1, 2, 3}};
+    const std::vector<std::vector<int>> activations = {{2, 1, 0}, {3, 4, 1}, {6, 5, 2}, {1, 2, 3}, {2, 1, 7}};
     for (const auto& codes : activations) {
         SCOPED_TRACE(::testing::PrintToString(codes));
         Fixture f = mixedFixture(codes);
@@ -147,6 +162,80 @@ TEST(BatchEngine, GradientIsTheTextbookLoopsAndTheNumericalOne)
                                            - referenceLoss(f.net, f.rows, down, nullptr)) / (2 * h);
             EXPECT_NEAR(gradient[n], double(numerical), 1e-6 * double(scale)) << "parameter " << n;
         }
+    }
+}
+
+// Levenberg-Marquardt's columns for the cross-entropy: J'e' must be the
+// loss's descent direction, and J'J' the Gauss-Newton matrix J^T (diag(p) -
+// p p^T) J, which is J'J' summed from the true Jacobian of the sums.
+TEST(BatchEngine, TheCrossEntropysJacobianColumnsGiveItsGradient)
+{
+    Fixture f = mixedFixture({2, 1, 7}, 150);
+    TBatchEngine engine(f.net, f.rows);
+    ASSERT_EQ(engine.LossKind(), TLoss::CrossEntropy);
+    const std::vector<double> theta = Parameters(f.net);
+    std::vector<double> gradient(theta.size());
+    TPassStatistics statistics;
+    ASSERT_TRUE(engine.Gradient(theta, {}, gradient, statistics));
+    std::vector<double> descent(theta.size(), 0.0);
+    TPassStatistics jacobianStatistics;
+    ASSERT_TRUE(engine.Jacobian(
+        theta, 64,
+        [&](const double* j, std::size_t stride, int columns, const double* e) {
+            for (std::size_t n = 0; n < theta.size(); ++n)
+                for (int c = 0; c < columns; ++c)
+                    descent[n] += j[n * stride + std::size_t(c)] * e[c];
+        },
+        jacobianStatistics));
+    EXPECT_NEAR(jacobianStatistics.Loss, statistics.Loss, 1e-12 * statistics.Loss);
+    double scale = 0;
+    for (double g : gradient)
+        scale = std::max(scale, std::fabs(g));
+    for (std::size_t n = 0; n < theta.size(); ++n)
+        EXPECT_NEAR(descent[n], -gradient[n], 1e-10 * scale) << "parameter " << n;
+}
+
+// One-hot targets through a logistic output layer: on the symmetric scale
+// half the targets lie where the unit cannot reach; on the scale that
+// follows the function every algorithm fits them. A softmax layer below the
+// output is refused.
+TEST(BatchEngine, OneSidedOutputsReachTheirTargetsAndSoftmaxIsForOutputsOnly)
+{
+    std::mt19937_64 generator(5);
+    TNeuroNet start = RandomNet({2, 6, 2}, {2, 1}, 0.8, generator);
+    TDatasetRows rows;
+    rows.Header.InputCount = 2;
+    rows.Header.OutputCount = 2;
+    rows.Header.PatternCount = 200;
+    std::normal_distribution<double> noise(0, 0.3);
+    for (int p = 0; p < 200; ++p) {
+        const int k = p % 2;
+        rows.Values.insert(rows.Values.end(), {k + noise(generator), k - noise(generator), double(k == 0), double(k == 1)});
+    }
+    for (const bool symmetric : {true, false}) {
+        SCOPED_TRACE(symmetric);
+        std::unique_ptr<TNeuroNet> net = start.Clone();
+        net->BeginTraining();
+        SetRangesFromData(*net, rows);
+        net->SymmetricTargets = symmetric;
+        TTrainingSettings settings(TAlgorithm::Lbfgs, 300, 0, 300);
+        TMatrix errors;
+        TTrainingRun run(*net, rows, errors, settings);
+        int stopState = 0;
+        run.Run(stopState, {}, {});
+        const double mse = MeanSquaredError(*net, rows);
+        if (symmetric)
+            EXPECT_GT(mse, 0.1);
+        else
+            EXPECT_LT(mse, 0.05);
+    }
+
+    Fixture f = mixedFixture({7, 2, 0});
+    try {
+        MakeEpochState(f.net, f.rows, TTrainingSettings(TAlgorithm::Resilient));
+        ADD_FAILURE() << "a hidden softmax layer was accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Layer 1 is a softmax layer, which only the output layer can be; choose another function for it");
     }
 }
 

@@ -213,7 +213,8 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     for (QLineEdit* edit : {trainingPartEdit, validationPartEdit, testPartEdit})
         edit->setToolTip(QStringLiteral("The mean squared error in the data's units and, in brackets, the share of "
                                         "the targets' variance it leaves unexplained: 0 % a perfect fit, 100 % no "
-                                        "better than the mean"));
+                                        "better than the mean. For a classifier, then the share of the patterns "
+                                        "whose largest output is their class"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 8, 4);
@@ -301,24 +302,27 @@ void TProgressWindow::EndRun(int iterations, double epochMaxError, const QString
 namespace {
 
 // Four digits: enough to compare runs at a glance, short enough to read.
-QString partText(double mse, double unexplained)
+QString partText(double mse, double unexplained, double accuracy)
 {
     if (std::isnan(mse))
         return {};
     QString text = QStringLiteral(" ") + QString::number(mse, 'g', 4);
     if (!std::isnan(unexplained))
         text += QStringLiteral(" (%1 %)").arg(unexplained, 0, 'g', 4);
+    if (!std::isnan(accuracy))
+        text += QStringLiteral(", %1 % right").arg(100 * accuracy, 0, 'g', 4);
     return text;
 }
 
 }  // namespace
 
 void TProgressWindow::ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
-                                     double validationUnexplained, double testMse, double testUnexplained)
+                                     double validationUnexplained, double testMse, double testUnexplained,
+                                     double trainingAccuracy, double validationAccuracy, double testAccuracy)
 {
-    trainingPartEdit->setText(partText(trainingMse, trainingUnexplained));
-    validationPartEdit->setText(partText(validationMse, validationUnexplained));
-    testPartEdit->setText(partText(testMse, testUnexplained));
+    trainingPartEdit->setText(partText(trainingMse, trainingUnexplained, trainingAccuracy));
+    validationPartEdit->setText(partText(validationMse, validationUnexplained, validationAccuracy));
+    testPartEdit->setText(partText(testMse, testUnexplained, testAccuracy));
 }
 
 void TProgressWindow::onStopOrClose()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QDialog>
 #include <QString>
 
@@ -72,8 +74,13 @@ public:
     // The end of a run: the final iterations and largest error, "Close".
     void EndRun(int iterations, double epochMaxError, const QString& outcome);
     // Fills the fields of the parts; NaN leaves a part's field empty.
+    // A classifier's accuracies (fractions) follow each part's errors; NaN
+    // where there is none.
     void ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
-                        double validationUnexplained, double testMse, double testUnexplained);
+                        double validationUnexplained, double testMse, double testUnexplained,
+                        double trainingAccuracy = kNoAccuracy, double validationAccuracy = kNoAccuracy,
+                        double testAccuracy = kNoAccuracy);
+    static constexpr double kNoAccuracy = std::numeric_limits<double>::quiet_NaN();
 
     void onStopOrClose();
     void onActivate();

@@ -122,7 +122,8 @@ void TTrainingView::Display(const TWindowSummary& summary)
     mse(validationMse_, summary.ValidationMse);
     mse(testMse_, summary.TestMse);
     parts_ = {summary.TrainingMse, summary.TrainingUnexplained, summary.ValidationMse,
-              summary.ValidationUnexplained, summary.TestMse, summary.TestUnexplained};
+              summary.ValidationUnexplained, summary.TestMse, summary.TestUnexplained,
+              summary.TrainingAccuracy, summary.ValidationAccuracy, summary.TestAccuracy};
     keptMaximumTop_ = std::max(keptMaximumTop_, summary.WindowMax);
     otherTop_ = std::max({otherTop_, summary.Average, summary.Deviation});
     last_.Iterations = summary.Iterations;
@@ -149,7 +150,8 @@ void TTrainingView::Flush()
     setNumber(window_.maximumErrorEdit, general(last_.WindowMax));
     setNumber(window_.averageErrorEdit, general(last_.Average));
     setNumber(window_.deviationEdit, general(last_.Deviation));
-    window_.ShowPartErrors(parts_[0], parts_[1], parts_[2], parts_[3], parts_[4], parts_[5]);
+    window_.ShowPartErrors(parts_[0], parts_[1], parts_[2], parts_[3], parts_[4], parts_[5], parts_[6], parts_[7],
+                           parts_[8]);
 
     maximumTop_ = std::max(maximumTop_, keptMaximumTop_);
     keptMaximumTop_ = 0;

@@ -59,7 +59,7 @@ private:
     // Each part's error and unexplained variance at the last window, in the
     // order of TProgressWindow::ShowPartErrors.
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    std::array<double, 6> parts_{kNone, kNone, kNone, kNone, kNone, kNone};
+    std::array<double, 9> parts_{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
     std::vector<bool> shown_;  // the outputList check marks when last_ ended
     QMetaObject::Connection emptied_;
     bool pending_ = false;

@@ -7,6 +7,7 @@
 #include "files/CExport.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
+#include "files/OnnxExport.h"
 #include "platform/gui/Prompts.h"
 #include "workbench/gui/MainWindow.h"
 
@@ -21,6 +22,14 @@ std::string localPath(const QString& name)
 QString inLastFolder(const QString& name)
 {
     return QFileInfo(name).isRelative() ? QDir(LastFolder()).filePath(name) : name;
+}
+
+// An export is offered under the network's own name with the export's extension.
+QString exportName(QString networkName, const QString& extension)
+{
+    if (networkName.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive))
+        networkName.chop(4);
+    return inLastFolder(networkName + extension);
 }
 
 }  // namespace
@@ -188,16 +197,28 @@ void TMainWindow::onExportC()
 {
     if (Training)
         return;
-    QString suggested = FileName;
-    if (suggested.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive))
-        suggested.chop(4);
-    suggested += QStringLiteral(".h");
-    QString name = prompts().saveFileName(inLastFolder(suggested), QStringLiteral("C Header (*.h);;All Files (*)"),
-                                          QStringLiteral("h"), true);
+    QString name = prompts().saveFileName(exportName(FileName, QStringLiteral(".h")),
+                                          QStringLiteral("C Header (*.h);;All Files (*)"), QStringLiteral("h"), true);
     if (name.isEmpty())
         return;
     RememberFolder(name);
     std::string error;
     if (!ExportNetworkAsC(*Net, localPath(name), error))
+        prompts().error(QString::fromStdString(error));
+}
+
+// Offered under the network's own name with the model's extension, asking
+// before replacing a file, like the C export.
+void TMainWindow::onExportOnnx()
+{
+    if (Training)
+        return;
+    QString name = prompts().saveFileName(exportName(FileName, QStringLiteral(".onnx")),
+                                          QStringLiteral("ONNX Model (*.onnx);;All Files (*)"), QStringLiteral("onnx"), true);
+    if (name.isEmpty())
+        return;
+    RememberFolder(name);
+    std::string error;
+    if (!ExportNetworkAsOnnx(*Net, localPath(name), error))
         prompts().error(QString::fromStdString(error));
 }

@@ -219,6 +219,8 @@ void TMainWindow::createMenus()
     saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAsAction = addCommand(file, "saveAsAction", QStringLiteral("Save &as ..."), &TMainWindow::onSaveAs);
     exportCAction = addCommand(file, "exportCAction", QStringLiteral("Export as &C ..."), &TMainWindow::onExportC);
+    exportOnnxAction =
+        addCommand(file, "exportOnnxAction", QStringLiteral("Export as ONN&X ..."), &TMainWindow::onExportOnnx);
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));

@@ -223,7 +223,8 @@ void TMainWindow::RunTraining()
         epochMaxError = record.EpochErrors.empty() ? 0 : record.EpochErrors.back();
         // The network kept, which may be an earlier one than the last window showed.
         progressWindow->ShowPartErrors(record.TrainingMse, record.TrainingUnexplained, record.ValidationMse,
-                                       record.ValidationUnexplained, record.TestMse, record.TestUnexplained);
+                                       record.ValidationUnexplained, record.TestMse, record.TestUnexplained,
+                                       record.TrainingAccuracy, record.ValidationAccuracy, record.TestAccuracy);
         progressWindow->saveRecordButton->setEnabled(true);
     }
     if (!loaded)

@@ -1,0 +1,13 @@
+#include "cli/CliInput.h"
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
+#include "files/OnnxExport.h"
+
+int RunExportOnnx(const std::string& network, const std::string& model)
+{
+    std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(network);
+    std::string error;
+    if (!ExportNetworkAsOnnx(*net, model, error))
+        throw CliError(kExitFailure, error);
+    return kExitOk;
+}

@@ -1,0 +1,237 @@
+#include "files/OnnxExport.h"
+
+#include <set>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Network.h"
+#include "files/FileAccess.h"
+#include "onnx/onnx.pb.h"
+
+namespace {
+
+// Every tensor is double. The engine stores weights, ranges and outputs as
+// double and sums in extended precision, so a float model would differ from
+// it by about 1e-7; onnxruntime's CPU kernels take double for every operator
+// used here, and the model then matches the engine to about 1e-15.
+constexpr auto kTensorType = onnx::TensorProto::DOUBLE;
+
+// The nodes and initializers of one graph. A constant that several nodes use
+// (the Clip bounds) is made once.
+class TGraphBuilder {
+public:
+    explicit TGraphBuilder(onnx::GraphProto& graph) : graph_(graph) {}
+
+    // An initializer: a vector, or a scalar when values has one element and
+    // asScalar is set.
+    std::string Constant(const std::string& name, std::span<const double> values, bool asScalar = false)
+    {
+        if (!made_.insert(name).second)
+            return name;
+        onnx::TensorProto& tensor = *graph_.add_initializer();
+        tensor.set_name(name);
+        tensor.set_data_type(kTensorType);
+        if (!asScalar)
+            tensor.add_dims(std::int64_t(values.size()));
+        tensor.mutable_double_data()->Add(values.begin(), values.end());
+        return name;
+    }
+
+    std::string Scalar(const std::string& name, double value) { return Constant(name, std::span(&value, 1), true); }
+
+    // A neurons x inputs matrix, row-major as the layer keeps it.
+    std::string Matrix(const std::string& name, const TLayer& layer)
+    {
+        onnx::TensorProto& tensor = *graph_.add_initializer();
+        tensor.set_name(name);
+        tensor.set_data_type(kTensorType);
+        tensor.add_dims(layer.NeuronCount());
+        tensor.add_dims(layer.InputCount());
+        tensor.mutable_double_data()->Add(layer.Weights.begin(), layer.Weights.end());
+        return name;
+    }
+
+    // A node of the default domain whose one output is named output.
+    onnx::NodeProto& Node(const std::string& op, std::vector<std::string> inputs, const std::string& output)
+    {
+        onnx::NodeProto& node = *graph_.add_node();
+        node.set_op_type(op);
+        node.set_name(output);
+        for (std::string& input : inputs)
+            node.add_input(std::move(input));
+        node.add_output(output);
+        return node;
+    }
+
+    std::string Apply(const std::string& op, std::vector<std::string> inputs, const std::string& output)
+    {
+        Node(op, std::move(inputs), output);
+        return output;
+    }
+
+private:
+    onnx::GraphProto& graph_;
+    std::set<std::string> made_;
+};
+
+void addIntAttribute(onnx::NodeProto& node, const std::string& name, std::int64_t value)
+{
+    onnx::AttributeProto& attribute = *node.add_attribute();
+    attribute.set_name(name);
+    attribute.set_type(onnx::AttributeProto::INT);
+    attribute.set_i(value);
+}
+
+// A double tensor of rows of width values; the batch dimension is open.
+void describeRows(onnx::ValueInfoProto& info, const std::string& name, int width)
+{
+    info.set_name(name);
+    onnx::TypeProto_Tensor& tensor = *info.mutable_type()->mutable_tensor_type();
+    tensor.set_elem_type(kTensorType);
+    tensor.mutable_shape()->add_dim()->set_dim_param("N");
+    tensor.mutable_shape()->add_dim()->set_dim_value(width);
+}
+
+bool scalesInputs(const TNeuroNet& net)
+{
+    if (net.InputRanges.size() != net.Inputs.size())
+        return false;
+    for (const TRange& range : net.InputRanges)
+        if (range.active())
+            return true;
+    return false;
+}
+
+bool scalesOutputs(const TNeuroNet& net)
+{
+    if (net.LayerCount() == 0 || net.OutputRanges.size() != net.Outputs.size())
+        return false;
+    for (const TRange& range : net.OutputRanges)
+        if (range.active())
+            return true;
+    return false;
+}
+
+// ScaledInput's ((x - Min) * 2) / (Max - Min) - 1, in the same order. An
+// input without an active range gets Min 0, Max - Min 2 and no -1, which
+// leaves it exactly as it was.
+std::string scaleInputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& x)
+{
+    std::vector<double> mins, widths, offsets;
+    for (const TRange& range : net.InputRanges) {
+        mins.push_back(range.active() ? range.Min : 0.0);
+        widths.push_back(range.active() ? range.Max - range.Min : 2.0);
+        offsets.push_back(range.active() ? -1.0 : 0.0);
+    }
+    std::string v = builder.Apply("Sub", {x, builder.Constant("input_min", mins)}, "input_shifted");
+    v = builder.Apply("Mul", {v, builder.Scalar("two", 2.0)}, "input_doubled");
+    v = builder.Apply("Div", {v, builder.Constant("input_width", widths)}, "input_divided");
+    return builder.Apply("Add", {v, builder.Constant("input_offset", offsets)}, "input_scaled");
+}
+
+// ScaledOutput's ((Max - Min) * (y - Low)) / (High - Low) + Min, in the same
+// order, Low and High being where the network maps its targets. An output
+// without an active range gets Low 0, Max - Min 1, High - Low 1 and Min 0,
+// which leave it exactly as it was.
+std::string scaleOutputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& y)
+{
+    const TTargetInterval interval = net.TargetInterval();
+    const double low = static_cast<double>(interval.Low);
+    const double span = static_cast<double>(interval.High - interval.Low);
+    std::vector<double> lows, widths, spans, mins;
+    for (const TRange& range : net.OutputRanges) {
+        lows.push_back(range.active() ? low : 0.0);
+        widths.push_back(range.active() ? range.Max - range.Min : 1.0);
+        spans.push_back(range.active() ? span : 1.0);
+        mins.push_back(range.active() ? range.Min : 0.0);
+    }
+    std::string v = builder.Apply("Sub", {y, builder.Constant("output_low", lows)}, "output_shifted");
+    v = builder.Apply("Mul", {builder.Constant("output_width", widths), v}, "output_stretched");
+    v = builder.Apply("Div", {v, builder.Constant("output_span", spans)}, "output_divided");
+    return builder.Apply("Add", {v, builder.Constant("output_min", mins)}, "output_scaled");
+}
+
+// The activation as ONNX operators applied to x; linear, and a code of no
+// known function (which computes as linear), add nothing.
+std::string activate(TGraphBuilder& builder, TActivation activation, const std::string& x, const std::string& output)
+{
+    switch (activation) {
+    case TActivation::Logistic: return builder.Apply("Sigmoid", {x}, output);
+    case TActivation::Tanh: return builder.Apply("Tanh", {x}, output);
+    case TActivation::Sine: return builder.Apply("Sin", {x}, output);
+    case TActivation::SaturatingLinear:
+        return builder.Apply("Clip", {x, builder.Scalar("zero", 0.0), builder.Scalar("one", 1.0)}, output);
+    case TActivation::SymmetricSaturatingLinear:
+        return builder.Apply("Clip", {x, builder.Scalar("minus_one", -1.0), builder.Scalar("one", 1.0)}, output);
+    case TActivation::PositiveLinear: return builder.Apply("Relu", {x}, output);
+    case TActivation::Softmax: {
+        // Over each row's neurons: the layer's outputs are e^(z_i - max z) / sum_j e^(z_j - max z).
+        onnx::NodeProto& node = builder.Node("Softmax", {x}, output);
+        addIntAttribute(node, "axis", -1);
+        return output;
+    }
+    default: return x;
+    }
+}
+
+std::string addLayer(TGraphBuilder& builder, const TLayer& layer, int k, const std::string& x)
+{
+    const std::string prefix = "layer" + std::to_string(k);
+    // Gemm computes x * W^T + b: the layer keeps W as neurons x inputs.
+    onnx::NodeProto& gemm = builder.Node(
+        "Gemm", {x, builder.Matrix(prefix + "_weights", layer), builder.Constant(prefix + "_bias", layer.Bias)},
+        prefix + "_sum");
+    addIntAttribute(gemm, "transB", 1);
+    return activate(builder, ActivationOf(layer.Params), prefix + "_sum", prefix + "_output");
+}
+
+void addMetadata(onnx::ModelProto& model, const char* key, const std::string& value)
+{
+    onnx::StringStringEntryProto& entry = *model.add_metadata_props();
+    entry.set_key(key);
+    entry.set_value(value);
+}
+
+void buildGraph(onnx::GraphProto& graph, const TNeuroNet& net)
+{
+    graph.set_name("network");
+    describeRows(*graph.add_input(), "input", net.InputCount());
+    TGraphBuilder builder(graph);
+    std::string v = "input";
+    if (scalesInputs(net))
+        v = scaleInputs(builder, net, v);
+    for (int k = 1; k <= net.LayerCount(); ++k)
+        v = addLayer(builder, net.Layer(k), k, v);
+    if (scalesOutputs(net))
+        v = scaleOutputs(builder, net, v);
+    builder.Apply("Identity", {v}, "output");
+    describeRows(*graph.add_output(), "output", net.OutputCount());
+}
+
+}  // namespace
+
+std::string OnnxModelBytes(const TNeuroNet& net)
+{
+    onnx::ModelProto model;
+    model.set_ir_version(kOnnxIrVersion);
+    model.add_opset_import()->set_version(kOnnxOpsetVersion);
+    model.set_producer_name("Corvalith");
+    model.set_producer_version(CORVALITH_VERSION);
+    model.set_doc_string("A multilayer perceptron: input is a batch of rows of the network's inputs in the data's "
+                         "units, output the network's outputs for each row in the same units.");
+    addMetadata(model, kOnnxVersionKey, CORVALITH_VERSION);
+    if (!net.ClassNames.empty())
+        addMetadata(model, kOnnxClassNamesKey, nlohmann::json(net.ClassNames).dump());
+    buildGraph(*model.mutable_graph(), net);
+    return model.SerializeAsString();
+}
+
+bool ExportNetworkAsOnnx(const TNeuroNet& net, const std::string& fileName, std::string& error)
+{
+    const std::string bytes = OnnxModelBytes(net);
+    return WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                               error);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TNeuroNet;
+
+// A network written as one ONNX model, so that any ONNX runtime computes
+// what TNeuroNet::SetInputs followed by Evaluate computes: the input scaling,
+// every layer as a Gemm with its activation, and the output scaling back to
+// the data's units. The model takes "input", a batch of rows of the network's
+// inputs, and gives "output", one row of outputs for each; the batch size is
+// left open ("N").
+//
+// The model is IR version 8 with the default operator set at version 17: the
+// newest both Debian's onnx package (1.12) and current ONNX runtimes accept.
+inline constexpr std::int64_t kOnnxIrVersion = 8;
+inline constexpr std::int64_t kOnnxOpsetVersion = 17;
+
+// The model's metadata keys: the program's version, and the class names
+// (a JSON array, one name per output) when the network classifies.
+inline constexpr const char* kOnnxVersionKey = "corvalith_version";
+inline constexpr const char* kOnnxClassNamesKey = "class_names";
+
+// The serialized model.
+std::string OnnxModelBytes(const TNeuroNet& net);
+
+// Writes the model for net to fileName through a temporary file, as saves
+// do. On failure returns false with the reason in error, and whatever file
+// was there is left as it was.
+bool ExportNetworkAsOnnx(const TNeuroNet& net, const std::string& fileName, std::string& error);

@@ -1,0 +1,84 @@
+#include "analysis/gui/ClassesView.h"
+
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "engine/Network.h"
+
+namespace {
+
+// Outputs equal to the inputs, so each pattern's inputs are its answers.
+TNeuroNet echoNet()
+{
+    TNeuroNet net(2);
+    TLayerParams params;
+    params.WeightInit = params.BiasInit = 1;
+    net.AddLayer(2, params);
+    net.Layer(1).Weights = {1, 0, 0, 1};
+    net.ClassNames = {"good", "faulty"};
+    return net;
+}
+
+TDatasetRows rowsOf(const std::vector<std::array<double, 4>>& patterns)
+{
+    TDatasetRows rows;
+    rows.Header.InputCount = 2;
+    rows.Header.OutputCount = 2;
+    rows.Header.PatternCount = int(patterns.size());
+    for (const auto& p : patterns)
+        rows.Values.insert(rows.Values.end(), p.begin(), p.end());
+    return rows;
+}
+
+}  // namespace
+
+TEST(ClassesView, ConfusionMeasuresAndRocOfTwoClasses)
+{
+    TNeuroNet net = echoNet();
+    // One good part, three faulty ones of which one is called good.
+    const TDatasetRows rows = rowsOf({{0.9, 0.1, 1, 0}, {0.2, 0.8, 0, 1}, {0.6, 0.4, 0, 1}, {0.3, 0.7, 0, 1}});
+    TClassesView view;
+    view.Show(net, rows, net.ClassNames);
+    ASSERT_EQ(view.confusionTable->rowCount(), 2);
+    EXPECT_EQ(view.confusionTable->horizontalHeaderItem(1)->text(), "faulty");
+    EXPECT_EQ(view.confusionTable->verticalHeaderItem(0)->text(), "good");
+    EXPECT_EQ(view.confusionTable->item(0, 0)->text(), "1\n100.0 %");
+    EXPECT_EQ(view.confusionTable->item(1, 0)->text(), "1\n33.3 %");
+    EXPECT_EQ(view.confusionTable->item(1, 1)->text(), "2\n66.7 %");
+    EXPECT_EQ(view.measuresTable->item(0, 0)->text(), "50.0 %");  // precision of good
+    EXPECT_EQ(view.measuresTable->item(1, 1)->text(), "66.7 %");  // recall of faulty
+    EXPECT_EQ(view.measuresTable->item(1, 2)->text(), "80.0 %");  // F1 of faulty: 1 and 2/3
+    EXPECT_EQ(view.summaryLabel->text(), "4 patterns, 75.0 % right (accuracy)");
+    // Every faulty part scores above the good one: the ranking is perfect.
+    EXPECT_EQ(view.rocChart->chart()->title(), "ROC of faulty, area 1.000");
+
+    view.SetSplit(25, 25, 3);
+    EXPECT_EQ(view.partCombo->count(), 4);
+    view.partCombo->setCurrentIndex(3);  // the test part: one pattern
+    EXPECT_TRUE(view.summaryLabel->text().startsWith("1 patterns"));
+}
+
+TEST(ClassesView, ThreeClassesHaveNoRocAndNumbersStandForMissingNames)
+{
+    TNeuroNet net(3);
+    TLayerParams params;
+    params.WeightInit = params.BiasInit = 1;
+    SetActivation(params, TActivation::Softmax);
+    net.AddLayer(3, params);
+    net.Layer(1).Weights = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    TDatasetRows rows;
+    rows.Header.InputCount = 3;
+    rows.Header.OutputCount = 3;
+    rows.Header.PatternCount = 1;
+    rows.Values = {0, 0, 5, 0, 0, 1};
+    TClassesView view;
+    view.Show(net, rows, {});
+    EXPECT_EQ(view.confusionTable->horizontalHeaderItem(2)->text(), "3");
+    EXPECT_EQ(view.confusionTable->item(2, 2)->text(), "1\n100.0 %");
+    EXPECT_TRUE(view.rocChart->isHidden());
+}

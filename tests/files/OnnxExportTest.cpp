@@ -1,0 +1,182 @@
+#include "files/OnnxExport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Network.h"
+#include "onnx/onnx.pb.h"
+#include "tests/files/TestFiles.h"
+
+// What the model holds, read back with the same schema. That the models
+// compute what the engine computes is shown by tests/onnx/check_export.py,
+// which runs them in an ONNX runtime.
+namespace {
+
+onnx::ModelProto modelOf(const TNeuroNet& net)
+{
+    onnx::ModelProto model;
+    EXPECT_TRUE(model.ParseFromString(OnnxModelBytes(net)));
+    return model;
+}
+
+std::vector<std::string> opTypes(const onnx::ModelProto& model)
+{
+    std::vector<std::string> ops;
+    for (const onnx::NodeProto& node : model.graph().node())
+        ops.push_back(node.op_type());
+    return ops;
+}
+
+std::map<std::string, std::vector<double>> initializers(const onnx::ModelProto& model)
+{
+    std::map<std::string, std::vector<double>> values;
+    for (const onnx::TensorProto& tensor : model.graph().initializer()) {
+        EXPECT_EQ(tensor.data_type(), onnx::TensorProto::DOUBLE) << tensor.name();
+        values[tensor.name()].assign(tensor.double_data().begin(), tensor.double_data().end());
+    }
+    return values;
+}
+
+TNeuroNet twoLayers(std::int32_t hiddenCode)
+{
+    TNeuroNet net(2);
+    TLayerParams params;
+    params.Activation = hiddenCode;
+    net.AddLayer(3, params);
+    params.Activation = 0;
+    net.AddLayer(2, params);
+    return net;
+}
+
+TEST(OnnxExport, EachActivationBecomesItsOperators)
+{
+    struct Case {
+        std::int32_t code;
+        std::vector<std::string> ops;  // between the two layers' Gemm
+        std::vector<double> clip;      // the Clip's bounds
+    };
+    const std::vector<Case> cases = {
+        {0, {}, {}},
+        {1, {"Sigmoid"}, {}},
+        {2, {"Tanh"}, {}},
+        {3, {"Sin"}, {}},
+        {4, {"Clip"}, {0, 1}},
+        {5, {"Clip"}, {-1, 1}},
+        {6, {"Relu"}, {}},
+        {7, {"Softmax"}, {}},
+        {42, {}, {}},  // a code of no known function computes as linear
+    };
+    for (const Case& c : cases) {
+        const onnx::ModelProto model = modelOf(twoLayers(c.code));
+        std::vector<std::string> expected = {"Gemm"};
+        expected.insert(expected.end(), c.ops.begin(), c.ops.end());
+        expected.insert(expected.end(), {"Gemm", "Identity"});
+        EXPECT_EQ(opTypes(model), expected) << c.code;
+        if (!c.clip.empty()) {
+            const onnx::NodeProto& clip = model.graph().node(1);
+            const auto values = initializers(model);
+            ASSERT_EQ(clip.input_size(), 3) << c.code;
+            EXPECT_EQ(values.at(clip.input(1)), std::vector<double>{c.clip[0]}) << c.code;
+            EXPECT_EQ(values.at(clip.input(2)), std::vector<double>{c.clip[1]}) << c.code;
+        }
+        if (c.code == 7) {
+            const onnx::NodeProto& softmax = model.graph().node(1);
+            ASSERT_EQ(softmax.attribute_size(), 1);
+            EXPECT_EQ(softmax.attribute(0).name(), "axis");
+            EXPECT_EQ(softmax.attribute(0).i(), -1) << "over each row's neurons";
+        }
+    }
+}
+
+TEST(OnnxExport, LayersGoOutBitForBitWithAnOpenBatchAndTheProgramsVersion)
+{
+    TNeuroNet net = twoLayers(2);
+    net.Layer(1).Weights[1] = 0x1.23456789abcdfp-3;
+    net.Layer(2).Bias[1] = -0x1.fffffffffffffp+1;
+    const onnx::ModelProto model = modelOf(net);
+    EXPECT_EQ(model.ir_version(), kOnnxIrVersion);
+    ASSERT_EQ(model.opset_import_size(), 1);
+    EXPECT_EQ(model.opset_import(0).domain(), "");
+    EXPECT_EQ(model.opset_import(0).version(), kOnnxOpsetVersion);
+    EXPECT_EQ(model.producer_name(), "Corvalith");
+    ASSERT_EQ(model.metadata_props_size(), 1);
+    EXPECT_EQ(model.metadata_props(0).key(), kOnnxVersionKey);
+    EXPECT_EQ(model.metadata_props(0).value(), CORVALITH_VERSION);
+
+    const auto values = initializers(model);
+    for (int k = 1; k <= 2; ++k) {
+        const std::string prefix = "layer" + std::to_string(k);
+        EXPECT_EQ(values.at(prefix + "_weights"), net.Layer(k).Weights) << k;
+        EXPECT_EQ(values.at(prefix + "_bias"), net.Layer(k).Bias) << k;
+    }
+    const onnx::NodeProto& gemm = model.graph().node(0);
+    ASSERT_EQ(gemm.attribute_size(), 1);
+    EXPECT_EQ(gemm.attribute(0).name(), "transB") << "the layer keeps its weights as neurons x inputs";
+    EXPECT_EQ(gemm.attribute(0).i(), 1);
+
+    for (const auto& [info, width] : {std::pair(model.graph().input(0), 2), std::pair(model.graph().output(0), 2)}) {
+        const auto& shape = info.type().tensor_type().shape();
+        EXPECT_EQ(info.type().tensor_type().elem_type(), onnx::TensorProto::DOUBLE);
+        ASSERT_EQ(shape.dim_size(), 2);
+        EXPECT_EQ(shape.dim(0).dim_param(), "N");
+        EXPECT_EQ(shape.dim(1).dim_value(), width);
+    }
+}
+
+TEST(OnnxExport, OnlyActiveRangesScaleAndTheOthersPassUnchanged)
+{
+    TNeuroNet net = twoLayers(1);
+    EXPECT_EQ(opTypes(modelOf(net)).front(), "Gemm") << "no ranges, no scaling";
+    net.InputRanges = {TRange{-2, 6}, TRange{}};
+    net.OutputRanges = {TRange{}, TRange{10, 30}};
+    const onnx::ModelProto model = modelOf(net);
+    EXPECT_EQ(opTypes(model), (std::vector<std::string>{"Sub", "Mul", "Div", "Add", "Gemm", "Sigmoid", "Gemm", "Sub",
+                                                         "Mul", "Div", "Add", "Identity"}));
+    const auto values = initializers(model);
+    EXPECT_EQ(values.at("input_min"), (std::vector<double>{-2, 0}));
+    EXPECT_EQ(values.at("input_width"), (std::vector<double>{8, 2}));
+    EXPECT_EQ(values.at("input_offset"), (std::vector<double>{-1, 0}));
+    EXPECT_EQ(values.at("output_low"), (std::vector<double>{0, -0.9}));
+    EXPECT_EQ(values.at("output_width"), (std::vector<double>{1, 20}));
+    EXPECT_EQ(values.at("output_span"), (std::vector<double>{1, 1.8}));
+    EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 10}));
+
+    // A one-sided output layer maps its targets inside what it reaches.
+    net.Layer(2).Params.Activation = ActivationCode(TActivation::Logistic);
+    const auto oneSided = initializers(modelOf(net));
+    EXPECT_EQ(oneSided.at("output_low"), (std::vector<double>{0, double(net.TargetInterval().Low)}));
+    EXPECT_EQ(oneSided.at("output_span"),
+              (std::vector<double>{1, double(net.TargetInterval().High - net.TargetInterval().Low)}));
+    EXPECT_EQ(oneSided.at("output_low")[1], 0.05);
+
+    // Without layers the network's outputs are its scaled inputs.
+    TNeuroNet empty(2);
+    empty.InputRanges = net.InputRanges;
+    EXPECT_EQ(opTypes(modelOf(empty)), (std::vector<std::string>{"Sub", "Mul", "Div", "Add", "Identity"}));
+}
+
+TEST(OnnxExport, AClassifierNamesItsClassesInTheMetadata)
+{
+    TNeuroNet net = twoLayers(2);
+    net.Layer(2).Params.Activation = ActivationCode(TActivation::Softmax);
+    net.ClassNames = {"setosa", "vers\"icolor, \u00e9"};
+    const onnx::ModelProto model = modelOf(net);
+    ASSERT_EQ(model.metadata_props_size(), 2);
+    EXPECT_EQ(model.metadata_props(1).key(), kOnnxClassNamesKey);
+    EXPECT_EQ(model.metadata_props(1).value(), "[\"setosa\",\"vers\\\"icolor, \u00e9\"]")
+        << "a JSON array, whatever the names hold";
+}
+
+TEST(OnnxExport, AFailedWriteSaysWhyAndLeavesNothing)
+{
+    TempDir dir;
+    std::string error;
+    EXPECT_FALSE(ExportNetworkAsOnnx(twoLayers(0), dir.file("missing/net.onnx"), error));
+    EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
+    EXPECT_TRUE(dir.names().empty());
+}
+
+}  // namespace

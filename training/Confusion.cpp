@@ -1,0 +1,135 @@
+#include "training/Confusion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+double ratio(std::int64_t part, std::int64_t whole)
+{
+    return whole > 0 ? double(part) / double(whole) : kNone;
+}
+
+}  // namespace
+
+int LargestIndex(std::span<const double> values)
+{
+    int best = 0;
+    for (int j = 1; j < int(values.size()); ++j)
+        if (values[std::size_t(j)] > values[std::size_t(best)])
+            best = j;
+    return best;
+}
+
+TConfusion::TConfusion(int classes) : classes_(std::max(classes, 0)), counts_(std::size_t(classes_) * std::size_t(classes_))
+{
+}
+
+void TConfusion::Add(int trueClass, int predictedClass)
+{
+    ++counts_[std::size_t(trueClass) * std::size_t(classes_) + std::size_t(predictedClass)];
+    ++total_;
+}
+
+std::int64_t TConfusion::Count(int trueClass, int predictedClass) const
+{
+    return counts_[std::size_t(trueClass) * std::size_t(classes_) + std::size_t(predictedClass)];
+}
+
+std::int64_t TConfusion::RowTotal(int trueClass) const
+{
+    std::int64_t sum = 0;
+    for (int p = 0; p < classes_; ++p)
+        sum += Count(trueClass, p);
+    return sum;
+}
+
+std::int64_t TConfusion::ColumnTotal(int predictedClass) const
+{
+    std::int64_t sum = 0;
+    for (int t = 0; t < classes_; ++t)
+        sum += Count(t, predictedClass);
+    return sum;
+}
+
+double TConfusion::Accuracy() const
+{
+    std::int64_t right = 0;
+    for (int k = 0; k < classes_; ++k)
+        right += Count(k, k);
+    return ratio(right, total_);
+}
+
+double TConfusion::Precision(int k) const
+{
+    return ratio(Count(k, k), ColumnTotal(k));
+}
+
+double TConfusion::Recall(int k) const
+{
+    return ratio(Count(k, k), RowTotal(k));
+}
+
+double TConfusion::F1(int k) const
+{
+    const double p = Precision(k), r = Recall(k);
+    if (std::isnan(p) || std::isnan(r))
+        return kNone;
+    return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
+}
+
+TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows)
+{
+    TConfusion confusion(net.OutputCount());
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
+        if (net.Evaluate())
+            confusion.Add(LargestIndex(rows.Targets(p)), LargestIndex(net.Outputs));
+    }
+    net.Evaluated = false;
+    return confusion;
+}
+
+double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows)
+{
+    if (rows.PatternCount() == 0)
+        return kNone;
+    const TConfusion confusion = ConfusionOf(net, rows);
+    std::int64_t right = 0;
+    for (int k = 0; k < confusion.Classes(); ++k)
+        right += confusion.Count(k, k);
+    return double(right) / rows.PatternCount();
+}
+
+std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive)
+{
+    const std::size_t n = std::min(scores.size(), positive.size());
+    const auto positives = std::count(positive.begin(), positive.begin() + std::ptrdiff_t(n), true);
+    const auto negatives = std::ptrdiff_t(n) - positives;
+    if (positives == 0 || negatives == 0)
+        return {};
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
+    std::vector<TRocPoint> curve{{0, 0}};
+    std::int64_t truePositives = 0, falsePositives = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        (positive[order[i]] ? truePositives : falsePositives) += 1;
+        if (i + 1 == n || scores[order[i + 1]] != scores[order[i]])
+            curve.push_back({double(falsePositives) / double(negatives), double(truePositives) / double(positives)});
+    }
+    return curve;
+}
+
+double AreaUnderCurve(const std::vector<TRocPoint>& curve)
+{
+    double area = 0;
+    for (std::size_t i = 1; i < curve.size(); ++i)
+        area += (curve[i].FalsePositiveRate - curve[i - 1].FalsePositiveRate)
+                * (curve[i].TruePositiveRate + curve[i - 1].TruePositiveRate) / 2;
+    return curve.empty() ? kNone : area;
+}

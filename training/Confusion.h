@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/Network.h"
+#include "files/DatasetFile.h"
+
+// How a classifier's answers compare with the classes of a dataset. A
+// pattern's class is its largest target and the network's answer its largest
+// output (the first of equal ones), so one-hot targets and probabilities read
+// the same way whatever the scale.
+
+int LargestIndex(std::span<const double> values);
+
+// Counts of patterns by true class (rows) and predicted class (columns).
+class TConfusion {
+public:
+    explicit TConfusion(int classes = 0);
+
+    void Add(int trueClass, int predictedClass);
+    int Classes() const { return classes_; }
+    std::int64_t Count(int trueClass, int predictedClass) const;
+    std::int64_t RowTotal(int trueClass) const;
+    std::int64_t ColumnTotal(int predictedClass) const;
+    std::int64_t Total() const { return total_; }
+
+    // Fractions; NaN where nothing was counted to divide by.
+    double Accuracy() const;
+    double Precision(int k) const;
+    double Recall(int k) const;
+    double F1(int k) const;
+
+private:
+    int classes_;
+    std::int64_t total_ = 0;
+    std::vector<std::int64_t> counts_;
+};
+
+// The network's confusion on rows; an evaluation that overflows counts as no
+// prediction (the pattern is left out). Leaves the network's outputs stale.
+TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows);
+
+// The share of rows the network classifies right; NaN for no rows.
+double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows);
+
+// A point of the receiver operating characteristic: the share of negatives
+// and of positives at or above a threshold.
+struct TRocPoint {
+    double FalsePositiveRate = 0;
+    double TruePositiveRate = 0;
+};
+
+// The curve of scores against whether each is a positive, from (0, 0) to
+// (1, 1), tied scores taken together; empty when either kind is missing.
+std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive);
+
+// The area under the curve, by the trapezoid rule (ties count one half).
+double AreaUnderCurve(const std::vector<TRocPoint>& curve);
