@@ -350,12 +350,29 @@ std::string readRecordFile(const std::string& fileName)
 
 }  // namespace
 
+namespace {
+
+// "3/5": fold 3 of 5; the range is checked with the other settings.
+void readFold(const std::string& text, TTrainingSettings& settings)
+{
+    int fold = 0, folds = 0;
+    char slash = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d %c %d %c", &fold, &slash, &folds, &extra) != 3 || slash != '/')
+        throw CliError(kExitBadArguments, "--fold must be k/K, such as 2/5 (fold 2 of 5), not " + text);
+    settings.Fold = fold;
+    settings.Folds = folds;
+}
+
+}  // namespace
+
 int RunTrain(const TTrainOptions& options)
 {
     // Caught from the start, so an interrupt while the inputs are read still
     // lets the run end with its first epoch and write its outputs.
     const TStopOnSignal stopOnSignal;
     TRunRecord run = options.Run;
+    if (!options.Fold.empty())
+        readFold(options.Fold, run.Settings);
     TRunWishes wishes;
     wishes.Quiet = options.Quiet;
     wishes.KeepEpochErrors = !options.Record.empty() || !options.Log.empty();
