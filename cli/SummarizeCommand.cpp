@@ -49,19 +49,38 @@ TTable runTable(const std::vector<TRunRow>& rows)
     return t;
 }
 
-TTable groupTable(const std::vector<TRunGroup>& groups, const std::string& field)
+std::string fourDigits(double value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.4g", value);
+    return digits;
+}
+
+// Each measure's mean and deviation in columns of their own, or, for people
+// to read, in one cell: "0.0123 ± 0.0045".
+TTable groupTable(const std::vector<TRunGroup>& groups, const std::string& field, bool oneCell)
 {
     TTable t;
     t.Columns = {field, "runs", "runs_without_record"};
     for (int m = 0; m < kMeasureCount; ++m) {
-        t.Columns.push_back(std::string(MeasureName(TRunMeasure(m))) + "_mean");
-        t.Columns.push_back(std::string(MeasureName(TRunMeasure(m))) + "_deviation");
+        const std::string name = MeasureName(TRunMeasure(m));
+        if (oneCell)
+            t.Columns.push_back(name);
+        else
+            t.Columns.insert(t.Columns.end(), {name + "_mean", name + "_deviation"});
     }
     for (const TRunGroup& g : groups) {
         std::vector<TCell> cells = {text(g.Key), number(g.Runs), number(g.WithoutRecord)};
-        for (int m = 0; m < kMeasureCount; ++m) {
-            cells.push_back(number(g.Mean[std::size_t(m)]));
-            cells.push_back(number(g.Deviation[std::size_t(m)]));
+        for (std::size_t m = 0; m < kMeasureCount; ++m) {
+            if (!oneCell) {
+                cells.push_back(number(g.Mean[m]));
+                cells.push_back(number(g.Deviation[m]));
+            } else if (std::isnan(g.Mean[m])) {
+                cells.push_back(text(""));
+            } else {
+                cells.push_back(text(fourDigits(g.Mean[m])
+                                     + (std::isnan(g.Deviation[m]) ? "" : " ± " + fourDigits(g.Deviation[m]))));
+            }
         }
         t.Rows.push_back(std::move(cells));
     }
@@ -117,9 +136,7 @@ std::string markdown(const TTable& t)
                 escaped += ch == '|' ? std::string("\\|") : std::string(1, ch);
             return escaped;
         }
-        char digits[32];
-        std::snprintf(digits, sizeof digits, "%.4g", c.Number);
-        return std::string(digits);
+        return fourDigits(c.Number);
     };
     std::string out = "|", rule = "|";
     for (std::size_t i : shown) {
@@ -175,7 +192,9 @@ int RunSummarize(const TSummarizeOptions& options)
     TTable table;
     try {
         rows = readRows(options.Inputs);
-        table = options.GroupBy.empty() ? runTable(rows) : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy);
+        table = options.GroupBy.empty()
+                    ? runTable(rows)
+                    : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
     } catch (const std::invalid_argument& e) {
         throw CliError(kExitBadArguments, e.what());
     } catch (const std::runtime_error& e) {
