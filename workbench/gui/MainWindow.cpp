@@ -145,6 +145,7 @@ QString TMainWindow::changeName(void (TMainWindow::*handler)())
     static const Named named[] = {
         {&TMainWindow::onNew, "New"},
         {&TMainWindow::onOpen, "Open"},
+        {&TMainWindow::onOpenSweepSummary, "Open"},
         {&TMainWindow::onReload, "Reload"},
         {&TMainWindow::onAddLayer, "Add layer"},
         {&TMainWindow::onLayerParameters, "Layer parameters"},
@@ -219,6 +220,8 @@ void TMainWindow::createMenus()
     saveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     saveAsAction = addCommand(file, "saveAsAction", QStringLiteral("Save &as ..."), &TMainWindow::onSaveAs);
     exportCAction = addCommand(file, "exportCAction", QStringLiteral("Export as &C ..."), &TMainWindow::onExportC);
+    openSweepSummaryAction = addCommand(file, "openSweepSummaryAction", QStringLiteral("Open s&weep summary ..."),
+                                        &TMainWindow::onOpenSweepSummary);
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));

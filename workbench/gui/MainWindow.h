@@ -65,6 +65,7 @@ public:
     QAction* saveAction;
     QAction* saveAsAction;
     QAction* exportCAction;
+    QAction* openSweepSummaryAction;
     QAction* exitAction;
     // Menu "&Edit" with its "&View" submenu.
     QAction* addLayerAction;
@@ -132,6 +133,7 @@ public:
     void onSave();
     void onSaveAs();
     void onExportC();
+    void onOpenSweepSummary();
     void onExit();
     void onAddLayer();
     void onUndo();
