@@ -88,6 +88,10 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
     c->add_option("--fold", o.Fold,
                   "k/K: cross-validation, fold k of K (from the split seed) held out as the test part; leave --test at 0");
+    c->add_option("--folds", o.Folds,
+                  "K: k-fold cross-validation, K runs from the same network, each holding one fold out as its test part; "
+                  "each output is named for its fold (net-fold1.crv, ...), and the errors' mean and deviation over the "
+                  "folds end the summary");
 }
 
 void addNew(CLI::App& app, TNewOptions& o)

@@ -113,6 +113,39 @@ TEST(Sweep, RunsEveryCombinationOnceReplaysExactlyAndResumesWhereItStopped)
         << r.out;
 }
 
+TEST(Sweep, TrainFoldsGivesEachFoldsNetworkAsTheSweepDoesAndTheirErrorsOverTheFolds)
+{
+    TempDir dir;
+    const std::string out = dir.file("out");
+    ASSERT_EQ(cli("sweep " + q(writeSpec(dir, R"(["1-3-1"])")) + " --out " + q(out)).status, 0);
+    ASSERT_EQ(cli("new 1-3-1 --seed 2 --out " + q(dir.file("start.crv"))).status, 0);
+    const Result r = cli("train " + q(dir.file("start.crv")) + " " + q(kSine) + " --algorithm 3 --iterations 40 --seed 3"
+                         + " --folds 2 --out " + q(dir.file("net.crv")) + " --record " + q(dir.file("run.json")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Fold 2 of 2: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Over 2 folds, mean squared error (mean +- deviation): training "), std::string::npos) << r.out;
+    for (int fold : {1, 2}) {
+        const std::string run = out + "/runs/1-3-1_tanh-linear_rprop_w2_s3_f" + std::to_string(fold) + "of2";
+        EXPECT_EQ(readAll(dir.file("net-fold" + std::to_string(fold) + ".crv")), readAll(run + "/network.crv")) << fold;
+        EXPECT_TRUE(fs::exists(dir.file("run-fold" + std::to_string(fold) + ".json")));
+    }
+    const struct {
+        const char* options;
+        const char* message;
+    } refused[] = {{"--folds 1", "--folds must be a whole number from 2"},
+                   {"--folds 2 --fold 1/2", "leave --fold out"},
+                   {"--folds 2 --record -", "name files, not -"},
+                   {"--fold 3/2", "--fold must be k/K with K from 2"},
+                   {"--fold 1/2 --test 10", "leave the test part at 0"},
+                   {"--fold one", "--fold must be k/K, such as 2/5"}};
+    for (const auto& c : refused) {
+        const Result bad = cli("train " + q(dir.file("start.crv")) + " " + q(kSine) + " --out " + q(dir.file("x.crv")) + " "
+                               + c.options);
+        EXPECT_EQ(bad.status, 2) << c.options;
+        EXPECT_NE(bad.out.find(c.message), std::string::npos) << c.options << "\n" << bad.out;
+    }
+}
+
 TEST(Sweep, AFailedRunIsListedAndTheOthersRun)
 {
     TempDir dir;

@@ -85,7 +85,8 @@ TEST_F(Shell, StartsWithAOneInputNetworkAndTheFixedLayout)
 TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
 {
     EXPECT_EQ(actionTexts(menuNamed(*form, "&File")),
-              QStringList({"&New", "&Open ...", "&Save ... ", "Save &as ...", "Export as &C ...", "-", "&Exit"}));
+              QStringList({"&New", "&Open ...", "&Save ... ", "Save &as ...", "Export as &C ...", "Open s&weep summary ...",
+                           "-", "&Exit"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
               QStringList({"&Undo", "&Redo", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
                            "&View", "-", "&Training data ..."}));
