@@ -1,11 +1,12 @@
 #include "cli/SweepPlan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -179,6 +180,9 @@ TSweepSpec ReadSweepSpec(const std::string& fileName)
     const std::filesystem::path data = r.Text(spec["data"], "data");
     const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
     s.Data = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(s.Data, missing))
+        r.Refuse("\"data\": " + s.Data + " is not a file");
     if (spec.contains("outputs"))
         s.Outputs = int(r.Whole(spec["outputs"], "outputs", 1, 1024));
     for (const json& shape : r.List(spec, "shapes", nullptr)) {
@@ -260,12 +264,11 @@ std::string trainCommand(const std::string& program, const TSweepSpec& spec, con
 std::vector<TSweepRun> PlanSweep(const TSweepSpec& spec, const std::string& folder, const std::string& program)
 {
     std::vector<TSweepRun> runs;
-    const std::vector<int> folds = spec.Folds > 0 ? [&] {
-        std::vector<int> all;
-        for (int k = 1; k <= spec.Folds; ++k)
-            all.push_back(k);
-        return all;
-    }() : std::vector<int>{0};
+    std::vector<int> folds = {0};  // 0: the run has no folds
+    if (spec.Folds > 0) {
+        folds.resize(std::size_t(spec.Folds));
+        std::iota(folds.begin(), folds.end(), 1);
+    }
     for (const std::string& shape : spec.Shapes)
         for (const auto& [hidden, output] : spec.Activations)
             for (const TSweepAlgorithm& algorithm : spec.Algorithms)

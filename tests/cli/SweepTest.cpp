@@ -204,10 +204,14 @@ TEST(Sweep, ASpecThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"folds\": 3, \"test\": 10}", "cannot go together"},
         {"{\"data\": \"x.csv\", \"shape\": [\"1-2-1\"]}", "\"shape\" is not a key of a sweep"},
         {"{\"data\": ", "not JSON"},
+        {"{\"data\": \"missing.csv\", \"shapes\": [\"1-2-1\"]}", "missing.csv is not a file"},
     };
     for (const auto& c : cases) {
         TempDir dir;
-        std::ofstream(dir.file("spec.json")) << c.spec;
+        std::string spec = c.spec;
+        if (const std::size_t at = spec.find("x.csv"); at != std::string::npos)
+            spec.replace(at, 5, kSine);  // data that is there, so that what is wrong is the rest
+        std::ofstream(dir.file("spec.json")) << spec;
         const Result r = cli("sweep " + q(dir.file("spec.json")) + " --out " + q(dir.file("out")));
         EXPECT_EQ(r.status, 3) << c.spec << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.spec << "\n" << r.out;
