@@ -40,8 +40,10 @@ start=$(seconds)
 jobs=$(calc "$(seconds) - $start")
 
 # The runs' own training time, from their records.
-training=$("$cli" summarize "$work/one" --format json | python3 -c \
-  'import json, sys; print(sum(r["cpu_seconds"] for r in json.load(sys.stdin)))')
+trainingCpu() { "$cli" summarize "$1" --format json | python3 -c \
+  'import json, sys; print(sum(r["cpu_seconds"] for r in json.load(sys.stdin)))'; }
+training=$(trainingCpu "$work/one")
+trainingJobs=$(trainingCpu "$work/jobs")
 runs=$(wc -l < "$work/one/runs.txt")
 for f in "$work"/one/runs/*/network.crv; do cmp "$f" "$work/jobs/runs/$(basename "$(dirname "$f")")/network.crv"; done
 printf 'runs: %d, training CPU time of all runs: %.2f s (%.3f s a run)\n' "$runs" "$training" "$(calc "$training / $runs")"
@@ -50,3 +52,6 @@ printf 'one after another: %.2f s wall, %.2f s CPU; beyond training a run costs 
 printf ' and %.3f s wall (%.1f %%)\n' "$(calc "($oneByOne - $training) / $runs")" "$(calc "100 * ($oneByOne - $training) / $training")"
 printf 'sweep --jobs 2:    %.2f s wall, %.2f times as fast; the networks are the same bytes\n' "$jobs" \
   "$(calc "$oneByOne / $jobs")"
+# Two runs at once on cores that share a unit train slower each: this says how much.
+printf 'the --jobs 2 runs trained in %.2f s CPU, %.2f times the runs one after another\n' "$trainingJobs" \
+  "$(calc "$trainingJobs / $training")"
