@@ -36,3 +36,21 @@ struct TConvertOptions {
     int Outputs = 1;  // the text's target columns
 };
 int RunConvert(const TConvertOptions& options);
+
+// Many runs from a spec file: the manifest, then the runs themselves.
+struct TSweepOptions {
+    std::string Spec, Out;
+    int Jobs = 0;  // 0: one per core
+    bool PlanOnly = false;
+    bool Slurm = false;  // write a job array script instead of running
+};
+int RunSweep(const TSweepOptions& options);
+
+// One table of many run records.
+struct TSummarizeOptions {
+    std::vector<std::string> Inputs;  // sweep folders and record files
+    std::string Format = "csv";
+    std::string GroupBy;  // empty: a row per run
+    std::string Out;      // empty: the standard output
+};
+int RunSummarize(const TSummarizeOptions& options);

@@ -11,6 +11,7 @@ enum ExitCode : int {
     kExitBadInput = 3,      // a network or dataset that cannot be read or used
     kExitUnstable = 4,      // a run or an evaluation overflowed
     kExitNotReproduced = 5, // a replay gave another network
+    kExitRunFailed = 6,     // a run of a sweep failed; the others ran
 };
 
 // Ends a command with a message for standard error and an exit status.

@@ -361,12 +361,28 @@ std::string readRecordFile(const std::string& fileName)
 
 }  // namespace
 
-int RunTrain(const TTrainOptions& options)
+namespace {
+
+// "3/5": fold 3 of 5; the range is checked with the other settings.
+void readFold(const std::string& text, TTrainingSettings& settings)
+{
+    int fold = 0, folds = 0;
+    char slash = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d %c %d %c", &fold, &slash, &folds, &extra) != 3 || slash != '/')
+        throw CliError(kExitBadArguments, "--fold must be k/K, such as 2/5 (fold 2 of 5), not " + text);
+    settings.Fold = fold;
+    settings.Folds = folds;
+}
+
+// One run; what it left is in record.
+int trainOnce(const TTrainOptions& options, TRunRecord& record)
 {
     // Caught from the start, so an interrupt while the inputs are read still
     // lets the run end with its first epoch and write its outputs.
     const TStopOnSignal stopOnSignal;
     TRunRecord run = options.Run;
+    if (!options.Fold.empty())
+        readFold(options.Fold, run.Settings);
     TRunWishes wishes;
     wishes.Quiet = options.Quiet;
     wishes.KeepEpochErrors = !options.Record.empty() || !options.Log.empty();
@@ -388,7 +404,88 @@ int RunTrain(const TTrainOptions& options)
         std::fputs(summary(t.Record).c_str(), standardOutputTaken ? stderr : stdout);
     if (t.Overflowed)
         std::fputs("Overflow while evaluating the outputs!\n", stderr);
+    record = t.Record;
     return t.Record.StopState == kUnstable ? kExitUnstable : kExitOk;
+}
+
+
+// name with "-fold3" before its extension: net.crv, net-fold3.crv.
+std::string foldFileName(const std::string& name, int fold)
+{
+    if (name.empty())
+        return name;
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : name.size();
+    return name.substr(0, at) + "-fold" + std::to_string(fold) + name.substr(at);
+}
+
+std::string meanAndDeviation(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    const double mean = sum / double(values.size());
+    double squares = 0;
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g +- %.4g", mean, std::sqrt(squares / double(values.size() - 1)));
+    return text;
+}
+
+// Every fold in turn, each run's outputs named for its fold, then each
+// part's error over the folds.
+int trainFolds(const TTrainOptions& options)
+{
+    if (options.Folds < 2 || options.Folds > kMaxFolds)
+        throw CliError(kExitBadArguments, "--folds must be a whole number from 2 to " + std::to_string(kMaxFolds));
+    if (!options.Fold.empty())
+        throw CliError(kExitBadArguments, "--folds runs every fold: leave --fold out");
+    for (const std::string* output : {&options.Out, &options.Record, &options.Log})
+        if (*output == "-")
+            throw CliError(kExitBadArguments, "--folds writes a file for each fold: name files, not -");
+    int status = kExitOk;
+    std::vector<double> errors[3];
+    for (int k = 1; k <= options.Folds; ++k) {
+        TTrainOptions one = options;
+        one.Folds = 0;
+        one.Fold = std::to_string(k) + "/" + std::to_string(options.Folds);
+        one.Out = foldFileName(options.Out, k);
+        one.Record = foldFileName(options.Record, k);
+        one.Log = foldFileName(options.Log, k);
+        if (!options.Quiet)
+            std::printf("Fold %d of %d: ", k, options.Folds);
+        std::fflush(stdout);
+        TRunRecord record;
+        if (trainOnce(one, record) != kExitOk)
+            status = kExitUnstable;
+        const double measured[] = {record.TrainingMse, record.ValidationMse, record.TestMse};
+        for (int part = 0; part < 3; ++part)
+            if (!std::isnan(measured[part]))
+                errors[part].push_back(measured[part]);
+        if (record.StopState == kStoppedByUser)
+            return status;
+    }
+    if (!options.Quiet) {
+        std::string text = "Over " + std::to_string(options.Folds) + " folds, mean squared error (mean +- deviation)";
+        const char* names[] = {"training", "validation", "test"};
+        for (int part = 0; part < 3; ++part)
+            if (errors[part].size() > 1)
+                text += std::string(part ? ", " : ": ") + names[part] + " " + meanAndDeviation(errors[part]);
+        std::puts((text + ".").c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunTrain(const TTrainOptions& options)
+{
+    if (options.Folds != 0)
+        return trainFolds(options);
+    TRunRecord record;
+    return trainOnce(options, record);
 }
 
 int RunReplay(const TReplayOptions& options)

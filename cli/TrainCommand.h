@@ -9,6 +9,8 @@
 // What train and replay read from the command line.
 struct TTrainOptions {
     std::string Network, Data, Out, Log, Record, ValidationFile, TestFile;
+    std::string Fold;  // "k/K": hold fold k of K out as the test part
+    int Folds = 0;     // above 0: every fold in turn, K runs
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
     bool Quiet = false;
     TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults

@@ -92,6 +92,12 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "error as CSV (- for the standard output)");
     c->add_option("--record", o.Record, "Write the run record (JSON) to replay the run (- for the standard output)");
     c->add_flag("--quiet", o.Quiet, "No progress line and no summary");
+    c->add_option("--fold", o.Fold,
+                  "k/K: cross-validation, fold k of K (from the split seed) held out as the test part; leave --test at 0");
+    c->add_option("--folds", o.Folds,
+                  "K: k-fold cross-validation, K runs from the same network, each holding one fold out as its test part; "
+                  "each output is named for its fold (net-fold1.crv, ...), and the errors' mean and deviation over the "
+                  "folds end the summary");
 }
 
 void addNew(CLI::App& app, TNewOptions& o)
@@ -127,6 +133,32 @@ void addReplay(CLI::App& app, TReplayOptions& o)
     c->add_flag("--quiet", o.Quiet, "No progress line");
 }
 
+void addSweep(CLI::App& app, TSweepOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "sweep", "Make and train every network a spec file asks for, each run a line of FOLDER/runs.txt that any "
+                 "scheduler can run; runs already done are not run again");
+    c->add_option("spec", o.Spec, "The sweep (JSON; see the README's \"Many runs\")")->required();
+    c->add_option("--out", o.Out, "Folder of the manifest and of every run's files")->required();
+    c->add_option("--jobs", o.Jobs, "Runs at once (default: one per core)")->check(CLI::Range(1, 4096));
+    c->add_flag("--plan-only", o.PlanOnly, "Write the manifest and run nothing");
+    c->add_flag("--slurm", o.Slurm, "Also write FOLDER/sweep.sbatch, a Slurm job array of the runs, and run nothing");
+}
+
+void addSummarize(CLI::App& app, TSummarizeOptions& o)
+{
+    CLI::App* c = app.add_subcommand("summarize", "One table of many runs: of sweep folders or of run records");
+    c->add_option("inputs", o.Inputs, "Sweep folders and run records (JSON)")->required();
+    c->add_option("--format", o.Format, "csv, markdown or json")
+        ->check(CLI::IsMember({"csv", "markdown", "json"}))
+        ->capture_default_str();
+    c->add_option("--group-by", o.GroupBy,
+                  "shape, activations or algorithm: one row per value, each measure's mean and deviation over the "
+                  "other factors, best first by the validation error (else the training error)")
+        ->check(CLI::IsMember({"shape", "activations", "algorithm"}));
+    c->add_option("--out", o.Out, "Write to this file instead of the standard output");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -154,6 +186,10 @@ int main(int argc, char** argv)
         "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
     exportOnnx->add_option("network", onnxNetwork, "Network file (.crv)")->required();
     exportOnnx->add_option("model", onnxModel, "Model to write (.onnx)")->required();
+    TSweepOptions sweep;
+    addSweep(app, sweep);
+    TSummarizeOptions summarize;
+    addSummarize(app, summarize);
 
     TConvertOptions convert;
     CLI::App* convertCommand = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
@@ -179,6 +215,10 @@ int main(int argc, char** argv)
             return RunEvaluate(evaluate);
         if (app.got_subcommand("new"))
             return RunNew(made);
+        if (app.got_subcommand("sweep"))
+            return RunSweep(sweep);
+        if (app.got_subcommand("summarize"))
+            return RunSummarize(summarize);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
         if (app.got_subcommand("export-onnx"))

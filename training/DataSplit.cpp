@@ -36,6 +36,22 @@ int partSize(int patterns, double percent, const char* name)
     return std::max(1, int(std::floor(patterns * percent / 100 + 0.5)));
 }
 
+std::vector<int> shuffled(int patterns, std::uint32_t seed)
+{
+    std::vector<int> order(std::size_t(std::max(patterns, 0)));
+    std::iota(order.begin(), order.end(), 0);
+    TSplitGenerator generator(seed);
+    for (int i = patterns - 1; i > 0; --i)
+        std::swap(order[std::size_t(i)], order[generator.Below(std::uint32_t(i) + 1)]);
+    return order;
+}
+
+void sortParts(TSplitIndices& split)
+{
+    for (std::vector<int>* part : {&split.Training, &split.Validation, &split.Test})
+        std::sort(part->begin(), part->end());
+}
+
 }  // namespace
 
 TSplitIndices SplitIndices(int patterns, double validationPercent, double testPercent, std::uint32_t seed)
@@ -46,17 +62,36 @@ TSplitIndices SplitIndices(int patterns, double validationPercent, double testPe
         throw std::runtime_error("The validation and test parts (" + std::to_string(validation) + " and "
                                  + std::to_string(test) + " of " + std::to_string(patterns)
                                  + " patterns) leave no pattern to train on");
-    std::vector<int> order(std::size_t(std::max(patterns, 0)));
-    std::iota(order.begin(), order.end(), 0);
-    TSplitGenerator generator(seed);
-    for (int i = patterns - 1; i > 0; --i)
-        std::swap(order[std::size_t(i)], order[generator.Below(std::uint32_t(i) + 1)]);
+    const std::vector<int> order = shuffled(patterns, seed);
     TSplitIndices split;
     split.Validation.assign(order.begin(), order.begin() + validation);
     split.Test.assign(order.begin() + validation, order.begin() + validation + test);
     split.Training.assign(order.begin() + validation + test, order.end());
-    for (std::vector<int>* part : {&split.Training, &split.Validation, &split.Test})
-        std::sort(part->begin(), part->end());
+    sortParts(split);
+    return split;
+}
+
+TSplitIndices FoldSplitIndices(int patterns, double validationPercent, int folds, int fold, std::uint32_t seed)
+{
+    if (folds < 2 || fold < 1 || fold > folds)
+        throw std::runtime_error("Fold " + std::to_string(fold) + " of " + std::to_string(folds)
+                                 + ": there must be at least 2 folds, and the fold one of them");
+    if (patterns < folds)
+        throw std::runtime_error(std::to_string(folds) + " folds need at least as many patterns; the dataset has "
+                                 + std::to_string(patterns));
+    const std::vector<int> order = shuffled(patterns, seed);
+    TSplitIndices split;
+    std::vector<int> rest;
+    for (int i = 0; i < patterns; ++i)
+        (i % folds == fold - 1 ? split.Test : rest).push_back(order[std::size_t(i)]);
+    const int validation = partSize(patterns, validationPercent, "validation");
+    if (validation >= int(rest.size()))
+        throw std::runtime_error("The validation part (" + std::to_string(validation) + " of "
+                                 + std::to_string(patterns) + " patterns) leaves no pattern of fold "
+                                 + std::to_string(fold) + "'s training part to train on");
+    split.Validation.assign(rest.begin(), rest.begin() + validation);
+    split.Training.assign(rest.begin() + validation, rest.end());
+    sortParts(split);
     return split;
 }
 
@@ -76,7 +111,11 @@ TDatasetRows SelectRows(const TDatasetRows& rows, const std::vector<int>& patter
 
 TDataSplit SplitDataset(const TDatasetRows& rows, double validationPercent, double testPercent, std::uint32_t seed)
 {
-    const TSplitIndices indices = SplitIndices(rows.PatternCount(), validationPercent, testPercent, seed);
+    return SplitDataset(rows, SplitIndices(rows.PatternCount(), validationPercent, testPercent, seed));
+}
+
+TDataSplit SplitDataset(const TDatasetRows& rows, const TSplitIndices& indices)
+{
     TDataSplit split;
     split.Training = SelectRows(rows, indices.Training);
     split.Validation = SelectRows(rows, indices.Validation);

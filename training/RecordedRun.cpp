@@ -1,5 +1,7 @@
 #include "training/RecordedRun.h"
 
+#include <ctime>
+
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/Confusion.h"
@@ -44,6 +46,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     };
     if (listeners.Started)
         listeners.Started(run);
+    const std::clock_t cpuStart = std::clock();
     run.Run(
         stopState, listeners.Pump, listeners.Display ? listeners.Display : [](const TWindowSummary&) {},
         [&] {
@@ -54,6 +57,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     // An epoch that overflowed ends the run before its end is heard.
     if (recorded < run.Iterations())
         recordEpoch();
+    record.CpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     record.Epochs = run.Iterations();
     record.StopState = stopState;
     record.Outcome = RunOutcomeText(run, stopState);

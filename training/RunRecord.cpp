@@ -36,7 +36,7 @@ double numberOf(const json& value)
 json settingsJson(const TRunRecord& r)
 {
     const TTrainingSettings& s = r.Settings;
-    return {
+    json settings = {
         {"algorithm", AlgorithmCode(s.Algorithm)},
         {"algorithmName", AlgorithmName(s.Algorithm)},
         {"speed", r.Speed},
@@ -65,6 +65,12 @@ json settingsJson(const TRunRecord& r)
         {"threads", s.Threads},
         {"targetUnexplainedPercent", s.TargetUnexplained},
     };
+    // Records of runs without folds stay as they were.
+    if (s.Folds > 0) {
+        settings["folds"] = s.Folds;
+        settings["fold"] = s.Fold;
+    }
+    return settings;
 }
 
 // A record is read as strictly as the command line reads its options: a
@@ -170,6 +176,10 @@ void readSettings(const json& j, TRunRecord& r)
     // Any count of threads gives the same network; the record says which ran.
     s.Threads = j.contains("threads") ? intOf(j, "threads") : 0;
     s.TargetUnexplained = j.contains("targetUnexplainedPercent") ? realOf(j, "targetUnexplainedPercent") : 0;
+    if (j.contains("folds") || j.contains("fold")) {
+        s.Folds = int(wholeOf(j, "folds", 2, kMaxFolds));
+        s.Fold = int(wholeOf(j, "fold", 1, s.Folds));
+    }
 }
 
 void readResult(const json& out, TRunRecord& r)
@@ -192,6 +202,7 @@ void readResult(const json& out, TRunRecord& r)
     r.ValidationAccuracy = optional("validationAccuracy");
     r.TestAccuracy = optional("testAccuracy");
     r.ResultSha256 = textOf(out, "networkSha256");
+    r.CpuSeconds = optional("cpuSeconds");
     const json& errors = member(out, "epochMaxErrors");
     if (!errors.is_array())
         refuse("epochMaxErrors", "is not a list");
@@ -253,6 +264,7 @@ std::string RunRecordJson(const TRunRecord& r)
           {"validationAccuracy", numberOrNull(r.ValidationAccuracy)},
           {"testAccuracy", numberOrNull(r.TestAccuracy)},
           {"networkSha256", r.ResultSha256},
+          {"cpuSeconds", numberOrNull(r.CpuSeconds)},
           {"epochMaxErrors", json::array()}}},
     };
     // The list of every epoch's error is written straight into the text: as

@@ -51,6 +51,9 @@ struct TRunRecord {
     double TestAccuracy = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> EpochErrors;  // each epoch's largest relative error, in order
     std::string ResultSha256;         // the network file the run left
+    // The processor time of the run, every thread's, from its first epoch
+    // to its last; NaN in records of older versions. Not part of what replays.
+    double CpuSeconds = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The record as JSON; every number is written so that it reads back exactly.

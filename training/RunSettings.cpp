@@ -62,6 +62,15 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
         if (!inRange(rule))
             return TSettingProblem{rule.option, rule.setting,
                                    std::string(" must be ") + rule.range + ", not " + ShortestText(rule.value)};
+    if (s.Folds != 0 || s.Fold != 0) {
+        const std::string given = std::to_string(s.Fold) + "/" + std::to_string(s.Folds);
+        if (s.Folds < 2 || s.Folds > kMaxFolds || s.Fold < 1 || s.Fold > s.Folds)
+            return TSettingProblem{"--fold", "Fold",
+                                   " must be k/K with K from 2 to " + std::to_string(kMaxFolds) + " and k from 1 to K, not "
+                                       + given};
+        if (s.TestPercent != 0)
+            return TSettingProblem{"--fold", "Fold", " takes the test part from the fold: leave the test part at 0"};
+    }
     return std::nullopt;
 }
 

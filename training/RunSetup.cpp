@@ -1,5 +1,7 @@
 #include "training/RunSetup.h"
 
+#include <stdexcept>
+
 #include "training/DataSplit.h"
 
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
@@ -7,8 +9,13 @@ TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrain
 {
     const bool ownValidation = validationFile.PatternCount() > 0;
     const bool ownTest = testFile.PatternCount() > 0;
-    TDataSplit split = SplitDataset(rows, ownValidation ? 0 : settings.ValidationPercent,
-                                    ownTest ? 0 : settings.TestPercent, settings.SplitSeed);
+    if (settings.Folds > 0 && ownTest)
+        throw std::runtime_error("A run on a fold takes its test part from the fold, not from a test file");
+    const double validation = ownValidation ? 0 : settings.ValidationPercent;
+    TDataSplit split = settings.Folds > 0
+                           ? SplitDataset(rows, FoldSplitIndices(rows.PatternCount(), validation, settings.Folds,
+                                                                 settings.Fold, settings.SplitSeed))
+                           : SplitDataset(rows, validation, ownTest ? 0 : settings.TestPercent, settings.SplitSeed);
     TRunParts parts{std::move(split.Training), ownValidation ? std::move(validationFile) : std::move(split.Validation),
                     ownTest ? std::move(testFile) : std::move(split.Test)};
     SetRangesFromData(net, parts.Training);

@@ -185,6 +185,9 @@ void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int 
 // hundreds before a rise is more than a pause.
 int DefaultValidationFailures(TAlgorithm algorithm);
 
+// The most folds a cross-validated run may be cut into.
+inline constexpr int kMaxFolds = 1000;
+
 struct TTrainingSettings {
     TTrainingSettings(TAlgorithm algorithm = TAlgorithm::ErrorBackPropagation, int maxIterations = 1000000, double acceptableError = 1, int buffer = 250)
         : Algorithm(algorithm), MaxIterations(maxIterations), AcceptableError(acceptableError), Buffer(buffer)
@@ -202,6 +205,10 @@ struct TTrainingSettings {
     double ValidationPercent = 0;
     double TestPercent = 0;
     std::uint32_t SplitSeed = 1;
+    // K-fold cross-validation: with Folds above 0 the test part is fold Fold
+    // (1 to Folds) of the patterns (FoldSplitIndices) and TestPercent is 0.
+    int Folds = 0;
+    int Fold = 0;
     // An epoch whose validation error is not below the best so far is a
     // failure; this many in a row stop the run. 0: DefaultValidationFailures.
     int MaxValidationFailures = 0;

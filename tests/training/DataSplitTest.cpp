@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <vector>
 
 #include "training/SmallNets.h"
 
@@ -95,6 +97,45 @@ TEST(DataSplit, RowsFollowTheIndicesAndNoSplitKeepsTheDataset)
     EXPECT_EQ(none.Training.Values, rows.Values);
     EXPECT_EQ(none.Validation.PatternCount(), 0);
     EXPECT_EQ(none.Test.PatternCount(), 0);
+}
+
+TEST(DataSplit, TheFoldsOfOneSeedTestEveryPatternOnceWithTheValidationPartFromTheRest)
+{
+    for (int folds : {2, 3, 7}) {
+        SCOPED_TRACE(folds);
+        std::vector<int> tested;
+        for (int fold = 1; fold <= folds; ++fold) {
+            const TSplitIndices s = FoldSplitIndices(23, 20, folds, fold, 11);
+            EXPECT_EQ(s.Validation.size(), 5u);  // a fifth of all 23, rounded
+            const std::size_t expected = std::size_t(23 / folds + (fold <= 23 % folds ? 1 : 0));
+            EXPECT_EQ(s.Test.size(), expected);
+            EXPECT_EQ(s.Training.size() + s.Validation.size() + s.Test.size(), 23u);
+            for (int p : s.Test)
+                EXPECT_EQ(std::count(s.Validation.begin(), s.Validation.end(), p)
+                              + std::count(s.Training.begin(), s.Training.end(), p),
+                          0);
+            tested.insert(tested.end(), s.Test.begin(), s.Test.end());
+            EXPECT_EQ(FoldSplitIndices(23, 20, folds, fold, 11).Test, s.Test);  // the seed decides
+        }
+        std::sort(tested.begin(), tested.end());
+        std::vector<int> every(23);
+        for (int p = 0; p < 23; ++p)
+            every[std::size_t(p)] = p;
+        EXPECT_EQ(tested, every);
+    }
+    EXPECT_NE(FoldSplitIndices(23, 0, 3, 1, 11).Test, FoldSplitIndices(23, 0, 3, 1, 12).Test);
+}
+
+TEST(DataSplit, FoldsThatLeaveNothingToTrainOnAreRefused)
+{
+    const struct {
+        int patterns;
+        double validation;
+        int folds, fold;
+    } cases[] = {{10, 0, 1, 1}, {10, 0, 3, 4}, {10, 0, 3, 0}, {2, 0, 3, 1}, {10, 60, 2, 1}};
+    for (const auto& c : cases)
+        EXPECT_THROW(FoldSplitIndices(c.patterns, c.validation, c.folds, c.fold, 1), std::runtime_error)
+            << c.patterns << " " << c.validation << " " << c.folds << " " << c.fold;
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "files/NetFile.h"
 #include "files/OnnxExport.h"
 #include "platform/gui/Prompts.h"
+#include "training/RunSummary.h"
 #include "workbench/gui/MainWindow.h"
+#include "workbench/gui/SweepSummaryDialog.h"
 
 namespace {
 
@@ -188,6 +190,33 @@ void TMainWindow::onReload()
         ReadNetFile(FileName);
     else
         open();
+}
+
+// A sweep is opened by its manifest, runs.txt, whose folder holds the runs; a
+// run record alone is a table of one row.
+void TMainWindow::onOpenSweepSummary()
+{
+    if (Training)
+        return;
+    const QString name = prompts().openFileName(
+        QStringLiteral("Sweep manifest (runs.txt);;Run records (*.json);;All Files (*)"), LastFolder());
+    if (name.isEmpty())
+        return;
+    RememberFolder(name);
+    const QFileInfo file(name);
+    std::vector<TRunRow> rows;
+    if (file.suffix().compare(QStringLiteral("json"), Qt::CaseInsensitive) == 0)
+        rows.push_back(ReadRecordRow(localPath(file.absoluteFilePath())));
+    else
+        rows = ReadSweepRows(localPath(file.absolutePath()));
+    if (rows.empty()) {
+        prompts().information(QStringLiteral("%1 holds no runs yet").arg(file.absolutePath()));
+        return;
+    }
+    TSweepSummaryDialog dialog(std::move(rows), this);
+    if (!prompts().runModal(dialog) || dialog.ChosenNetwork().isEmpty() || !maySetNetworkAside())
+        return;
+    ReadNetFile(dialog.ChosenNetwork());
 }
 
 // The save dialog offers the network's own name with the header's extension

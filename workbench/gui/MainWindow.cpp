@@ -145,6 +145,7 @@ QString TMainWindow::changeName(void (TMainWindow::*handler)())
     static const Named named[] = {
         {&TMainWindow::onNew, "New"},
         {&TMainWindow::onOpen, "Open"},
+        {&TMainWindow::onOpenSweepSummary, "Open"},
         {&TMainWindow::onReload, "Reload"},
         {&TMainWindow::onAddLayer, "Add layer"},
         {&TMainWindow::onLayerParameters, "Layer parameters"},
@@ -221,6 +222,8 @@ void TMainWindow::createMenus()
     exportCAction = addCommand(file, "exportCAction", QStringLiteral("Export as &C ..."), &TMainWindow::onExportC);
     exportOnnxAction =
         addCommand(file, "exportOnnxAction", QStringLiteral("Export as ONN&X ..."), &TMainWindow::onExportOnnx);
+    openSweepSummaryAction = addCommand(file, "openSweepSummaryAction", QStringLiteral("Open s&weep summary ..."),
+                                        &TMainWindow::onOpenSweepSummary);
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));

@@ -66,6 +66,7 @@ public:
     QAction* saveAsAction;
     QAction* exportCAction;
     QAction* exportOnnxAction;
+    QAction* openSweepSummaryAction;
     QAction* exitAction;
     // Menu "&Edit" with its "&View" submenu.
     QAction* addLayerAction;
@@ -134,6 +135,7 @@ public:
     void onSaveAs();
     void onExportC();
     void onExportOnnx();
+    void onOpenSweepSummary();
     void onExit();
     void onAddLayer();
     void onUndo();

@@ -1,0 +1,207 @@
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/CliOutput.h"
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
+#include "data/NumberText.h"
+#include "training/RunSummary.h"
+
+using nlohmann::json;
+
+namespace {
+
+// A cell: text, or a number (NaN: empty) that JSON keeps as a number.
+struct TCell {
+    std::string Text;
+    double Number = std::numeric_limits<double>::quiet_NaN();
+    bool IsNumber = false;
+};
+
+TCell text(const std::string& value) { return {value, 0, false}; }
+TCell number(double value) { return {{}, value, true}; }
+
+struct TTable {
+    std::vector<std::string> Columns;
+    std::vector<std::vector<TCell>> Rows;
+};
+
+TTable runTable(const std::vector<TRunRow>& rows)
+{
+    TTable t;
+    t.Columns = {"run", "shape", "hidden", "output", "algorithm", "weight_seed", "split_seed", "fold", "stop_reason"};
+    for (int m = 0; m < kMeasureCount; ++m)
+        t.Columns.push_back(MeasureName(TRunMeasure(m)));
+    for (const TRunRow& r : rows) {
+        std::vector<TCell> cells = {text(r.Name),       text(r.Shape),     text(r.Hidden),
+                                    text(r.Output),     text(r.Algorithm), text(r.WeightSeed),
+                                    text(r.SplitSeed),
+                                    text(r.Folds > 0 ? std::to_string(r.Fold) + "/" + std::to_string(r.Folds) : ""),
+                                    text(r.Outcome)};
+        for (double value : r.Measures)
+            cells.push_back(number(value));
+        t.Rows.push_back(std::move(cells));
+    }
+    return t;
+}
+
+std::string fourDigits(double value)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.4g", value);
+    return digits;
+}
+
+// Each measure's mean and deviation in columns of their own, or, for people
+// to read, in one cell: "0.0123 ± 0.0045".
+TTable groupTable(const std::vector<TRunGroup>& groups, const std::string& field, bool oneCell)
+{
+    TTable t;
+    t.Columns = {field, "runs", "runs_without_record"};
+    for (int m = 0; m < kMeasureCount; ++m) {
+        const std::string name = MeasureName(TRunMeasure(m));
+        if (oneCell)
+            t.Columns.push_back(name);
+        else
+            t.Columns.insert(t.Columns.end(), {name + "_mean", name + "_deviation"});
+    }
+    for (const TRunGroup& g : groups) {
+        std::vector<TCell> cells = {text(g.Key), number(g.Runs), number(g.WithoutRecord)};
+        for (std::size_t m = 0; m < kMeasureCount; ++m) {
+            if (!oneCell) {
+                cells.push_back(number(g.Mean[m]));
+                cells.push_back(number(g.Deviation[m]));
+            } else if (std::isnan(g.Mean[m])) {
+                cells.push_back(text(""));
+            } else {
+                cells.push_back(text(fourDigits(g.Mean[m])
+                                     + (std::isnan(g.Deviation[m]) ? "" : " ± " + fourDigits(g.Deviation[m]))));
+            }
+        }
+        t.Rows.push_back(std::move(cells));
+    }
+    return t;
+}
+
+// Every digit, so a script reads back the record's numbers.
+std::string cellText(const TCell& c)
+{
+    if (!c.IsNumber)
+        return c.Text;
+    return std::isnan(c.Number) ? std::string() : ShortestText(c.Number);
+}
+
+std::string csvField(const std::string& value)
+{
+    if (value.find_first_of(",\"\n") == std::string::npos)
+        return value;
+    std::string quoted = "\"";
+    for (char c : value)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string csv(const TTable& t)
+{
+    std::string out;
+    for (std::size_t i = 0; i < t.Columns.size(); ++i)
+        out += (i ? "," : "") + t.Columns[i];
+    out += "\n";
+    for (const auto& row : t.Rows) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            out += (i ? "," : "") + csvField(cellText(row[i]));
+        out += "\n";
+    }
+    return out;
+}
+
+// Four digits read at a glance; columns no row fills are left out.
+std::string markdown(const TTable& t)
+{
+    std::vector<std::size_t> shown;
+    for (std::size_t i = 0; i < t.Columns.size(); ++i)
+        for (const auto& row : t.Rows)
+            if (!cellText(row[i]).empty()) {
+                shown.push_back(i);
+                break;
+            }
+    const auto cell = [](const TCell& c) {
+        if (!c.IsNumber || std::isnan(c.Number)) {
+            std::string escaped;
+            for (char ch : cellText(c))
+                escaped += ch == '|' ? std::string("\\|") : std::string(1, ch);
+            return escaped;
+        }
+        return fourDigits(c.Number);
+    };
+    std::string out = "|", rule = "|";
+    for (std::size_t i : shown) {
+        out += " " + t.Columns[i] + " |";
+        rule += "---|";
+    }
+    out += "\n" + rule + "\n";
+    for (const auto& row : t.Rows) {
+        out += "|";
+        for (std::size_t i : shown)
+            out += " " + cell(row[i]) + " |";
+        out += "\n";
+    }
+    return out;
+}
+
+std::string jsonText(const TTable& t)
+{
+    json rows = json::array();
+    for (const auto& row : t.Rows) {
+        json object = json::object();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const TCell& c = row[i];
+            object[t.Columns[i]] = c.IsNumber ? (std::isnan(c.Number) ? json(nullptr) : json(c.Number)) : json(c.Text);
+        }
+        rows.push_back(std::move(object));
+    }
+    return rows.dump(2) + "\n";
+}
+
+std::vector<TRunRow> readRows(const std::vector<std::string>& inputs)
+{
+    std::vector<TRunRow> rows;
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (std::filesystem::is_directory(input, error)) {
+            std::vector<TRunRow> more = ReadSweepRows(input);
+            rows.insert(rows.end(), more.begin(), more.end());
+        } else if (std::filesystem::exists(input, error)) {
+            rows.push_back(ReadRecordRow(input));
+        } else {
+            throw CliError(kExitBadInput, input + ": no such sweep folder or run record");
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+int RunSummarize(const TSummarizeOptions& options)
+{
+    std::vector<TRunRow> rows;
+    TTable table;
+    try {
+        rows = readRows(options.Inputs);
+        table = options.GroupBy.empty()
+                    ? runTable(rows)
+                    : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
+    } catch (const std::invalid_argument& e) {
+        throw CliError(kExitBadArguments, e.what());
+    } catch (const std::runtime_error& e) {
+        throw CliError(kExitBadInput, e.what());
+    }
+    const std::string& f = options.Format;
+    const std::string out = f == "markdown" ? markdown(table) : f == "json" ? jsonText(table) : csv(table);
+    WriteResult(options.Out, out);
+    return kExitOk;
+}

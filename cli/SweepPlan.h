@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A sweep: the runs a spec file asks for, every combination of its shapes,
+// activations, algorithms, weight seeds, split seeds and folds, each run a
+// shell command line of its own (new, then train with a record) so that any
+// scheduler can run it.
+
+struct TSweepAlgorithm {
+    int Code = 3;
+    std::string Label;  // names the runs and the summary's rows
+    // train's options without their "--", with their values as text.
+    std::vector<std::pair<std::string, std::string>> Options;
+};
+
+struct TSweepSpec {
+    std::string Data;  // absolute
+    int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
+    std::vector<std::string> Shapes;
+    std::vector<std::pair<std::string, std::string>> Activations;  // hidden, output
+    std::vector<TSweepAlgorithm> Algorithms;
+    std::vector<std::uint32_t> WeightSeeds, SplitSeeds;
+    int Folds = 0;  // 0: no cross-validation
+    std::string Validation, Test;  // percents as text; empty: train's default
+};
+
+// Reads a spec file (JSON); names a relative data path from the spec's
+// folder. Throws CliError (exit 3) saying what is wrong.
+TSweepSpec ReadSweepSpec(const std::string& fileName);
+
+struct TSweepRun {
+    std::string Name;  // its folder under runs/
+    std::string Shape, Hidden, Output, Algorithm;
+    int AlgorithmCode = 3;
+    std::uint32_t WeightSeed = 1, SplitSeed = 1;
+    int Fold = 0, Folds = 0;
+    std::string Folder, Network, Record;  // absolute paths of its outputs
+    std::string Command;                  // one shell line
+};
+
+// Every run of the spec, with its outputs inside folder (absolute), the
+// lines calling program (absolute).
+std::vector<TSweepRun> PlanSweep(const TSweepSpec& spec, const std::string& folder, const std::string& program);
+
+// What sweep writes beside each run's outputs, so a summary can name the
+// factors a record alone does not hold (the activations, the weight seed).
+std::string SweepRunJson(const TSweepRun& run);
+
+// The text quoted for a POSIX shell.
+std::string ShellQuoted(const std::string& text);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <limits>
+#include <string>
+#include <vector>
+
+// The table of many runs: one row per run record, with the factors a sweep
+// wrote beside it (run.json: the activations, the weight seed), and the
+// same rows grouped, each measure's mean and deviation over the group.
+
+// The numbers of a row, in the order of the tables' columns.
+enum TRunMeasure {
+    kEpochsMeasure,
+    kCpuSeconds,
+    kTrainingMse,
+    kValidationMse,
+    kTestMse,
+    kTrainingUnexplained,
+    kValidationUnexplained,
+    kTestUnexplained,
+    kTrainingAccuracy,
+    kValidationAccuracy,
+    kTestAccuracy,
+    kMeasureCount
+};
+
+// The column name of a measure: "validation_mse".
+const char* MeasureName(TRunMeasure measure);
+
+struct TRunRow {
+    std::string Name;  // the run's folder, or the record's file name
+    std::string Shape, Hidden, Output, Algorithm;
+    std::string WeightSeed, SplitSeed;  // text: empty where neither record nor run.json says
+    int Fold = 0, Folds = 0;            // 0: no cross-validation
+    std::string Outcome;                // the record's, or why there is none
+    bool HasRecord = false;
+    std::string Record, Network;        // files; Network empty when the run left none beside the record
+    std::array<double, kMeasureCount> Measures;
+
+    TRunRow() { Measures.fill(std::numeric_limits<double>::quiet_NaN()); }
+};
+
+// The rows of a sweep's folder (every runs/NAME/ folder holding run.json,
+// in name order), or of one record file, with run.json beside it when it is
+// there. A run without a readable record is a row saying why. Throws
+// std::runtime_error when the folder or file cannot be read at all.
+std::vector<TRunRow> ReadSweepRows(const std::string& folder);
+TRunRow ReadRecordRow(const std::string& recordFile);
+
+struct TRunGroup {
+    std::string Key;
+    int Runs = 0;
+    int WithoutRecord = 0;
+    std::array<double, kMeasureCount> Mean, Deviation;  // sample deviation; NaN under two values
+};
+
+// Rows grouped by the value of field ("shape", "activations", "algorithm"),
+// best first: by the mean validation error when any group has one, else by
+// the training error; groups without either last.
+std::vector<TRunGroup> GroupRuns(const std::vector<TRunRow>& rows, const std::string& field);
+
+// The key of a row for field; throws std::invalid_argument for another field.
+std::string GroupKey(const TRunRow& row, const std::string& field);
+
+// Rows best first by their validation error, else their training error.
+void SortBestFirst(std::vector<TRunRow>& rows);
