@@ -117,6 +117,7 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& ne
         }
         if (!loaded)
             throw CliError(kExitBadInput, data.Name + ": holds no pattern");
+        AdoptClassNames(net, rows);
     } catch (const CliError&) {
         throw;
     } catch (const std::exception& e) {

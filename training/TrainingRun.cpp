@@ -157,6 +157,12 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
     return LoadValidationOrTestSet(fileName, net, rows) && net.BeginTraining();
 }
 
+void AdoptClassNames(TNeuroNet& net, const TDatasetRows& rows)
+{
+    if (net.ClassNames.empty() && rows.ClassNames.size() == std::size_t(net.OutputCount()))
+        net.ClassNames = rows.ClassNames;
+}
+
 TRange ColumnRange(const TDatasetRows& rows, TColumns columns, int column)
 {
     TRange range;

@@ -62,6 +62,9 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
 // raises an error naming the file and the reason.
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows);
 
+// A network without class names takes the data's, when they name its outputs.
+void AdoptClassNames(TNeuroNet& net, const TDatasetRows& rows);
+
 // A separate validation or test dataset: read and checked as the training
 // set is, without touching the network.
 bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, TDatasetRows& rows);

@@ -151,13 +151,18 @@ TRunRecord recordOf(const TTrainingSetupDialog& dialog, TDataEditor& editor, con
     if (dialog.useEditorCheck->isChecked()) {
         std::vector<std::uint8_t> bytes;
         std::string reason;
-        if (EncodeDataset(editor.InputMatrix(), editor.OutputMatrix(), bytes, reason))
+        if (EncodeDataset(editor.InputMatrix(), editor.OutputMatrix(), bytes, reason, editor.ClassNames()))
             record.DataSha256 = Sha256Hex(bytes);
     } else {
         record.DataSha256 = fileHash(dialog.datasetFileEdit->text());
-        // Text is replayed with the network's outputs as its last columns.
-        if (IsTextDatasetName(dialog.datasetFileEdit->text().toStdString()))
-            record.DataOutputs = net.OutputCount();
+        // Text is replayed with the columns that hold the network's outputs
+        // as its last ones: one for a column of class labels.
+        const std::string fileName = dialog.datasetFileEdit->text().toStdString();
+        TTextTable table;
+        std::string error;
+        if (IsTextDatasetName(fileName))
+            record.DataOutputs = ReadTextTable(fileName, table, error) ? NetworkOutputColumns(table, net.OutputCount())
+                                                                       : net.OutputCount();
     }
     record.ValidationFileSha256 = fileHash(dialog.validationFileEdit->text());
     record.TestFileSha256 = fileHash(dialog.testFileEdit->text());
@@ -191,6 +196,10 @@ void TMainWindow::RunTraining()
     const bool loaded = dialog.useEditorCheck->isChecked()
                             ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
                             : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
+    if (loaded && dialog.useEditorCheck->isChecked())
+        TrainData.ClassNames = dataEditor->ClassNames();
+    if (loaded)
+        AdoptClassNames(*Net, TrainData);
     int iterations = 0;
     double epochMaxError = 0;
     QString outcome;
