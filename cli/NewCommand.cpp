@@ -33,6 +33,8 @@ int RunNew(const TNewOptions& options)
     if (!ParseShape(options.Shape, shape.Sizes, reason))
         throw CliError(kExitBadArguments, reason);
     shape.Hidden = activationNamed("--hidden", options.Hidden);
+    if (shape.Hidden == TActivation::Softmax && shape.Sizes.size() > 2)
+        throw CliError(kExitBadArguments, "--hidden softmax: softmax can only be the output layer's activation");
     shape.Output = activationNamed("--output", options.Output);
     requireRange("--weight-range", options.WeightRange);
     shape.WeightFrom = options.WeightRange[0];

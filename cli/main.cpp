@@ -109,7 +109,7 @@ void addNew(CLI::App& app, TNewOptions& o)
     c->add_option("--hidden", o.Hidden,
                   "Activation of the hidden layers: linear, logistic, tanh, sine, satlin, symsatlin or relu")
         ->capture_default_str();
-    c->add_option("--output", o.Output, "Activation of the output layer, from the same names")->capture_default_str();
+    c->add_option("--output", o.Output, "Activation of the output layer, from the same names or softmax (a classifier)")->capture_default_str();
     c->add_option("--seed", o.Seed,
                   "Seed of the starting weights: the same seed gives the same network, bit for bit (default: the clock)");
     c->add_option("--weight-range", o.WeightRange, "The range the starting weights are drawn from")
