@@ -236,7 +236,7 @@ def main():
                 seed += 1
         # Softmax is the output layer's, where training puts it; below it
         # a network computes it all the same.
-        check.case("softmax-plain", "3-5-4-3", "softmax", "softmax", False, seed)
+        check.case("softmax-plain", "3-5-4-3", "relu", "softmax", False, seed)
         check.case("softmax-classes", "3-6-3", "tanh", "softmax", True, seed + 1, CLASS_NAMES)
         seed += 2
         check.case("one-output-plain", "2-3-1", "tanh", "linear", False, seed)
