@@ -234,8 +234,7 @@ def main():
                 check.case(f"{activation}-{'scaled' if scaled else 'plain'}", "3-5-4-2", activation, activation,
                            scaled, seed)
                 seed += 1
-        # Softmax is the output layer's, where training puts it; below it
-        # a network computes it all the same.
+        # Softmax is the output layer's, the only place a network takes it.
         check.case("softmax-plain", "3-5-4-3", "relu", "softmax", False, seed)
         check.case("softmax-classes", "3-6-3", "tanh", "softmax", True, seed + 1, CLASS_NAMES)
         seed += 2
