@@ -13,18 +13,18 @@ trap 'rm -rf "$work"' EXIT
 echo "Ran on: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) cores, $("$cli" --version)"
 awk 'BEGIN { print "x1,x2,y"; for (i = 0; i < 2000; i++) { a = (i % 50) / 49; b = ((i * 37) % 2000) / 1999;
              printf "%.6f,%.6f,%.6f\n", a, b, sin(3 * a) * cos(2 * b) + 0.5 * a * b } }' > "$work/data.csv"
-cat > "$work/spec.json" << SPEC
+cat > "$work/sweep.json" << SWEEP
 {"data": "data.csv", "shapes": ["2-4-1", "2-8-1", "2-16-1"],
  "algorithms": [{"algorithm": "rprop", "iterations": 3000, "validation-failures": 1000000}],
  "weightSeeds": [1, 2, 3, 4], "splitSeeds": [1], "folds": 3}
-SPEC
+SWEEP
 
 seconds() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
 # User and system time of this shell's finished children, in seconds; times
 # runs in this shell itself, as a subshell has children of its own.
 childCpu() { times > "$work/times"; tail -n 1 "$work/times" | awk '{ gsub(/[ms]/, " "); print $1 * 60 + $2 + $3 * 60 + $4 }'; }
-"$cli" sweep "$work/spec.json" --out "$work/one" --plan-only > /dev/null
+"$cli" sweep "$work/sweep.json" --out "$work/one" --plan-only > /dev/null
 # Wall time, and the CPU time of every process the lines started (a busy
 # machine stretches the first, not the second).
 start=$(seconds)
@@ -36,7 +36,7 @@ childCpu > "$work/cpu"
 linesCpu=$(calc "$(cat "$work/cpu") - $cpuBefore")
 
 start=$(seconds)
-"$cli" sweep "$work/spec.json" --out "$work/jobs" --jobs 2 > /dev/null
+"$cli" sweep "$work/sweep.json" --out "$work/jobs" --jobs 2 > /dev/null
 jobs=$(calc "$(seconds) - $start")
 
 # The runs' own training time, from their records.

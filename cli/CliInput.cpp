@@ -8,6 +8,7 @@
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
+#include "training/TrainingRun.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void splitTable(const std::string& fileName, const TTextTable& table, int output
                  + " for its " + std::to_string(table.ColumnCount) + " columns");
     std::string reason;
     if (!SplitTextTable(table, outputs, inputs, targets, classNames, reason, knownClasses))
-        badInput(fileName + ": " + reason + (OutputClassColumn(table, outputs) ? " (--outputs 1)" : ""));
+        badInput(fileName + ": " + reason + (outputs != 1 && OutputClassColumn(table, outputs) ? " (--outputs 1)" : ""));
 }
 
 }  // namespace
@@ -115,5 +116,7 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
         badInput(fileName + " - " + IncompatibleSizesText(h.InputCount, h.OutputCount, net.InputCount(), net.OutputCount()));
     if (const std::string message = NonFiniteValueMessage(patterns.Rows); !message.empty())
         badInput(fileName + ": " + message);
+    if (const std::string problem = ClassNamesProblem(patterns.Rows, net); !problem.empty())
+        badInput(fileName + ": " + problem);
     return patterns;
 }

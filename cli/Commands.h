@@ -37,9 +37,9 @@ struct TConvertOptions {
 };
 int RunConvert(const TConvertOptions& options);
 
-// Many runs from a spec file: the manifest, then the runs themselves.
+// Many runs from a sweep file: the manifest, then the runs themselves.
 struct TSweepOptions {
-    std::string Spec, Out;
+    std::string Design, Out;
     int Jobs = 0;  // 0: one per core
     bool PlanOnly = false;
     bool Slurm = false;  // write a job array script instead of running

@@ -36,6 +36,8 @@ int RunNew(const TNewOptions& options)
     if (shape.Hidden == TActivation::Softmax && shape.Sizes.size() > 2)
         throw CliError(kExitBadArguments, "--hidden softmax: softmax can only be the output layer's activation");
     shape.Output = activationNamed("--output", options.Output);
+    if (shape.Output == TActivation::Softmax && shape.Sizes.back() < 2)
+        throw CliError(kExitBadArguments, "--output softmax needs an output for each class, two or more");
     requireRange("--weight-range", options.WeightRange);
     shape.WeightFrom = options.WeightRange[0];
     shape.WeightTo = options.WeightRange[1];

@@ -18,6 +18,8 @@
 #include "cli/SweepPlan.h"
 #include "training/RunRecord.h"
 
+#include <nlohmann/json.hpp>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -36,12 +38,28 @@ std::string thisProgram()
     return error ? std::string("corvalith-cli") : self.string();
 }
 
-// A run is done when its record reads back as a run that was not stopped
-// half-way, and its network is there beside it.
+std::string fileText(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The run's folder was planned with this very command: a sweep file changed
+// since (another setting, another split) makes its runs anew.
+bool plannedAlike(const TSweepRun& run)
+{
+    const nlohmann::json planned = nlohmann::json::parse(fileText(run.Folder + "/run.json"), nullptr, false);
+    return planned.is_object() && planned.value("command", std::string()) == run.Command;
+}
+
+// A run is done when it was planned as it is now, its record reads back as a
+// run that was not stopped half-way, and its network is there beside it.
 bool isDone(const TSweepRun& run)
 {
     std::ifstream in(run.Record, std::ios::binary);
-    if (!in || !fs::exists(run.Network))
+    if (!in || !fs::exists(run.Network) || !plannedAlike(run))
         return false;
     std::ostringstream text;
     text << in.rdbuf();
@@ -66,10 +84,11 @@ std::string slurmScript(const std::string& folder, std::size_t runs)
            "#SBATCH --array=0-" + std::to_string(runs - 1) + "\n"
            "#SBATCH --ntasks=1\n"
            "#SBATCH --cpus-per-task=1\n"
-           "#SBATCH --output=" + folder + "/slurm-%A_%a.out\n"
-           "# Task i runs line i + 1 of runs.txt.\n"
+           "#SBATCH --output=/dev/null\n"
+           "# Task i runs line i + 1 of runs.txt; its output goes beside the script, by\n"
+           "# the shell, as a directive cannot quote a folder with blanks in its name.\n"
            "line=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" " + ShellQuoted(folder + "/runs.txt") + ")\n"
-           "exec /bin/sh -c \"$line\"\n";
+           "exec /bin/sh -c \"$line\" > " + ShellQuoted(folder) + "/slurm-\"$SLURM_ARRAY_JOB_ID\"_\"$SLURM_ARRAY_TASK_ID\".out 2>&1\n";
 }
 
 void writePlan(const std::vector<TSweepRun>& runs, const std::string& folder, bool slurm)
@@ -159,14 +178,17 @@ std::vector<const TSweepRun*> runAll(const std::vector<const TSweepRun*>& todo, 
 
 int RunSweep(const TSweepOptions& options)
 {
-    const TSweepSpec spec = ReadSweepSpec(options.Spec);
+    const TSweepDesign design = ReadSweepDesign(options.Design);
     std::error_code error;
     fs::create_directories(options.Out, error);
     if (error || !fs::is_directory(options.Out))
         throw CliError(kExitFailure, "Cannot make the folder " + options.Out
                                          + (error ? ": " + error.message() : std::string(": a file has that name")));
     const std::string folder = fs::canonical(options.Out).string();
-    const std::vector<TSweepRun> runs = PlanSweep(spec, folder, thisProgram());
+    const std::vector<TSweepRun> runs = PlanSweep(design, folder, thisProgram());
+    std::vector<char> done;
+    for (const TSweepRun& run : runs)
+        done.push_back(isDone(run));
     writePlan(runs, folder, options.Slurm);
     std::printf("%zu runs in %s/runs.txt\n", runs.size(), folder.c_str());
     if (options.Slurm)
@@ -175,9 +197,9 @@ int RunSweep(const TSweepOptions& options)
         return kExitOk;
 
     std::vector<const TSweepRun*> todo;
-    for (const TSweepRun& run : runs)
-        if (!isDone(run))
-            todo.push_back(&run);
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (!done[r])
+            todo.push_back(&runs[r]);
     if (todo.size() < runs.size())
         std::printf("%zu runs already done, %zu to run\n", runs.size() - todo.size(), todo.size());
     std::fflush(stdout);

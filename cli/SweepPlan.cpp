@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-// train's options an algorithm of a spec may set; the split, the fold, the
+// train's options an algorithm of a design may set; the split, the fold, the
 // files and the threads are the sweep's own.
 const std::set<std::string> kAlgorithmOptions = {
     "speed", "momentum", "iterations", "acceptable-error", "target-unexplained", "buffer", "validation-failures",
@@ -35,9 +35,9 @@ std::string shortName(int code)
     return names[code];
 }
 
-class TSpecReader {
+class TDesignReader {
 public:
-    explicit TSpecReader(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit TDesignReader(std::string fileName) : fileName_(std::move(fileName)) {}
 
     [[noreturn]] void Refuse(const std::string& what) const
     {
@@ -72,9 +72,9 @@ public:
     }
 
     // A list of at least one entry; a single value stands for a list of it.
-    std::vector<json> List(const json& spec, const std::string& key, const json& byDefault) const
+    std::vector<json> List(const json& design, const std::string& key, const json& byDefault) const
     {
-        const json value = spec.contains(key) ? spec[key] : byDefault;
+        const json value = design.contains(key) ? design[key] : byDefault;
         if (value.is_null())
             Refuse("\"" + key + "\" is missing");
         std::vector<json> items = value.is_array() ? value.get<std::vector<json>>() : std::vector<json>{value};
@@ -87,7 +87,7 @@ private:
     std::string fileName_;
 };
 
-TSweepAlgorithm readAlgorithm(const TSpecReader& r, const json& j)
+TSweepAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
 {
     TSweepAlgorithm a;
     const json& code = j.is_object() ? (j.contains("algorithm") ? j["algorithm"] : json(3)) : j;
@@ -123,7 +123,7 @@ TSweepAlgorithm readAlgorithm(const TSpecReader& r, const json& j)
     return a;
 }
 
-std::pair<std::string, std::string> readActivations(const TSpecReader& r, const json& j)
+std::pair<std::string, std::string> readActivations(const TDesignReader& r, const json& j)
 {
     if (!j.is_object())
         r.Refuse("each of \"activations\" must be an object such as {\"hidden\": \"tanh\", \"output\": \"linear\"}");
@@ -133,86 +133,92 @@ std::pair<std::string, std::string> readActivations(const TSpecReader& r, const 
             r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + key + "\"");
         const std::string name = r.Text(value, key);
         if (!ActivationFromName(name))
-            r.Refuse("\"" + name + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin or relu");
+            r.Refuse("\"" + name + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin, relu, or "
+                     "softmax for the output");
         (key == "hidden" ? named.first : named.second) = name;
     }
     return named;
 }
 
-void checkKeys(const TSpecReader& r, const json& spec)
+void checkKeys(const TDesignReader& r, const json& design)
 {
     static const std::set<std::string> known = {"data", "outputs", "shapes", "activations", "algorithms",
                                                 "weightSeeds", "splitSeeds", "folds", "validation", "test"};
-    for (const auto& item : spec.items())
+    for (const auto& item : design.items())
         if (!known.count(item.key()))
             r.Refuse("\"" + item.key() + "\" is not a key of a sweep (see the README's \"Many runs\")");
 }
 
-std::vector<std::uint32_t> readSeeds(const TSpecReader& r, const json& spec, const std::string& key)
+std::vector<std::uint32_t> readSeeds(const TDesignReader& r, const json& design, const std::string& key)
 {
     std::vector<std::uint32_t> seeds;
-    for (const json& seed : r.List(spec, key, json::array({1})))
+    for (const json& seed : r.List(design, key, json::array({1}))) {
         seeds.push_back(std::uint32_t(r.Whole(seed, key, 0, UINT32_MAX)));
+        if (std::count(seeds.begin(), seeds.end(), seeds.back()) > 1)
+            r.Refuse("\"" + key + "\" names " + std::to_string(seeds.back()) + " twice: the runs would be the same");
+    }
     return seeds;
 }
 
 }  // namespace
 
-TSweepSpec ReadSweepSpec(const std::string& fileName)
+TSweepDesign ReadSweepDesign(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         throw CliError(kExitBadInput, fileName + ": cannot be opened");
-    const TSpecReader r(fileName);
-    json spec;
+    const TDesignReader r(fileName);
+    json design;
     try {
-        spec = json::parse(in);
+        design = json::parse(in);
     } catch (const json::exception& e) {
         r.Refuse(std::string("not JSON: ") + e.what());
     }
-    if (!spec.is_object())
+    if (!design.is_object())
         r.Refuse("a sweep is a JSON object");
-    checkKeys(r, spec);
+    checkKeys(r, design);
 
-    TSweepSpec s;
-    if (!spec.contains("data"))
+    TSweepDesign s;
+    if (!design.contains("data"))
         r.Refuse("\"data\" is missing: the dataset file (.nld) or CSV text every run trains on");
-    const std::filesystem::path data = r.Text(spec["data"], "data");
+    const std::filesystem::path data = r.Text(design["data"], "data");
     const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
     s.Data = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
     std::error_code missing;
     if (!std::filesystem::is_regular_file(s.Data, missing))
         r.Refuse("\"data\": " + s.Data + " is not a file");
-    if (spec.contains("outputs"))
-        s.Outputs = int(r.Whole(spec["outputs"], "outputs", 1, 1024));
-    for (const json& shape : r.List(spec, "shapes", nullptr)) {
+    if (design.contains("outputs"))
+        s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
+    for (const json& shape : r.List(design, "shapes", nullptr)) {
         std::vector<int> sizes;
         std::string reason;
         const std::string text = r.Text(shape, "shapes");
         if (!ParseShape(text, sizes, reason))
             r.Refuse("shape \"" + text + "\": " + reason);
+        if (std::count(s.Shapes.begin(), s.Shapes.end(), text) > 0)
+            r.Refuse("shape \"" + text + "\" is named twice: the runs would be the same");
         s.Shapes.push_back(text);
     }
-    for (const json& a : r.List(spec, "activations", json::object()))
+    for (const json& a : r.List(design, "activations", json::object()))
         s.Activations.push_back(readActivations(r, a));
-    for (const json& a : r.List(spec, "algorithms", json::object()))
+    for (const json& a : r.List(design, "algorithms", json::object()))
         s.Algorithms.push_back(readAlgorithm(r, a));
     // Two entries of one algorithm get their place as a suffix, to keep their folders apart.
     for (std::size_t i = 0; i < s.Algorithms.size(); ++i)
         for (std::size_t k = i + 1; k < s.Algorithms.size(); ++k)
             if (s.Algorithms[k].Label == s.Algorithms[i].Label)
                 s.Algorithms[k].Label += "." + std::to_string(k + 1);
-    s.WeightSeeds = readSeeds(r, spec, "weightSeeds");
-    s.SplitSeeds = readSeeds(r, spec, "splitSeeds");
-    if (spec.contains("folds")) {
-        s.Folds = int(r.Whole(spec["folds"], "folds", 0, kMaxFolds));
+    s.WeightSeeds = readSeeds(r, design, "weightSeeds");
+    s.SplitSeeds = readSeeds(r, design, "splitSeeds");
+    if (design.contains("folds")) {
+        s.Folds = int(r.Whole(design["folds"], "folds", 0, kMaxFolds));
         if (s.Folds == 1)
             r.Refuse("\"folds\" must be 0 (no cross-validation) or at least 2");
     }
-    if (spec.contains("validation"))
-        s.Validation = r.Value(spec["validation"], "validation");
-    if (spec.contains("test")) {
-        s.Test = r.Value(spec["test"], "test");
+    if (design.contains("validation"))
+        s.Validation = r.Value(design["validation"], "validation");
+    if (design.contains("test")) {
+        s.Test = r.Value(design["test"], "test");
         if (s.Folds > 0)
             r.Refuse("\"test\" and \"folds\" cannot go together: each fold is in turn the test part");
     }
@@ -235,17 +241,17 @@ std::string newCommand(const std::string& program, const TSweepRun& run, const s
            + " --seed " + std::to_string(run.WeightSeed) + " --out " + ShellQuoted(start);
 }
 
-std::string trainCommand(const std::string& program, const TSweepSpec& spec, const TSweepAlgorithm& algorithm,
+std::string trainCommand(const std::string& program, const TSweepDesign& design, const TSweepAlgorithm& algorithm,
                          const TSweepRun& run, const std::string& start)
 {
-    std::string line = ShellQuoted(program) + " train " + ShellQuoted(start) + " " + ShellQuoted(spec.Data);
-    if (spec.Outputs > 0)
-        line += " --outputs " + std::to_string(spec.Outputs);
+    std::string line = ShellQuoted(program) + " train " + ShellQuoted(start) + " " + ShellQuoted(design.Data);
+    if (design.Outputs > 0)
+        line += " --outputs " + std::to_string(design.Outputs);
     line += " --algorithm " + std::to_string(algorithm.Code) + " --seed " + std::to_string(run.SplitSeed);
-    if (!spec.Validation.empty())
-        line += " --validation " + spec.Validation;
-    if (!spec.Test.empty())
-        line += " --test " + spec.Test;
+    if (!design.Validation.empty())
+        line += " --validation " + design.Validation;
+    if (!design.Test.empty())
+        line += " --test " + design.Test;
     if (run.Folds > 0)
         line += " --fold " + std::to_string(run.Fold) + "/" + std::to_string(run.Folds);
     bool threads = false;
@@ -261,19 +267,19 @@ std::string trainCommand(const std::string& program, const TSweepSpec& spec, con
 
 }  // namespace
 
-std::vector<TSweepRun> PlanSweep(const TSweepSpec& spec, const std::string& folder, const std::string& program)
+std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& folder, const std::string& program)
 {
     std::vector<TSweepRun> runs;
     std::vector<int> folds = {0};  // 0: the run has no folds
-    if (spec.Folds > 0) {
-        folds.resize(std::size_t(spec.Folds));
+    if (design.Folds > 0) {
+        folds.resize(std::size_t(design.Folds));
         std::iota(folds.begin(), folds.end(), 1);
     }
-    for (const std::string& shape : spec.Shapes)
-        for (const auto& [hidden, output] : spec.Activations)
-            for (const TSweepAlgorithm& algorithm : spec.Algorithms)
-                for (std::uint32_t weightSeed : spec.WeightSeeds)
-                    for (std::uint32_t splitSeed : spec.SplitSeeds)
+    for (const std::string& shape : design.Shapes)
+        for (const auto& [hidden, output] : design.Activations)
+            for (const TSweepAlgorithm& algorithm : design.Algorithms)
+                for (std::uint32_t weightSeed : design.WeightSeeds)
+                    for (std::uint32_t splitSeed : design.SplitSeeds)
                         for (int fold : folds) {
                             TSweepRun run;
                             run.Shape = shape;
@@ -284,17 +290,17 @@ std::vector<TSweepRun> PlanSweep(const TSweepSpec& spec, const std::string& fold
                             run.WeightSeed = weightSeed;
                             run.SplitSeed = splitSeed;
                             run.Fold = fold;
-                            run.Folds = spec.Folds;
+                            run.Folds = design.Folds;
                             run.Name = shape + "_" + hidden + "-" + output + "_" + algorithm.Label + "_w"
                                        + std::to_string(weightSeed) + "_s" + std::to_string(splitSeed);
                             if (fold > 0)
-                                run.Name += "_f" + std::to_string(fold) + "of" + std::to_string(spec.Folds);
+                                run.Name += "_f" + std::to_string(fold) + "of" + std::to_string(design.Folds);
                             run.Folder = folder + "/runs/" + run.Name;
                             run.Network = run.Folder + "/network.crv";
                             run.Record = run.Folder + "/record.json";
                             const std::string start = run.Folder + "/start.crv";
                             run.Command = newCommand(program, run, start) + " && "
-                                          + trainCommand(program, spec, algorithm, run, start);
+                                          + trainCommand(program, design, algorithm, run, start);
                             runs.push_back(std::move(run));
                         }
     return runs;

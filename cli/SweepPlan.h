@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// A sweep: the runs a spec file asks for, every combination of its shapes,
+// A sweep: the runs a sweep file asks for, every combination of its shapes,
 // activations, algorithms, weight seeds, split seeds and folds, each run a
 // shell command line of its own (new, then train with a record) so that any
 // scheduler can run it.
@@ -16,7 +16,7 @@ struct TSweepAlgorithm {
     std::vector<std::pair<std::string, std::string>> Options;
 };
 
-struct TSweepSpec {
+struct TSweepDesign {
     std::string Data;  // absolute
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
     std::vector<std::string> Shapes;
@@ -27,9 +27,9 @@ struct TSweepSpec {
     std::string Validation, Test;  // percents as text; empty: train's default
 };
 
-// Reads a spec file (JSON); names a relative data path from the spec's
+// Reads a sweep file (JSON); names a relative data path from the sweep file's
 // folder. Throws CliError (exit 3) saying what is wrong.
-TSweepSpec ReadSweepSpec(const std::string& fileName);
+TSweepDesign ReadSweepDesign(const std::string& fileName);
 
 struct TSweepRun {
     std::string Name;  // its folder under runs/
@@ -41,9 +41,9 @@ struct TSweepRun {
     std::string Command;                  // one shell line
 };
 
-// Every run of the spec, with its outputs inside folder (absolute), the
+// Every run of the design, with its outputs inside folder (absolute), the
 // lines calling program (absolute).
-std::vector<TSweepRun> PlanSweep(const TSweepSpec& spec, const std::string& folder, const std::string& program);
+std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& folder, const std::string& program);
 
 // What sweep writes beside each run's outputs, so a summary can name the
 // factors a record alone does not hold (the activations, the weight seed).

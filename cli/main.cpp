@@ -136,9 +136,9 @@ void addReplay(CLI::App& app, TReplayOptions& o)
 void addSweep(CLI::App& app, TSweepOptions& o)
 {
     CLI::App* c = app.add_subcommand(
-        "sweep", "Make and train every network a spec file asks for, each run a line of FOLDER/runs.txt that any "
+        "sweep", "Make and train every network a sweep file asks for, each run a line of FOLDER/runs.txt that any "
                  "scheduler can run; runs already done are not run again");
-    c->add_option("spec", o.Spec, "The sweep (JSON; see the README's \"Many runs\")")->required();
+    c->add_option("sweep", o.Design, "The sweep (JSON; see the README's \"Many runs\")")->required();
     c->add_option("--out", o.Out, "Folder of the manifest and of every run's files")->required();
     c->add_option("--jobs", o.Jobs, "Runs at once (default: one per core)")->check(CLI::Range(1, 4096));
     c->add_flag("--plan-only", o.PlanOnly, "Write the manifest and run nothing");

@@ -356,7 +356,8 @@ bool TLayer::computeSpread(const double* source)
         CountSpreadFallback();
         return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
     }
-    if (ActivationOf(Params) == TActivation::Softmax && !NormalizeSoftmax(spreadOutputs_.data(), neuronCount_))
+    // One task took the whole layer, and ComputeNeurons normalised it then.
+    if (ActivationOf(Params) == TActivation::Softmax && tasks > 1 && !NormalizeSoftmax(spreadOutputs_.data(), neuronCount_))
         return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
     std::copy(spreadOutputs_.begin(), spreadOutputs_.end(), Outputs.begin());
     return true;
@@ -400,10 +401,13 @@ bool IsOneSided(TActivation activation)
 
 TTargetInterval TNeuroNet::TargetInterval() const
 {
-    if (Layers.empty() || SymmetricTargets)
+    if (Layers.empty())
+        return {};
+    if (ActivationOf(Layers.back()->Params) == TActivation::Softmax)
+        return {0.0L, 1.0L};
+    if (SymmetricTargets)
         return {};
     switch (ActivationOf(Layers.back()->Params)) {
-    case TActivation::Softmax: return {0.0L, 1.0L};
     case TActivation::Logistic:
     case TActivation::SaturatingLinear:
     case TActivation::PositiveLinear: return {0.05L, 0.95L};
@@ -436,8 +440,9 @@ void TNeuroNet::AddLayer(int neuronCount, const TLayerParams& params)
         return;
     Layers.push_back(std::make_unique<TLayer>(neuronCount, params, OutputCount()));
     // The layer clamps its own size; the outputs follow the layer, so that they
-    // always match what the last layer computes.
+    // always match what the last layer computes, and classes name outputs.
     Outputs.assign(Layers.back()->NeuronCount(), 0.0);
+    ClassNames.clear();
     Evaluated = false;
 }
 
@@ -452,6 +457,8 @@ void TNeuroNet::SetLayerSize(int index, int neuronCount)
         next.Resize(next.NeuronCount(), neuronCount);
     } else {
         Outputs.assign(neuronCount, 0.0);
+        if (ClassNames.size() != std::size_t(neuronCount))
+            ClassNames.clear();
     }
     Evaluated = false;
 }

@@ -200,6 +200,7 @@ public:
     // Networks saved before the targets followed the output function map
     // every output range onto [-0.9, 0.9], half of which a logistic unit
     // cannot reach; such a network keeps that scale, so it answers as it did.
+    // A softmax layer always takes its targets as they are.
     bool SymmetricTargets = false;
 
     // Where the output ranges map the targets for this network's last layer.

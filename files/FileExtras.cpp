@@ -17,6 +17,11 @@ void PutExtras(ByteWriter& out, const TFileExtras& extras)
     out.PutBytes(bytes);
 }
 
+bool BeginsWithExtrasTag(std::span<const std::uint8_t> bytes)
+{
+    return bytes.size() >= kExtrasTag.size() && std::equal(kExtrasTag.begin(), kExtrasTag.end(), bytes.begin());
+}
+
 std::optional<std::uint32_t> ExtrasLength(std::span<const std::uint8_t> header)
 {
     if (header.size() < kExtrasHeaderSize || !std::equal(kExtrasTag.begin(), kExtrasTag.end(), header.begin()))

@@ -27,6 +27,10 @@ struct TFileExtras {
 
 void PutExtras(ByteWriter& out, const TFileExtras& extras);
 
+// Whether bytes begin with the section's tag: what follows must then be a
+// whole section, or the file is damaged.
+bool BeginsWithExtrasTag(std::span<const std::uint8_t> bytes);
+
 // The length of the section whose first kExtrasHeaderSize bytes are header,
 // or none when they are not the tag and a length within kMaxExtrasSize.
 std::optional<std::uint32_t> ExtrasLength(std::span<const std::uint8_t> header);

@@ -134,41 +134,51 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
             pos += 16 * pairs;
         }
     }
-    // Bytes after the ranges are the extras only when they carry their tag
-    // and fit; anything else there is ignored, as it always was.
+    // Bytes after the ranges are the extras when they carry their tag, and a
+    // tagged section that does not fit is a damaged file; anything else there
+    // is ignored, as it always was.
     std::uint8_t header[kExtrasHeaderSize];
-    if (pos + kExtrasHeaderSize <= size && read(pos, header)) {
-        if (const auto length = ExtrasLength(header); length && pos + kExtrasHeaderSize + *length <= size) {
-            layout.ExtrasAt = pos + kExtrasHeaderSize;
-            pos = layout.ExtrasAt + *length;
-        }
+    if (pos + kExtrasHeaderSize <= size && read(pos, header) && BeginsWithExtrasTag(header)) {
+        const auto length = ExtrasLength(header);
+        if (!length || pos + kExtrasHeaderSize + *length > size)
+            return false;
+        layout.ExtrasAt = pos + kExtrasHeaderSize;
+        pos = layout.ExtrasAt + *length;
     }
     layout.End = pos;
     return true;
 }
 
+// The output functions whose target scale changed: a network file of before
+// has no extras, and its one-sided output layer keeps the symmetric scale.
+bool scaleNeedsFlag(const TNeuroNet& net)
+{
+    if (net.Layers.empty())
+        return false;
+    const TActivation activation = ActivationOf(net.Layers.back()->Params);
+    return IsOneSided(activation) && activation != TActivation::Softmax;
+}
+
 // A network file made before the targets followed the output function has
 // no extras; its one-sided output layer keeps the symmetric scale.
-void applyExtras(std::span<const std::uint8_t> bytes, const NetLayout& layout, TNeuroNet& net)
+void applyExtras(const TFileExtras& extras, TNeuroNet& net)
 {
-    TFileExtras extras;
-    const bool present = layout.ExtrasAt != 0 && ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), extras);
-    if (present && extras.ClassNames.size() == std::size_t(net.OutputCount()) && net.LayerCount() > 0)
-        net.ClassNames = extras.ClassNames;
-    const bool oneSided = net.LayerCount() > 0 && IsOneSided(ActivationOf(net.LastLayer().Params));
-    net.SymmetricTargets = oneSided && !(extras.Flags & kTargetsFollowOutputFunction);
+    net.ClassNames = extras.ClassNames;
+    net.SymmetricTargets = scaleNeedsFlag(net) && !(extras.Flags & kTargetsFollowOutputFunction);
 }
 
 // The extras a network needs written: none for one whose file reads back the
 // same without them.
 std::optional<TFileExtras> extrasOf(const TNeuroNet& net)
 {
-    const bool oneSided = !net.Layers.empty() && IsOneSided(ActivationOf(net.Layers.back()->Params));
-    if (net.ClassNames.empty() && (!oneSided || net.SymmetricTargets))
+    const bool oneSided = scaleNeedsFlag(net);
+    const bool named = !net.ClassNames.empty() && net.ClassNames.size() == std::size_t(net.OutputCount());
+    if (!named && (!oneSided || net.SymmetricTargets))
         return std::nullopt;
     TFileExtras extras;
     extras.Flags = oneSided && !net.SymmetricTargets ? kTargetsFollowOutputFunction : 0;
-    extras.ClassNames = net.ClassNames;
+    if (named)
+        extras.ClassNames = net.ClassNames;
     return extras;
 }
 
@@ -181,7 +191,8 @@ auto spanReader(std::span<const std::uint8_t> bytes)
 }
 
 // The network of bytes whose layout has been read: nothing is checked here.
-std::unique_ptr<TNeuroNet> buildNet(std::span<const std::uint8_t> bytes, const NetLayout& layout)
+std::unique_ptr<TNeuroNet> buildNet(std::span<const std::uint8_t> bytes, const NetLayout& layout,
+                                     const TFileExtras& extras)
 {
     ByteReader in(bytes.subspan(kSignatureSize + 8));
     auto net = std::make_unique<TNeuroNet>(layout.InputCount);
@@ -205,7 +216,7 @@ std::unique_ptr<TNeuroNet> buildNet(std::span<const std::uint8_t> bytes, const N
     }
     readRanges(in, net->InputRanges, net->InputCount());
     readRanges(in, net->OutputRanges, net->OutputCount());
-    applyExtras(bytes, layout, *net);
+    applyExtras(extras, *net);
     net->Evaluated = false;
     return net;
 }
@@ -243,12 +254,19 @@ std::unique_ptr<TNeuroNet> DecodeNetFile(std::span<const std::uint8_t> bytes)
     NetLayout layout;
     if (!readLayout(spanReader(bytes), bytes.size(), layout))
         return nullptr;
+    // Class names, when given, name every output of the last layer.
+    TFileExtras extras;
+    const std::size_t outputs = layout.NeuronCounts.empty() ? 0 : std::size_t(layout.NeuronCounts.back());
+    if (layout.ExtrasAt != 0
+        && (!ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), extras)
+            || (!extras.ClassNames.empty() && extras.ClassNames.size() != outputs)))
+        return nullptr;
     // Nothing below can fail but an allocation; a network that cannot be
     // built leaves the random generator, which every new layer reseeds, as
     // it was.
     const std::uint32_t generatorState = random_generator::State();
     try {
-        return buildNet(bytes.first(layout.End), layout);
+        return buildNet(bytes.first(layout.End), layout, extras);
     } catch (const std::bad_alloc&) {
         random_generator::SetState(generatorState);
         return nullptr;

@@ -223,8 +223,11 @@ std::string OnnxModelBytes(const TNeuroNet& net)
     model.set_doc_string("A multilayer perceptron: input is a batch of rows of the network's inputs in the data's "
                          "units, output the network's outputs for each row in the same units.");
     addMetadata(model, kOnnxVersionKey, CORVALITH_VERSION);
+    // Labels read from text in another encoding than UTF-8 keep their place,
+    // their stray bytes replaced, rather than failing the export.
     if (!net.ClassNames.empty())
-        addMetadata(model, kOnnxClassNamesKey, nlohmann::json(net.ClassNames).dump());
+        addMetadata(model, kOnnxClassNamesKey,
+                    nlohmann::json(net.ClassNames).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     buildGraph(*model.mutable_graph(), net);
     return model.SerializeAsString();
 }

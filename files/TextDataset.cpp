@@ -581,6 +581,10 @@ std::string ClassColumnProblem(const TTextTable& table, int outputColumns)
     if (column.Labels.size() > kMaxClassCount)
         return name + " holds " + std::to_string(column.Labels.size()) + " different labels; a column of classes holds at most "
                + std::to_string(kMaxClassCount);
+    for (const std::string& label : column.Labels)
+        if (label.size() > kMaxClassLabelBytes)
+            return name + " holds a label of " + std::to_string(label.size()) + " bytes; a class label has at most "
+                   + std::to_string(kMaxClassLabelBytes);
     return {};
 }
 

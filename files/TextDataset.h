@@ -14,8 +14,10 @@
 // The largest text file an import reads.
 inline constexpr std::uint64_t kMaxTextDatasetSize = std::uint64_t(256) << 20;
 
-// The largest number of classes a column of labels gives.
+// The largest number of classes a column of labels gives, and the longest
+// label: a thousand of them fit the files' extras with room to spare.
 inline constexpr std::size_t kMaxClassCount = 1000;
+inline constexpr std::size_t kMaxClassLabelBytes = 256;
 
 // A column of class labels: its different texts, sorted byte by byte. The
 // table's Values hold each row's label as its place in Labels.

@@ -10,12 +10,12 @@ command -v parallel > /dev/null || { echo "GNU parallel is missing: run scripts/
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat > "$work/spec.json" << SPEC
+cat > "$work/sweep.json" << SWEEP
 {"data": "$data", "shapes": ["1-2-1", "1-4-1"], "algorithms": [{"algorithm": "rprop", "iterations": 60}],
  "weightSeeds": [1, 2], "splitSeeds": [5], "folds": 2}
-SPEC
-"$cli" sweep "$work/spec.json" --out "$work/local" --jobs 2 > /dev/null
-"$cli" sweep "$work/spec.json" --out "$work/parallel" --plan-only
+SWEEP
+"$cli" sweep "$work/sweep.json" --out "$work/local" --jobs 2 > /dev/null
+"$cli" sweep "$work/sweep.json" --out "$work/parallel" --plan-only
 cd "$work"
 timeout 300 parallel -j 2 < parallel/runs.txt > parallel.log
 

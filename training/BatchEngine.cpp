@@ -9,6 +9,7 @@
 
 #include "data/NumberText.h"
 #include "engine/DoubleExp.h"
+#include "engine/DoubleLog.h"
 #include "engine/Extended.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
@@ -125,7 +126,7 @@ bool softmaxColumns(const double* z, double* y, int neurons, int count)
 
 // The cross-entropy of one pattern from its softmax sums: the log of the sum
 // of exponentials less each sum, weighted by the targets. The logarithm is
-// the x87 one, the same on every machine.
+// the project's own, the same on every machine.
 double crossEntropy(const double* z, const double* t, int n)
 {
     double largest = z[0];
@@ -134,7 +135,7 @@ double crossEntropy(const double* z, const double* t, int n)
     double sum = 0;
     for (int i = 0; i < n; ++i)
         sum += double_exp::Exp(z[i] - largest);
-    const double logSum = largest + double(std::log(Extended(sum)));
+    const double logSum = largest + double_log::Log(sum);
     double loss = 0;
     for (int i = 0; i < n; ++i)
         if (t[i] != 0)

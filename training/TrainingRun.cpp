@@ -127,9 +127,24 @@ bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, 
     return true;
 }
 
+std::string ClassNamesProblem(const TDatasetRows& rows, const TNeuroNet& net)
+{
+    if (rows.ClassNames.empty() || net.ClassNames.empty() || rows.ClassNames == net.ClassNames)
+        return {};
+    const auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    return "the data's classes (" + list(rows.ClassNames) + ") are not the network's (" + list(net.ClassNames) + ")";
+}
+
 void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, const TNeuroNet& net)
 {
     requireNetworkShape(net, rows.Header.InputCount, rows.Header.OutputCount, fileName + " - ");
+    if (const std::string problem = ClassNamesProblem(rows, net); !problem.empty())
+        throw std::runtime_error(fileName + ": " + problem);
     if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
         throw std::runtime_error(fileName + ": " + message);
 }
@@ -261,6 +276,10 @@ void RefuseHiddenSoftmax(const TNeuroNet& net)
             throw std::runtime_error("Layer " + std::to_string(k)
                                      + " is a softmax layer, which only the output layer can be; choose another "
                                        "function for it");
+    if (net.LayerCount() > 0 && ActivationOf(net.Layer(net.LayerCount()).Params) == TActivation::Softmax
+        && net.OutputCount() < 2)
+        throw std::runtime_error("A softmax output layer of one neuron always answers 1; give it a neuron for each "
+                                 "class");
 }
 
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)

@@ -62,6 +62,11 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
 // raises an error naming the file and the reason.
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows);
 
+// What is wrong when the data and the network both name their classes and
+// the names differ (a dataset file orders its outputs as it was written);
+// empty otherwise.
+std::string ClassNamesProblem(const TDatasetRows& rows, const TNeuroNet& net);
+
 // A network without class names takes the data's, when they name its outputs.
 void AdoptClassNames(TNeuroNet& net, const TDatasetRows& rows);
 
@@ -116,7 +121,8 @@ struct TEpochState {
 // network too large) or its settings make no sense.
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings);
 
-// Raises the error of a network with a softmax layer below its output layer.
+// Raises the error of a network with a softmax layer below its output layer,
+// or a softmax output layer of one neuron.
 void RefuseHiddenSoftmax(const TNeuroNet& net);
 
 // One pass over all patterns, the update once at its end: the corrections

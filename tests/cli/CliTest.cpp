@@ -505,6 +505,10 @@ TEST(Cli, AClassifierSaysHowManyItGetsRightAndWhichClassesItConfuses)
     EXPECT_EQ(total, 240);
     EXPECT_EQ(diagonal, right);
 
+    // One softmax output always answers 1; softmax below the output is refused.
+    EXPECT_EQ(cli("new 2-3-1 --output softmax --out " + quoted(dir.file("one.crv")) + " 2>/dev/null").status, 2);
+    EXPECT_EQ(cli("new 2-3-3 --hidden softmax --out " + quoted(dir.file("hidden.crv")) + " 2>/dev/null").status, 2);
+
     // A regression network has no classes to count.
     EXPECT_EQ(cli("evaluate --confusion " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld")
                   + " 2>/dev/null").status, 2);

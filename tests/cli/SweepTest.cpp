@@ -52,19 +52,19 @@ std::string readAll(const std::string& path)
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
 // Two shapes, two weight seeds and two folds of the sine example, a few epochs each.
-std::string writeSpec(const TempDir& dir, const std::string& shapes = R"(["1-2-1", "1-3-1"])")
+std::string writeSweepFile(const TempDir& dir, const std::string& shapes = R"(["1-2-1", "1-3-1"])")
 {
-    std::ofstream(dir.file("spec.json")) << R"({"data": ")" << kSine << R"(", "shapes": )" << shapes
+    std::ofstream(dir.file("sweep.json")) << R"({"data": ")" << kSine << R"(", "shapes": )" << shapes
                                          << R"(, "algorithms": [{"algorithm": "rprop", "iterations": 40}],
         "weightSeeds": [1, 2], "splitSeeds": [3], "folds": 2})";
-    return dir.file("spec.json");
+    return dir.file("sweep.json");
 }
 
 TEST(Sweep, RunsEveryCombinationOnceReplaysExactlyAndResumesWhereItStopped)
 {
     TempDir dir;
-    const std::string spec = writeSpec(dir), out = dir.file("out");
-    Result r = cli("sweep " + q(spec) + " --out " + q(out) + " --jobs 2");
+    const std::string design = writeSweepFile(dir), out = dir.file("out");
+    Result r = cli("sweep " + q(design) + " --out " + q(out) + " --jobs 2");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string manifest = readAll(out + "/runs.txt");
     ASSERT_EQ(lineCount(manifest), 8);
@@ -80,7 +80,7 @@ TEST(Sweep, RunsEveryCombinationOnceReplaysExactlyAndResumesWhereItStopped)
     const auto written = fs::last_write_time(other);
     const std::string network = readAll(run + "/network.crv");
     fs::remove(run + "/record.json");
-    r = cli("sweep " + q(spec) + " --out " + q(out));
+    r = cli("sweep " + q(design) + " --out " + q(out));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("7 runs already done, 1 to run"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("[1/1] done 1-3-1_tanh-linear_rprop_w2_s3_f2of2"), std::string::npos) << r.out;
@@ -111,13 +111,22 @@ TEST(Sweep, RunsEveryCombinationOnceReplaysExactlyAndResumesWhereItStopped)
     EXPECT_NE(r.out.find("| 1-3-1_tanh-linear_rprop_w2_s3_f2of2 | 1-3-1 | tanh | linear | rprop | 2 | 3 | 2/2 |"),
               std::string::npos)
         << r.out;
+
+    // A setting changed in the sweep file makes every run anew, not one kept.
+    std::string text = readAll(design);
+    text.replace(text.find("\"iterations\": 40"), 16, "\"iterations\": 30");
+    std::ofstream(design, std::ios::trunc) << text;
+    r = cli("sweep " + q(design) + " --out " + q(out));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("already done"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[8/8] done"), std::string::npos) << r.out;
 }
 
 TEST(Sweep, TrainFoldsGivesEachFoldsNetworkAsTheSweepDoesAndTheirErrorsOverTheFolds)
 {
     TempDir dir;
     const std::string out = dir.file("out");
-    ASSERT_EQ(cli("sweep " + q(writeSpec(dir, R"(["1-3-1"])")) + " --out " + q(out)).status, 0);
+    ASSERT_EQ(cli("sweep " + q(writeSweepFile(dir, R"(["1-3-1"])")) + " --out " + q(out)).status, 0);
     ASSERT_EQ(cli("new 1-3-1 --seed 2 --out " + q(dir.file("start.crv"))).status, 0);
     const Result r = cli("train " + q(dir.file("start.crv")) + " " + q(kSine) + " --algorithm 3 --iterations 40 --seed 3"
                          + " --folds 2 --out " + q(dir.file("net.crv")) + " --record " + q(dir.file("run.json")));
@@ -150,8 +159,8 @@ TEST(Sweep, AFailedRunIsListedAndTheOthersRun)
 {
     TempDir dir;
     // The sine data has one input: a network of three cannot train on it.
-    const std::string spec = writeSpec(dir, R"(["1-2-1", "3-2-1"])"), out = dir.file("out");
-    Result r = cli("sweep " + q(spec) + " --out " + q(out) + " --jobs 3");
+    const std::string design = writeSweepFile(dir, R"(["1-2-1", "3-2-1"])"), out = dir.file("out");
+    Result r = cli("sweep " + q(design) + " --out " + q(out) + " --jobs 3");
     EXPECT_EQ(r.status, 6) << r.out;
     EXPECT_NE(r.out.find("4 of 8 runs failed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(out + "/runs/3-2-1_tanh-linear_rprop_w1_s3_f1of2/log.txt"), std::string::npos) << r.out;
@@ -166,8 +175,8 @@ TEST(Sweep, AFailedRunIsListedAndTheOthersRun)
 TEST(Sweep, PlanOnlyAndSlurmWriteTheManifestAndRunNothing)
 {
     TempDir dir;
-    const std::string spec = writeSpec(dir), out = dir.file("plan folder");
-    Result r = cli("sweep " + q(spec) + " --out " + q(out) + " --slurm");
+    const std::string design = writeSweepFile(dir), out = dir.file("plan folder");
+    Result r = cli("sweep " + q(design) + " --out " + q(out) + " --slurm");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(lineCount(readAll(out + "/runs.txt")), 8);
     EXPECT_FALSE(fs::exists(out + "/runs/1-2-1_tanh-linear_rprop_w1_s3_f1of2/record.json"));
@@ -175,7 +184,7 @@ TEST(Sweep, PlanOnlyAndSlurmWriteTheManifestAndRunNothing)
     EXPECT_NE(script.find("#SBATCH --array=0-7\n"), std::string::npos) << script;
     EXPECT_NE(script.find("SLURM_ARRAY_TASK_ID + 1"), std::string::npos);
     // A folder name with a space: every path of the manifest is quoted.
-    r = cli("sweep " + q(spec) + " --out " + q(out) + " --plan-only");
+    r = cli("sweep " + q(design) + " --out " + q(out) + " --plan-only");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_FALSE(fs::exists(out + "/runs/1-2-1_tanh-linear_rprop_w1_s3_f1of2/record.json"));
     std::ifstream manifest(out + "/runs.txt");
@@ -185,10 +194,10 @@ TEST(Sweep, PlanOnlyAndSlurmWriteTheManifestAndRunNothing)
     EXPECT_TRUE(fs::exists(out + "/runs/1-2-1_tanh-linear_rprop_w1_s3_f1of2/record.json"));
 }
 
-TEST(Sweep, ASpecThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
+TEST(Sweep, ASweepFileThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
 {
     const struct {
-        const char* spec;
+        const char* design;
         const char* message;
     } cases[] = {
         {"[1, 2]", "a sweep is a JSON object"},
@@ -200,6 +209,8 @@ TEST(Sweep, ASpecThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [\"adam\"]}", "\"algorithm\" adam is none of"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"activations\": [{\"hidden\": \"cube\"}]}", "\"cube\" is no activation"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"weightSeeds\": [-1]}", "\"weightSeeds\" must hold whole numbers"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"weightSeeds\": [4, 4]}", "names 4 twice"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\", \"1-2-1\"]}", "is named twice"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"folds\": 1}", "\"folds\" must be 0"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"folds\": 3, \"test\": 10}", "cannot go together"},
         {"{\"data\": \"x.csv\", \"shape\": [\"1-2-1\"]}", "\"shape\" is not a key of a sweep"},
@@ -208,13 +219,13 @@ TEST(Sweep, ASpecThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
     };
     for (const auto& c : cases) {
         TempDir dir;
-        std::string spec = c.spec;
-        if (const std::size_t at = spec.find("x.csv"); at != std::string::npos)
-            spec.replace(at, 5, kSine);  // data that is there, so that what is wrong is the rest
-        std::ofstream(dir.file("spec.json")) << spec;
-        const Result r = cli("sweep " + q(dir.file("spec.json")) + " --out " + q(dir.file("out")));
-        EXPECT_EQ(r.status, 3) << c.spec << "\n" << r.out;
-        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.spec << "\n" << r.out;
+        std::string design = c.design;
+        if (const std::size_t at = design.find("x.csv"); at != std::string::npos)
+            design.replace(at, 5, kSine);  // data that is there, so that what is wrong is the rest
+        std::ofstream(dir.file("sweep.json")) << design;
+        const Result r = cli("sweep " + q(dir.file("sweep.json")) + " --out " + q(dir.file("out")));
+        EXPECT_EQ(r.status, 3) << c.design << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.design << "\n" << r.out;
         EXPECT_FALSE(fs::exists(dir.file("out/runs.txt")));
     }
     const Result r = cli("summarize /nonexistent/folder");

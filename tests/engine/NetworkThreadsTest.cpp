@@ -28,6 +28,7 @@ const Shape kWideShapes[] = {
     {{100, 83, 3}, {4, 5}},
     {{70, 129, 77, 9}, {6, 1, 2}},
     {{64, 150, 97}, {2, 7}},  // a softmax layer normalised once all its shares are in
+    {{2048, 4}, {7}},         // a wide softmax layer of one share, normalised once
 };
 
 TNeuroNet randomNet(const Shape& shape, std::mt19937_64& generator)

@@ -315,21 +315,26 @@ TEST(NetFile, ClassNamesAndTheTargetScaleTravelInTheExtrasOnlyWhenNeeded)
         EXPECT_EQ(EncodeNetFile(*read), bytes);
     }
 
-    // Anything else after the ranges (a wrong tag, a length past the end, a
-    // broken list of names) is ignored, as bytes there always were.
+    // Bytes after the ranges without the tag are ignored, as they always
+    // were; a tagged section that is cut short, runs past the end or holds a
+    // broken list of names is a damaged file.
     auto logistic = sampleNet(true);
     logistic->Layer(2).Params.Activation = 1;
     logistic->ClassNames = {"one"};
     const std::vector<std::uint8_t> good = EncodeNetFile(*logistic);
     const std::size_t at = EncodeNetFile(*sampleNet(true)).size();
-    for (auto [offset, value] : {std::pair{0, 'X'}, {5, 0x7f}, {12, 9}}) {
+    std::vector<std::uint8_t> untagged = good;
+    untagged[at] = 'X';
+    auto read = DecodeNetFile(untagged);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->ClassNames.empty());
+    EXPECT_TRUE(read->SymmetricTargets);
+    for (auto [offset, value] : {std::pair{5, 0x7f}, {12, 9}, {16, 2}}) {
         std::vector<std::uint8_t> bad = good;
         bad[at + std::size_t(offset)] = std::uint8_t(value);
-        auto read = DecodeNetFile(bad);
-        ASSERT_NE(read, nullptr) << offset;
-        EXPECT_TRUE(read->ClassNames.empty()) << offset;
-        EXPECT_TRUE(read->SymmetricTargets) << offset;
+        EXPECT_EQ(DecodeNetFile(bad), nullptr) << offset;
     }
+    EXPECT_EQ(DecodeNetFile(std::span(good).first(good.size() - 1)), nullptr);
 }
 
 TEST(NetFile, ThingsThatAreNotNetworkFilesAreRejected)

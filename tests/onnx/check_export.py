@@ -57,13 +57,14 @@ def set_class_names(network, names):
     """Puts class names into a network file. They live in the file's extras
     section, which comes last: the tag CVLX and the content's length, then the
     flags, the count and each name after its length, all integers 32-bit
-    little-endian. A new network with a softmax output layer has the section
-    already, for its flags."""
+    little-endian. A network whose file has no section yet gets one."""
     data = open(network, "rb").read()
     at = data.rfind(b"CVLX")
-    if at < 0 or at + 8 + struct.unpack_from("<i", data, at + 4)[0] != len(data):
-        raise RuntimeError(f"{network} ends in no extras section")
-    flags = struct.unpack_from("<i", data, at + 8)[0]
+    flags = 0
+    if at >= 0 and at + 8 + struct.unpack_from("<i", data, at + 4)[0] == len(data):
+        flags = struct.unpack_from("<i", data, at + 8)[0]
+    else:
+        at = len(data)
     content = struct.pack("<ii", flags, len(names))
     for name in names:
         content += struct.pack("<i", len(name.encode())) + name.encode()

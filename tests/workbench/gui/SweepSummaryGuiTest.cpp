@@ -20,10 +20,10 @@ using SweepSummary = MainWindowFixture;
 // and one whose runs fail (three inputs for data of one).
 QString makeSweep(const QString& folder)
 {
-    const std::string spec = (folder + "/spec.json").toStdString();
-    std::ofstream(spec) << R"({"data": ")" << CORVALITH_SOURCE_DIR << R"(/examples/sine.csv",
+    const std::string design = (folder + "/sweep.json").toStdString();
+    std::ofstream(design) << R"({"data": ")" << CORVALITH_SOURCE_DIR << R"(/examples/sine.csv",
         "shapes": ["1-2-1", "3-2-1", "1-6-1"], "algorithms": [{"iterations": 80}], "weightSeeds": [4]})";
-    const std::string command = std::string("'") + CORVALITH_CLI + "' sweep '" + spec + "' --out '"
+    const std::string command = std::string("'") + CORVALITH_CLI + "' sweep '" + design + "' --out '"
                                 + (folder + "/sweep").toStdString() + "' > /dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 6);  // the failed runs are listed
     return folder + "/sweep/runs.txt";
