@@ -86,9 +86,11 @@ std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
 {
     if (!patterns.HasTargets)
         throw CliError(kExitBadInput, "--confusion needs the data's classes: the data has no target columns");
-    for (int p = 0; p < patterns.Rows.PatternCount(); ++p)
+    TConfusion confusion(net.OutputCount());
+    for (int p = 0; p < patterns.Rows.PatternCount(); ++p) {
         requireEvaluated(net, patterns.Rows, p);
-    const TConfusion confusion = ConfusionOf(net, patterns.Rows);
+        confusion.Add(LargestIndex(patterns.Rows.Targets(p)), LargestIndex(net.Outputs));
+    }
     const std::vector<std::string> names = classFields(net);
     std::string text = "true\\predicted," + joined(names) + "\n";
     for (int t = 0; t < confusion.Classes(); ++t) {

@@ -16,46 +16,13 @@
 #include "files/NetFile.h"
 #include "files/OnnxExport.h"
 #include "files/TestFiles.h"
+#include "tests/cli/CliRun.h"
 
 namespace {
 
 const std::string kExamples = std::string(CORVALITH_SOURCE_DIR) + "/examples/";
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command; the standard error goes where the test's goes.
-Result shell(const std::string& command)
-{
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-// Runs corvalith-cli with the arguments (already quoted for the shell).
-Result cli(const std::string& arguments)
-{
-    return shell(std::string("'") + CORVALITH_CLI + "' " + arguments);
-}
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using namespace cli_run;
 
 TEST(Cli, EvaluatesInTheUsersUnitsWithTargetsAndErrors)
 {

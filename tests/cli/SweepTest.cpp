@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/TestFiles.h"
+#include "tests/cli/CliRun.h"
 
 namespace {
 
@@ -19,35 +20,16 @@ namespace fs = std::filesystem;
 
 const std::string kSine = std::string(CORVALITH_SOURCE_DIR) + "/examples/sine.csv";
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
+using cli_run::readAll;
+using cli_run::Result;
 
 // corvalith-cli with the arguments (quoted for the shell), its standard error with its output.
 Result cli(const std::string& arguments)
 {
-    Result r;
-    FILE* pipe = popen((std::string("'") + CORVALITH_CLI + "' " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        r.out.append(buffer, n);
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return cli_run::cli(arguments + " 2>&1");
 }
 
-std::string q(const std::string& path) { return "'" + path + "'"; }
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string q(const std::string& path) { return cli_run::quoted(path); }
 
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
