@@ -9,6 +9,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "data/NumberText.h"
+#include "files/TextDataset.h"
 #include "training/RunSummary.h"
 
 using nlohmann::json;
@@ -49,12 +50,7 @@ TTable runTable(const std::vector<TRunRow>& rows)
     return t;
 }
 
-std::string fourDigits(double value)
-{
-    char digits[32];
-    std::snprintf(digits, sizeof digits, "%.4g", value);
-    return digits;
-}
+std::string fourDigits(double value) { return SummaryFourDigits(value); }
 
 // Each measure's mean and deviation in columns of their own, or, for people
 // to read, in one cell: "0.0123 ± 0.0045".
@@ -92,17 +88,13 @@ std::string cellText(const TCell& c)
 {
     if (!c.IsNumber)
         return c.Text;
-    return std::isnan(c.Number) ? std::string() : ShortestText(c.Number);
+    return std::isnan(c.Number) ? std::string() : SummaryNumberText(c.Number);
 }
 
+// An empty cell stays empty; text goes out as every CSV of the program does.
 std::string csvField(const std::string& value)
 {
-    if (value.find_first_of(",\"\n") == std::string::npos)
-        return value;
-    std::string quoted = "\"";
-    for (char c : value)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+    return value.empty() ? value : CsvField(value);
 }
 
 std::string csv(const TTable& t)
@@ -167,13 +159,21 @@ std::string jsonText(const TTable& t)
     return rows.dump(2) + "\n";
 }
 
+// What is left out of the table goes to the standard error, named.
 std::vector<TRunRow> readRows(const std::vector<std::string>& inputs)
 {
     std::vector<TRunRow> rows;
     for (const std::string& input : inputs) {
         std::error_code error;
+        if (IsLinkLoop(input)) {
+            std::fprintf(stderr, "corvalith-cli: %s skipped: a symbolic link that loops\n", input.c_str());
+            continue;
+        }
         if (std::filesystem::is_directory(input, error)) {
-            std::vector<TRunRow> more = ReadSweepRows(input);
+            std::vector<std::string> warnings;
+            std::vector<TRunRow> more = ReadSweepRows(input, &warnings);
+            for (const std::string& warning : warnings)
+                std::fprintf(stderr, "corvalith-cli: %s\n", warning.c_str());
             rows.insert(rows.end(), more.begin(), more.end());
         } else if (std::filesystem::exists(input, error)) {
             rows.push_back(ReadRecordRow(input));

@@ -1,14 +1,19 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -16,6 +21,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "cli/SweepPlan.h"
+#include "files/Sha256.h"
 #include "training/RunRecord.h"
 
 #include <nlohmann/json.hpp>
@@ -24,12 +30,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the signal handler reads: the process group of each running run (0 in
+// a free slot), written only while the signals are blocked.
 std::atomic<int> interrupted{0};
+pid_t* runningGroups = nullptr;
+std::size_t runningSlots = 0;
 
-extern "C" void stopLaunching(int)
+// An interrupt starts no further run and passes the signal on to the running
+// ones, each in a process group of its own, so that each ends its epoch and
+// keeps its outputs.
+extern "C" void stopRuns(int signal)
 {
     interrupted.store(1, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < runningSlots; ++i)
+        if (runningGroups[i] > 0)
+            kill(-runningGroups[i], signal);
 }
+
+class TBlockedInterrupts {
+public:
+    TBlockedInterrupts()
+    {
+        sigset_t block;
+        sigemptyset(&block);
+        sigaddset(&block, SIGINT);
+        sigaddset(&block, SIGTERM);
+        sigprocmask(SIG_BLOCK, &block, &previous_);
+    }
+    ~TBlockedInterrupts() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    TBlockedInterrupts(const TBlockedInterrupts&) = delete;
+    TBlockedInterrupts& operator=(const TBlockedInterrupts&) = delete;
+    const sigset_t& Previous() const { return previous_; }
+
+private:
+    sigset_t previous_;
+};
 
 std::string thisProgram()
 {
@@ -38,140 +73,341 @@ std::string thisProgram()
     return error ? std::string("corvalith-cli") : self.string();
 }
 
-std::string fileText(const std::string& fileName)
+bool readFile(const std::string& fileName, std::string& text)
 {
     std::ifstream in(fileName, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (!in)
+        return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
 }
+
+// One sweep at a time in a folder: two would write the same runs' files.
+class TFolderLock {
+public:
+    explicit TFolderLock(const std::string& folder)
+    {
+        const std::string name = folder + "/sweep.lock";
+        descriptor_ = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor_ < 0)
+            throw CliError(kExitFailure, "Cannot open " + name + ": " + std::strerror(errno));
+        if (flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            const std::string reason = std::strerror(errno);
+            close(descriptor_);
+            throw CliError(kExitFailure, held ? "Another sweep is running in " + folder
+                                                    + ": wait for it to end, or give this one another --out"
+                                              : "Cannot lock " + name + ": " + reason);
+        }
+    }
+    ~TFolderLock() { close(descriptor_); }
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    int descriptor_ = -1;
+};
+
+// What this version computed a run with, and the data's bytes as they are now.
+struct TDoneCheck {
+    std::string DataSha256;
+};
 
 // The run's folder was planned with this very command: a sweep file changed
 // since (another setting, another split) makes its runs anew.
 bool plannedAlike(const TSweepRun& run)
 {
-    const nlohmann::json planned = nlohmann::json::parse(fileText(run.Folder + "/run.json"), nullptr, false);
+    std::string text;
+    if (!readFile(run.Folder + "/run.json", text))
+        return false;
+    const nlohmann::json planned = nlohmann::json::parse(text, nullptr, false);
     return planned.is_object() && planned.value("command", std::string()) == run.Command;
 }
 
 // A run is done when it was planned as it is now, its record reads back as a
-// run that was not stopped half-way, and its network is there beside it.
-bool isDone(const TSweepRun& run)
+// run of this version and arithmetic that was not stopped half-way, on the
+// data as it is now, and the network beside it is the one the record names.
+bool isDone(const TSweepRun& run, const TDoneCheck& check)
 {
-    std::ifstream in(run.Record, std::ios::binary);
-    if (!in || !fs::exists(run.Network) || !plannedAlike(run))
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, networkSha256, error;
     TRunRecord record;
-    std::string reason;
-    return ParseRunRecord(text.str(), record, reason) && record.StopState != kStoppedByUser;
+    if (!plannedAlike(run) || !readFile(run.Record, text) || !ParseRunRecord(text, record, error))
+        return false;
+    return record.StopState != kStoppedByUser && record.Version == CORVALITH_VERSION
+           && AlgorithmCode(record.Settings.Algorithm) == run.AlgorithmCode
+           && record.Arithmetic == ArithmeticOf(record.Settings.Algorithm) && !check.DataSha256.empty()
+           && record.DataSha256 == check.DataSha256 && FileSha256Hex(run.Network, networkSha256, error)
+           && networkSha256 == record.ResultSha256;
 }
 
-std::string manifest(const std::vector<TSweepRun>& runs)
-{
-    std::string text;
-    for (const TSweepRun& run : runs)
-        text += run.Command + "\n";
-    return text;
-}
-
-// A job array of one task per manifest line, each task's output beside the script.
-std::string slurmScript(const std::string& folder, std::size_t runs)
+// A job array of one task per manifest line, each task's output beside the
+// script. The task reads the manifest it was written for, never a later plan's.
+std::string slurmScript(const std::string& folder, const std::string& manifestName, std::size_t lines)
 {
     return "#!/bin/sh\n"
            "#SBATCH --job-name=corvalith-sweep\n"
-           "#SBATCH --array=0-" + std::to_string(runs - 1) + "\n"
+           "#SBATCH --array=0-" + std::to_string(lines - 1) + "\n"
            "#SBATCH --ntasks=1\n"
            "#SBATCH --cpus-per-task=1\n"
            "#SBATCH --output=/dev/null\n"
-           "# Task i runs line i + 1 of runs.txt; its output goes beside the script, by\n"
+           "# Task i runs line i + 1 of " + manifestName + "; its output goes beside the script, by\n"
            "# the shell, as a directive cannot quote a folder with blanks in its name.\n"
-           "line=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" " + ShellQuoted(folder + "/runs.txt") + ")\n"
+           "line=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" " + ShellQuoted(folder + "/" + manifestName) + ")\n"
            "exec /bin/sh -c \"$line\" > " + ShellQuoted(folder) + "/slurm-\"$SLURM_ARRAY_JOB_ID\"_\"$SLURM_ARRAY_TASK_ID\".out 2>&1\n";
 }
 
-void writePlan(const std::vector<TSweepRun>& runs, const std::string& folder, bool slurm)
+// run.json anew where it changed, through a temporary file and a rename; the
+// folder's file system is synced once for all of them.
+std::string writeRunDescription(const TSweepRun& run)
 {
-    for (const TSweepRun& run : runs) {
-        std::error_code error;
-        fs::create_directories(run.Folder, error);
-        if (error)
-            throw CliError(kExitFailure, "Cannot make the folder " + run.Folder + ": " + error.message());
-        WriteResult(run.Folder + "/run.json", SweepRunJson(run));
+    std::error_code error;
+    fs::create_directories(run.Folder, error);
+    if (error || !fs::is_directory(run.Folder))
+        return "cannot make its folder " + run.Folder + (error ? ": " + error.message() : ": a file has that name");
+    const std::string name = run.Folder + "/run.json", content = SweepRunJson(run);
+    std::string present;
+    if (readFile(name, present) && present == content)
+        return {};
+    // Outputs of a line planned otherwise belong to no line of this plan.
+    const std::pair<std::string, std::string> superseded[] = {{"record.json", "record.superseded.json"},
+                                                              {"network.crv", "network.superseded.crv"}};
+    for (const auto& [output, kept] : superseded)
+        std::rename((run.Folder + "/" + output).c_str(), (run.Folder + "/" + kept).c_str());
+    const std::string temporary = name + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out)
+            return "cannot write " + temporary;
     }
-    WriteResult(folder + "/runs.txt", manifest(runs));
-    if (slurm)
-        WriteResult(folder + "/sweep.sbatch", slurmScript(folder, runs.size()));
+    if (std::rename(temporary.c_str(), name.c_str()) != 0)
+        return "cannot write " + name + ": " + std::strerror(errno);
+    return {};
 }
 
-// Starts a run's line in a shell of its own, its output in log.txt beside its record.
-pid_t start(const TSweepRun& run)
+void syncFileSystem(const std::string& folder)
 {
-    const std::string log = run.Folder + "/log.txt";
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            close(fd);
-        }
-        const int nothing = open("/dev/null", O_RDONLY);
-        if (nothing >= 0)
-            dup2(nothing, STDIN_FILENO);
-        execl("/bin/sh", "sh", "-c", run.Command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        syncfs(descriptor);
+        close(descriptor);
     }
-    return child;
+}
+
+// Writes every run's description, then the manifest (under its own name and
+// as runs.txt) and the Slurm script; returns why each run whose folder
+// cannot be written fails, by run.
+std::map<const TSweepRun*, std::string> writePlan(const std::vector<TSweepRun>& runs, const std::string& folder,
+                                                  bool slurm)
+{
+    std::map<const TSweepRun*, std::string> unwritable;
+    for (const TSweepRun& run : runs)
+        if (std::string problem = writeRunDescription(run); !problem.empty())
+            unwritable[&run] = std::move(problem);
+    syncFileSystem(folder);
+    const std::string manifest = ManifestText(runs), name = ManifestName(manifest);
+    WriteResult(folder + "/" + name, manifest);
+    WriteResult(folder + "/runs.txt", manifest);
+    if (slurm) {
+        const std::size_t lines = std::size_t(std::count(manifest.begin(), manifest.end(), '\n'));
+        WriteResult(folder + "/sweep.sbatch", slurmScript(folder, name, lines));
+    }
+    return unwritable;
+}
+
+// A run's log, opened before its process starts so that the sweep knows
+// whether the run's messages land there.
+struct TLog {
+    int Descriptor = -1;
+    std::string Problem;  // why it cannot be written; empty when it can
+};
+
+TLog openLog(const TSweepRun& run)
+{
+    TLog log;
+    const std::string name = run.Folder + "/log.txt";
+    log.Descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log.Descriptor < 0)
+        log.Problem = "cannot write " + name + ": " + std::strerror(errno);
+    return log;
+}
+
+// The run's process, after fork: a process group of its own (the sweep
+// passes interrupts on to it), ended with the sweep even by kill -9, its
+// output in its log or, when the log cannot be written, in the sweep's own
+// error output.
+[[noreturn]] void becomeRun(const TSweepRun& run, const TLog& log, pid_t sweep, const sigset_t& mask)
+{
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != sweep)
+        _exit(127);
+    const int output = log.Descriptor >= 0 ? log.Descriptor : STDERR_FILENO;
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (nothing >= 0)
+        dup2(nothing, STDIN_FILENO);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    execl("/bin/sh", "sh", "-c", run.Command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
 }
 
 struct TRunning {
     const TSweepRun* Run;
+    std::size_t Slot;
+    std::string LogProblem;
     std::chrono::steady_clock::time_point Started;
 };
 
-// Runs the lines, at most jobs at once; returns the runs that failed. An
-// interrupt starts no further run and waits for those running, which stop
-// after their epoch and keep their outputs.
-std::vector<const TSweepRun*> runAll(const std::vector<const TSweepRun*>& todo, int jobs)
+struct TFailure {
+    const TSweepRun* Run;
+    std::string Reason;  // where to read why
+};
+
+struct TOutcome {
+    std::vector<TFailure> Failed;
+    std::vector<const TSweepRun*> Stopped;
+};
+
+// A run that ended with exit status 0 and a record of a run stopped by an
+// interrupt, or that an interrupt ended before it could write one.
+bool wasStopped(const TSweepRun& run, int status)
 {
-    struct sigaction action {}, previousInt {}, previousTerm {};
-    action.sa_handler = stopLaunching;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
-    std::map<pid_t, TRunning> running;
-    std::vector<const TSweepRun*> failed;
-    std::size_t next = 0, finished = 0;
-    while ((next < todo.size() && !interrupted.load()) || !running.empty()) {
-        while (next < todo.size() && int(running.size()) < jobs && !interrupted.load()) {
-            const pid_t child = start(*todo[next]);
-            if (child < 0)
-                throw CliError(kExitFailure, "Cannot start a run: the system refused a new process");
-            running[child] = {todo[next++], std::chrono::steady_clock::now()};
+    if (WIFSIGNALED(status))
+        return interrupted.load() != 0;
+    std::string text, reason;
+    TRunRecord record;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.Record, text)
+           && ParseRunRecord(text, record, reason) && record.StopState == kStoppedByUser;
+}
+
+class TRunner {
+public:
+    TRunner(std::size_t total, int jobs) : total_(total), groups_(std::size_t(jobs), 0)
+    {
+        runningGroups = groups_.data();
+        runningSlots = groups_.size();
+        struct sigaction action {};
+        action.sa_handler = stopRuns;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaction(SIGINT, &action, &previousInt_);
+        sigaction(SIGTERM, &action, &previousTerm_);
+    }
+    ~TRunner()
+    {
+        sigaction(SIGINT, &previousInt_, nullptr);
+        sigaction(SIGTERM, &previousTerm_, nullptr);
+        runningSlots = 0;
+        runningGroups = nullptr;
+    }
+    TRunner(const TRunner&) = delete;
+    TRunner& operator=(const TRunner&) = delete;
+
+    bool HasRoom() const { return running_.size() < groups_.size(); }
+    bool Busy() const { return !running_.empty(); }
+
+    void Start(const TSweepRun& run)
+    {
+        TLog log = openLog(run);
+        if (!log.Problem.empty()) {
+            std::fprintf(stderr, "corvalith-cli: run %s: %s; its messages follow here\n", run.Name.c_str(),
+                         log.Problem.c_str());
+            std::fflush(stderr);
         }
+        std::fflush(stdout);
+        const TBlockedInterrupts blocked;
+        const pid_t sweep = getpid();
+        const pid_t child = fork();
+        if (child == 0)
+            becomeRun(run, log, sweep, blocked.Previous());
+        if (log.Descriptor >= 0)
+            close(log.Descriptor);
+        if (child < 0)
+            throw CliError(kExitFailure, "Cannot start a run: the system refused a new process");
+        setpgid(child, child);
+        std::size_t slot = 0;
+        while (groups_[slot] != 0)
+            ++slot;
+        groups_[slot] = child;
+        running_[child] = {&run, slot, log.Problem, std::chrono::steady_clock::now()};
+    }
+
+    // Waits for one run to end and tells how it went.
+    void WaitForOne(TOutcome& outcome)
+    {
         int status = 0;
         const pid_t done = waitpid(-1, &status, 0);
         if (done < 0)
-            continue;  // an interrupt; the loop sees it
-        const auto found = running.find(done);
-        if (found == running.end())
-            continue;
-        const TSweepRun& run = *found->second.Run;
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - found->second.Started).count();
-        running.erase(found);
-        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (!ok)
-            failed.push_back(&run);
-        std::printf("[%zu/%zu] %s %s (%.1f s)\n", ++finished, todo.size(), ok ? "done" : "FAILED", run.Name.c_str(),
-                    seconds);
+            return;  // an interrupt; the loop sees it
+        const auto found = running_.find(done);
+        if (found == running_.end())
+            return;
+        const TRunning ended = found->second;
+        {
+            const TBlockedInterrupts blocked;
+            groups_[ended.Slot] = 0;
+            running_.erase(found);
+        }
+        const TSweepRun& run = *ended.Run;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended.Started).count();
+        const char* said = "done";
+        if (wasStopped(run, status)) {
+            outcome.Stopped.push_back(&run);
+            said = "stopped";
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            outcome.Failed.push_back({&run, ended.LogProblem.empty()
+                                                ? run.Folder + "/log.txt"
+                                                : run.Name + ": its messages are above (" + ended.LogProblem + ")"});
+            said = "FAILED";
+        }
+        Report(said, run, seconds);
+    }
+
+    void Report(const char* said, const TSweepRun& run, double seconds)
+    {
+        std::printf("[%zu/%zu] %s %s (%.1f s)\n", ++finished_, total_, said, run.Name.c_str(), seconds);
         std::fflush(stdout);
     }
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
-    return failed;
+
+private:
+    std::size_t total_, finished_ = 0;
+    std::vector<pid_t> groups_;
+    std::map<pid_t, TRunning> running_;
+    struct sigaction previousInt_ {};
+    struct sigaction previousTerm_ {};
+};
+
+// Runs the lines, at most jobs at once. An interrupt starts no further run
+// and reaches those running, which stop after their epoch and keep their
+// outputs.
+TOutcome runAll(const std::vector<const TSweepRun*>& todo, int jobs,
+                const std::map<const TSweepRun*, std::string>& unwritable)
+{
+    TOutcome outcome;
+    TRunner runner(todo.size(), jobs);
+    std::size_t next = 0;
+    while ((next < todo.size() && !interrupted.load()) || runner.Busy()) {
+        while (next < todo.size() && runner.HasRoom() && !interrupted.load()) {
+            const TSweepRun& run = *todo[next++];
+            if (const auto problem = unwritable.find(&run); problem != unwritable.end()) {
+                outcome.Failed.push_back({&run, run.Name + ": " + problem->second});
+                runner.Report("FAILED", run, 0);
+                continue;
+            }
+            runner.Start(run);
+        }
+        if (runner.Busy())
+            runner.WaitForOne(outcome);
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -180,21 +416,34 @@ int RunSweep(const TSweepOptions& options)
 {
     const TSweepDesign design = ReadSweepDesign(options.Design);
     std::error_code error;
+    const std::string asked = fs::absolute(options.Out, error).string();
+    if (ControlCharacterAt(asked) != std::string::npos)
+        throw CliError(kExitBadArguments, "--out " + ControlCharactersShown(asked)
+                                              + ": the folder's name holds a control character, which would break "
+                                                "the manifest's lines; choose another");
     fs::create_directories(options.Out, error);
     if (error || !fs::is_directory(options.Out))
         throw CliError(kExitFailure, "Cannot make the folder " + options.Out
                                          + (error ? ": " + error.message() : std::string(": a file has that name")));
     const std::string folder = fs::canonical(options.Out).string();
     const std::vector<TSweepRun> runs = PlanSweep(design, folder, thisProgram());
+    const TFolderLock lock(folder);
+    TDoneCheck check;
+    std::string hashError;
+    if (!options.PlanOnly && !options.Slurm && !FileSha256Hex(design.Data, check.DataSha256, hashError))
+        throw CliError(kExitBadInput, hashError);
     std::vector<char> done;
     for (const TSweepRun& run : runs)
-        done.push_back(isDone(run));
-    writePlan(runs, folder, options.Slurm);
-    std::printf("%zu runs in %s/runs.txt\n", runs.size(), folder.c_str());
+        done.push_back(!options.PlanOnly && !options.Slurm && isDone(run, check));
+    const std::map<const TSweepRun*, std::string> unwritable = writePlan(runs, folder, options.Slurm);
+    std::printf("%zu runs in %s/%s\n", runs.size(), folder.c_str(), ManifestName(ManifestText(runs)).c_str());
     if (options.Slurm)
         std::printf("Submit them with: sbatch %s\n", ShellQuoted(folder + "/sweep.sbatch").c_str());
-    if (options.PlanOnly || options.Slurm)
-        return kExitOk;
+    if (options.PlanOnly || options.Slurm) {
+        for (const auto& [run, problem] : unwritable)
+            std::fprintf(stderr, "corvalith-cli: run %s %s\n", run->Name.c_str(), problem.c_str());
+        return unwritable.empty() ? kExitOk : kExitRunFailed;
+    }
 
     std::vector<const TSweepRun*> todo;
     for (std::size_t r = 0; r < runs.size(); ++r)
@@ -205,17 +454,22 @@ int RunSweep(const TSweepOptions& options)
     std::fflush(stdout);
     const int jobs = options.Jobs > 0 ? options.Jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     interrupted.store(0);
-    const std::vector<const TSweepRun*> failed = runAll(todo, jobs);
+    const TOutcome outcome = runAll(todo, jobs, unwritable);
+    if (!outcome.Failed.empty()) {
+        std::printf("%zu of %zu runs failed; each one's messages are in its log.txt:\n", outcome.Failed.size(),
+                    todo.size());
+        for (const TFailure& failure : outcome.Failed)
+            std::printf("  %s\n", failure.Reason.c_str());
+    }
     if (interrupted.load()) {
-        std::printf("Interrupted: run the same command again to go on where the sweep stopped\n");
+        std::printf("Interrupted: %zu runs stopped and kept their outputs; run the same command again to go on where "
+                    "the sweep stopped\n",
+                    outcome.Stopped.size());
         return kExitFailure;
     }
-    if (failed.empty()) {
+    if (outcome.Failed.empty()) {
         std::printf("Every run done. Summary: corvalith-cli summarize %s\n", ShellQuoted(folder).c_str());
         return kExitOk;
     }
-    std::printf("%zu of %zu runs failed; each one's messages are in its log.txt:\n", failed.size(), todo.size());
-    for (const TSweepRun* run : failed)
-        std::printf("  %s/log.txt\n", run->Folder.c_str());
     return kExitRunFailed;
 }

@@ -2,29 +2,64 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CliInput.h"
 #include "cli/ExitCode.h"
 #include "data/NumberText.h"
+#include "engine/Algorithm.h"
 #include "engine/NetworkShape.h"
+#include "files/Sha256.h"
+#include "training/DataSplit.h"
 #include "training/RunSettings.h"
 
 using nlohmann::json;
 
 namespace {
 
-// train's options an algorithm of a design may set; the split, the fold, the
-// files and the threads are the sweep's own.
-const std::set<std::string> kAlgorithmOptions = {
-    "speed", "momentum", "iterations", "acceptable-error", "target-unexplained", "buffer", "validation-failures",
-    "rprop-increase", "rprop-decrease", "rprop-initial-step", "rprop-min-step", "rprop-max-step", "damping",
-    "damping-increase", "damping-decrease", "lm-max-step", "lbfgs-memory", "clip-slope", "threads"};
+// How train reads an algorithm's option, and where its value lands in a run's
+// settings, so that the sweep can put the value through train's own checks.
+enum class TOptionKind { Real, Whole, Flag };
+
+struct TAlgorithmOption {
+    TOptionKind Kind;
+    void (*Set)(TRunRecord&, double);
+};
+
+// train's options an algorithm of a design may set; the split, the fold and
+// the files are the sweep's own.
+const std::map<std::string, TAlgorithmOption> kAlgorithmOptions = {
+    {"speed", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Speed = v; }}},
+    {"momentum", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Momentum = v; }}},
+    {"iterations", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.MaxIterations = int(v); }}},
+    {"acceptable-error", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.AcceptableError = v; }}},
+    {"target-unexplained", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.TargetUnexplained = v; }}},
+    {"buffer", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.Buffer = int(v); }}},
+    {"validation-failures",
+     {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.MaxValidationFailures = int(v); }}},
+    {"rprop-increase", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Rprop.IncreaseFactor = v; }}},
+    {"rprop-decrease", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Rprop.DecreaseFactor = v; }}},
+    {"rprop-initial-step", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Rprop.InitialStep = v; }}},
+    {"rprop-min-step", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Rprop.MinStep = v; }}},
+    {"rprop-max-step", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Rprop.MaxStep = v; }}},
+    {"damping", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.InitialDamping = v; }}},
+    {"damping-increase", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.DampingIncrease = v; }}},
+    {"damping-decrease", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.DampingDecrease = v; }}},
+    {"lm-max-step", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.MaxStep = v; }}},
+    {"lbfgs-memory", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.Lbfgs.Memory = int(v); }}},
+    {"clip-slope", {TOptionKind::Flag, [](TRunRecord& r, double v) { r.Settings.Rprop.ClipSlope = v != 0; }}},
+    {"threads", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.Threads = int(v); }}},
+};
 
 const std::map<std::string, int> kAlgorithmNames = {
     {"backprop", 1}, {"fast-backprop", 2}, {"rprop", 3}, {"levenberg-marquardt", 4}, {"lm", 4}, {"lbfgs", 5}};
@@ -33,6 +68,43 @@ std::string shortName(int code)
 {
     static const char* names[] = {"", "backprop", "fast-backprop", "rprop", "lm", "lbfgs"};
     return names[code];
+}
+
+// Control characters shown as a person can read them: "\n", "\x07".
+std::string visible(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else
+            shown += c;
+    }
+    return shown;
+}
+
+// Parses text, refusing an object that holds a key twice: the second value
+// would silently win.
+json parseWithoutDuplicates(std::istream& in, const std::string& fileName)
+{
+    std::vector<std::set<std::string>> keys;  // of each object being read
+    return json::parse(in, [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            keys.pop_back();
+        else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
+            throw CliError(kExitBadInput,
+                           fileName + ": \"" + visible(parsed.get<std::string>()) + "\" appears twice in one object");
+        return true;
+    });
 }
 
 class TDesignReader {
@@ -51,16 +123,26 @@ public:
         return j.get<std::string>();
     }
 
-    // A percent or an option's value, kept as the text train reads.
-    std::string Value(const json& j, const std::string& key) const
+    // A number of a setting; a whole one must be whole and fit train's, so a
+    // value is never wrapped or cut on its way to the line.
+    double Number(const json& j, const std::string& key, TOptionKind kind) const
     {
-        if (j.is_boolean())
-            return j.get<bool>() ? "true" : "false";
-        if (j.is_number_integer())
-            return std::to_string(j.get<long long>());
-        if (j.is_number())
-            return ShortestText(j.get<double>());
-        Refuse("\"" + key + "\" must be a number or true or false");
+        if (kind == TOptionKind::Flag) {
+            if (!j.is_boolean())
+                Refuse("\"" + key + "\" must be true or false, not " + j.dump());
+            return j.get<bool>() ? 1 : 0;
+        }
+        if (!j.is_number())
+            Refuse("\"" + key + "\" must be a number, not " + j.dump());
+        if (kind == TOptionKind::Real)
+            return j.get<double>();
+        const bool fits = j.is_number_unsigned()  ? j.get<unsigned long long>() <= INT_MAX
+                          : j.is_number_integer() ? j.get<long long>() >= INT_MIN && j.get<long long>() <= INT_MAX
+                                                  : std::trunc(j.get<double>()) == j.get<double>()
+                                                        && std::fabs(j.get<double>()) <= INT_MAX;
+        if (!fits)
+            Refuse("\"" + key + "\" must be a whole number that fits in 32 bits, not " + j.dump());
+        return j.is_number_float() ? j.get<double>() : double(j.get<long long>());
     }
 
     long long Whole(const json& j, const std::string& key, long long low, long long high) const
@@ -87,22 +169,41 @@ private:
     std::string fileName_;
 };
 
-TSweepAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
+// The value as train reads it back, to the bit.
+std::string optionText(double value, TOptionKind kind)
 {
-    TSweepAlgorithm a;
+    if (kind == TOptionKind::Flag)
+        return value != 0 ? "true" : "false";
+    if (kind == TOptionKind::Whole)
+        return std::to_string(static_cast<long long>(value));
+    return ShortestText(value);
+}
+
+// An algorithm of the design, with the settings its runs train with as
+// train would take them from its options.
+struct TReadAlgorithm {
+    TSweepAlgorithm Algorithm;
+    TRunRecord Run;
+};
+
+TReadAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
+{
+    TReadAlgorithm read;
+    TSweepAlgorithm& a = read.Algorithm;
     const json& code = j.is_object() ? (j.contains("algorithm") ? j["algorithm"] : json(3)) : j;
     if (code.is_string()) {
         const auto named = kAlgorithmNames.find(code.get<std::string>());
         if (named == kAlgorithmNames.end())
-            r.Refuse("\"algorithm\" " + code.get<std::string>()
+            r.Refuse("\"algorithm\" " + visible(code.get<std::string>())
                      + " is none of backprop, fast-backprop, rprop, levenberg-marquardt (lm), lbfgs or 1 to 5");
         a.Code = named->second;
     } else {
         a.Code = int(r.Whole(code, "algorithm", 1, 5));
     }
     a.Label = shortName(a.Code);
+    read.Run.Settings.Algorithm = *AlgorithmFromCode(a.Code);
     if (!j.is_object())
-        return a;
+        return read;
     for (const auto& [key, value] : j.items()) {
         if (key == "algorithm")
             continue;
@@ -115,12 +216,15 @@ TSweepAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
                 r.Refuse("\"label\" must be letters, digits, '-' and '.' only: it names folders");
             continue;
         }
-        if (!kAlgorithmOptions.count(key))
-            r.Refuse("\"" + key + "\" is not a setting of an algorithm; they are train's options without their --: "
-                                  "iterations, speed, momentum, acceptable-error, rprop-max-step, ...");
-        a.Options.emplace_back(key, r.Value(value, key));
+        const auto option = kAlgorithmOptions.find(key);
+        if (option == kAlgorithmOptions.end())
+            r.Refuse("\"" + visible(key) + "\" is not a setting of an algorithm; they are train's options without their --: "
+                                           "iterations, speed, momentum, acceptable-error, rprop-max-step, ...");
+        const double number = r.Number(value, key, option->second.Kind);
+        option->second.Set(read.Run, number);
+        a.Options.emplace_back(key, optionText(number, option->second.Kind));
     }
-    return a;
+    return read;
 }
 
 std::pair<std::string, std::string> readActivations(const TDesignReader& r, const json& j)
@@ -130,14 +234,31 @@ std::pair<std::string, std::string> readActivations(const TDesignReader& r, cons
     std::pair<std::string, std::string> named{"tanh", "linear"};
     for (const auto& [key, value] : j.items()) {
         if (key != "hidden" && key != "output")
-            r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + key + "\"");
+            r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + visible(key) + "\"");
         const std::string name = r.Text(value, key);
-        if (!ActivationFromName(name))
-            r.Refuse("\"" + name + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin, relu, or "
+        const std::optional<TActivation> activation = ActivationFromName(name);
+        if (!activation)
+            r.Refuse("\"" + visible(name) + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin, relu, or "
                      "softmax for the output");
-        (key == "hidden" ? named.first : named.second) = name;
+        (key == "hidden" ? named.first : named.second) = std::string(ActivationShortName(*activation));
     }
     return named;
+}
+
+// new's own rules for where an activation may stand, for every shape it meets.
+void checkActivationPlaces(const TDesignReader& r, const std::vector<std::vector<int>>& shapes,
+                           const std::vector<std::pair<std::string, std::string>>& activations)
+{
+    for (const auto& [hidden, output] : activations)
+        for (const std::vector<int>& sizes : shapes) {
+            const std::string shape = "shape " + std::to_string(sizes.front()) + "-...-" + std::to_string(sizes.back());
+            if (hidden == "softmax" && sizes.size() > 2)
+                r.Refuse("\"hidden\": softmax can only be the output layer's activation, and " + shape
+                         + " has hidden layers");
+            if (output == "softmax" && sizes.back() < 2)
+                r.Refuse("\"output\": softmax needs an output for each class, two or more, and " + shape + " has "
+                         + std::to_string(sizes.back()));
+        }
 }
 
 void checkKeys(const TDesignReader& r, const json& design)
@@ -146,18 +267,62 @@ void checkKeys(const TDesignReader& r, const json& design)
                                                 "weightSeeds", "splitSeeds", "folds", "validation", "test"};
     for (const auto& item : design.items())
         if (!known.count(item.key()))
-            r.Refuse("\"" + item.key() + "\" is not a key of a sweep (see the README's \"Many runs\")");
+            r.Refuse("\"" + visible(item.key()) + "\" is not a key of a sweep (see the README's \"Many runs\")");
 }
 
 std::vector<std::uint32_t> readSeeds(const TDesignReader& r, const json& design, const std::string& key)
 {
     std::vector<std::uint32_t> seeds;
+    std::set<std::uint32_t> seen;
     for (const json& seed : r.List(design, key, json::array({1}))) {
         seeds.push_back(std::uint32_t(r.Whole(seed, key, 0, UINT32_MAX)));
-        if (std::count(seeds.begin(), seeds.end(), seeds.back()) > 1)
+        if (!seen.insert(seeds.back()).second)
             r.Refuse("\"" + key + "\" names " + std::to_string(seeds.back()) + " twice: the runs would be the same");
     }
     return seeds;
+}
+
+// A shape as new writes it, from its numbers.
+std::string shapeText(const std::vector<int>& sizes)
+{
+    std::string text;
+    for (int size : sizes)
+        text += (text.empty() ? "" : "-") + std::to_string(size);
+    return text;
+}
+
+// The patterns the runs split into folds, counted as train reads the data:
+// through a network of a shape the data fits. -1 when no shape fits it (the
+// runs then fail on their own, each saying why).
+int patternCount(const TSweepDesign& s, const std::vector<std::vector<int>>& shapes)
+{
+    for (const std::vector<int>& sizes : shapes) {
+        TNetworkShape shape;
+        shape.Sizes = sizes;
+        try {
+            const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, 1);
+            return ReadPatternsArgument(s.Data, s.Outputs, *net).Rows.PatternCount();
+        } catch (const std::exception&) {
+        }
+    }
+    return -1;
+}
+
+// train's own check of the folds against the patterns, before any run.
+void checkFolds(const TDesignReader& r, const TSweepDesign& s, const std::vector<std::vector<int>>& shapes,
+                double validationPercent)
+{
+    const int patterns = patternCount(s, shapes);
+    if (patterns < 0)
+        return;
+    // Without a validation setting train holds a fifth back from 50 patterns on.
+    const double validation = s.Validation.empty() ? (patterns >= 50 ? 20 : 0) : validationPercent;
+    try {
+        // The first fold is the largest, so it leaves the fewest patterns to train on.
+        FoldSplitIndices(patterns, validation, s.Folds, 1, s.SplitSeeds.front());
+    } catch (const std::exception& e) {
+        r.Refuse(std::string("\"folds\": ") + e.what());
+    }
 }
 
 }  // namespace
@@ -170,7 +335,7 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     const TDesignReader r(fileName);
     json design;
     try {
-        design = json::parse(in);
+        design = parseWithoutDuplicates(in, fileName);
     } catch (const json::exception& e) {
         r.Refuse(std::string("not JSON: ") + e.what());
     }
@@ -184,25 +349,35 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     const std::filesystem::path data = r.Text(design["data"], "data");
     const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
     s.Data = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
+    if (const std::size_t at = ControlCharacterAt(s.Data); at != std::string::npos)
+        r.Refuse("\"data\": " + visible(s.Data) + " holds a control character: each run must stay one line");
     std::error_code missing;
     if (!std::filesystem::is_regular_file(s.Data, missing))
         r.Refuse("\"data\": " + s.Data + " is not a file");
     if (design.contains("outputs"))
         s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
+    std::vector<std::vector<int>> shapes;
     for (const json& shape : r.List(design, "shapes", nullptr)) {
         std::vector<int> sizes;
         std::string reason;
         const std::string text = r.Text(shape, "shapes");
         if (!ParseShape(text, sizes, reason))
-            r.Refuse("shape \"" + text + "\": " + reason);
-        if (std::count(s.Shapes.begin(), s.Shapes.end(), text) > 0)
+            r.Refuse("shape \"" + visible(text) + "\": " + visible(reason));
+        // Compared as numbers: "01-2-1" is "1-2-1" again.
+        if (std::find(shapes.begin(), shapes.end(), sizes) != shapes.end())
             r.Refuse("shape \"" + text + "\" is named twice: the runs would be the same");
-        s.Shapes.push_back(text);
+        shapes.push_back(sizes);
+        s.Shapes.push_back(shapeText(sizes));
     }
     for (const json& a : r.List(design, "activations", json::object()))
         s.Activations.push_back(readActivations(r, a));
-    for (const json& a : r.List(design, "algorithms", json::object()))
-        s.Algorithms.push_back(readAlgorithm(r, a));
+    checkActivationPlaces(r, shapes, s.Activations);
+    std::vector<TRunRecord> runs;
+    for (const json& a : r.List(design, "algorithms", json::object())) {
+        TReadAlgorithm read = readAlgorithm(r, a);
+        s.Algorithms.push_back(std::move(read.Algorithm));
+        runs.push_back(std::move(read.Run));
+    }
     // Two entries of one algorithm get their place as a suffix, to keep their folders apart.
     for (std::size_t i = 0; i < s.Algorithms.size(); ++i)
         for (std::size_t k = i + 1; k < s.Algorithms.size(); ++k)
@@ -215,13 +390,28 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
         if (s.Folds == 1)
             r.Refuse("\"folds\" must be 0 (no cross-validation) or at least 2");
     }
-    if (design.contains("validation"))
-        s.Validation = r.Value(design["validation"], "validation");
+    double validation = 0, test = 0;
+    if (design.contains("validation")) {
+        validation = r.Number(design["validation"], "validation", TOptionKind::Real);
+        s.Validation = ShortestText(validation);
+    }
     if (design.contains("test")) {
-        s.Test = r.Value(design["test"], "test");
+        test = r.Number(design["test"], "test", TOptionKind::Real);
+        s.Test = ShortestText(test);
         if (s.Folds > 0)
             r.Refuse("\"test\" and \"folds\" cannot go together: each fold is in turn the test part");
     }
+    for (std::size_t a = 0; a < runs.size(); ++a) {
+        TTrainingSettings& settings = runs[a].Settings;
+        settings.ValidationPercent = validation;
+        settings.TestPercent = test;
+        settings.Folds = s.Folds;
+        settings.Fold = s.Folds > 0 ? 1 : 0;
+        if (const std::optional<TSettingProblem> problem = FindSettingProblem(runs[a]))
+            r.Refuse("algorithm " + s.Algorithms[a].Label + ": " + OptionProblemText(*problem));
+    }
+    if (s.Folds > 0)
+        checkFolds(r, s, shapes, validation);
     return s;
 }
 
@@ -233,6 +423,19 @@ std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
+std::string ControlCharactersShown(const std::string& text)
+{
+    return visible(text);
+}
+
+std::size_t ControlCharacterAt(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f)
+            return i;
+    return std::string_view::npos;
+}
+
 namespace {
 
 std::string newCommand(const std::string& program, const TSweepRun& run, const std::string& start)
@@ -241,10 +444,12 @@ std::string newCommand(const std::string& program, const TSweepRun& run, const s
            + " --seed " + std::to_string(run.WeightSeed) + " --out " + ShellQuoted(start);
 }
 
+// The train is exec'd, so that a signal to the line's shell (a scheduler
+// cancelling the task) reaches the run itself, which then ends its epoch.
 std::string trainCommand(const std::string& program, const TSweepDesign& design, const TSweepAlgorithm& algorithm,
                          const TSweepRun& run, const std::string& start)
 {
-    std::string line = ShellQuoted(program) + " train " + ShellQuoted(start) + " " + ShellQuoted(design.Data);
+    std::string line = "exec " + ShellQuoted(program) + " train " + ShellQuoted(start) + " " + ShellQuoted(design.Data);
     if (design.Outputs > 0)
         line += " --outputs " + std::to_string(design.Outputs);
     line += " --algorithm " + std::to_string(algorithm.Code) + " --seed " + std::to_string(run.SplitSeed);
@@ -265,10 +470,21 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
     return line + " --out " + ShellQuoted(run.Network) + " --record " + ShellQuoted(run.Record);
 }
 
+// A newline in a path would make one run two lines, the second any command.
+void refuseControlCharacters(const std::string& what, const std::string& text)
+{
+    if (ControlCharacterAt(text) != std::string::npos)
+        throw CliError(kExitBadInput, what + " " + visible(text)
+                                          + " holds a control character: each run of the manifest must stay one line");
+}
+
 }  // namespace
 
 std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& folder, const std::string& program)
 {
+    refuseControlCharacters("The program's path", program);
+    refuseControlCharacters("The sweep's folder", folder);
+    refuseControlCharacters("The data's path", design.Data);
     std::vector<TSweepRun> runs;
     std::vector<int> folds = {0};  // 0: the run has no folds
     if (design.Folds > 0) {
@@ -291,6 +507,7 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             run.SplitSeed = splitSeed;
                             run.Fold = fold;
                             run.Folds = design.Folds;
+                            run.Data = design.Data;
                             run.Name = shape + "_" + hidden + "-" + output + "_" + algorithm.Label + "_w"
                                        + std::to_string(weightSeed) + "_s" + std::to_string(splitSeed);
                             if (fold > 0)
@@ -301,9 +518,24 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             const std::string start = run.Folder + "/start.crv";
                             run.Command = newCommand(program, run, start) + " && "
                                           + trainCommand(program, design, algorithm, run, start);
+                            refuseControlCharacters("The line of run " + run.Name, run.Command);
                             runs.push_back(std::move(run));
                         }
     return runs;
+}
+
+std::string ManifestText(const std::vector<TSweepRun>& runs)
+{
+    std::string text;
+    for (const TSweepRun& run : runs)
+        text += run.Command + "\n";
+    return text;
+}
+
+std::string ManifestName(const std::string& manifest)
+{
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size());
+    return "runs-" + Sha256Hex(bytes).substr(0, 12) + ".txt";
 }
 
 std::string SweepRunJson(const TSweepRun& run)
@@ -316,6 +548,7 @@ std::string SweepRunJson(const TSweepRun& run)
               {"algorithmCode", run.AlgorithmCode},
               {"weightSeed", run.WeightSeed},
               {"splitSeed", run.SplitSeed},
+              {"data", run.Data},
               {"command", run.Command}};
     if (run.Folds > 0) {
         j["fold"] = run.Fold;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A sweep: the runs a sweep file asks for, every combination of its shapes,
@@ -19,7 +20,7 @@ struct TSweepAlgorithm {
 struct TSweepDesign {
     std::string Data;  // absolute
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
-    std::vector<std::string> Shapes;
+    std::vector<std::string> Shapes;  // as new writes them: "1-2-1", never "01-2-1"
     std::vector<std::pair<std::string, std::string>> Activations;  // hidden, output
     std::vector<TSweepAlgorithm> Algorithms;
     std::vector<std::uint32_t> WeightSeeds, SplitSeeds;
@@ -28,7 +29,8 @@ struct TSweepDesign {
 };
 
 // Reads a sweep file (JSON); names a relative data path from the sweep file's
-// folder. Throws CliError (exit 3) saying what is wrong.
+// folder. Every value passes train's own checks here, so that no run fails
+// for a setting. Throws CliError (exit 3) saying what is wrong.
 TSweepDesign ReadSweepDesign(const std::string& fileName);
 
 struct TSweepRun {
@@ -37,13 +39,22 @@ struct TSweepRun {
     int AlgorithmCode = 3;
     std::uint32_t WeightSeed = 1, SplitSeed = 1;
     int Fold = 0, Folds = 0;
+    std::string Data;                     // absolute, as the line names it
     std::string Folder, Network, Record;  // absolute paths of its outputs
     std::string Command;                  // one shell line
 };
 
 // Every run of the design, with its outputs inside folder (absolute), the
-// lines calling program (absolute).
+// lines calling program (absolute). A path or value that would break a line
+// in two is refused (CliError, exit 3), named.
 std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& folder, const std::string& program);
+
+// The manifest: each run's line, in order.
+std::string ManifestText(const std::vector<TSweepRun>& runs);
+
+// The manifest's own name, from its content ("runs-0123456789ab.txt"), so
+// that a job queued for one plan never reads another.
+std::string ManifestName(const std::string& manifest);
 
 // What sweep writes beside each run's outputs, so a summary can name the
 // factors a record alone does not hold (the activations, the weight seed).
@@ -51,3 +62,10 @@ std::string SweepRunJson(const TSweepRun& run);
 
 // The text quoted for a POSIX shell.
 std::string ShellQuoted(const std::string& text);
+
+// The offset of the first control character (below 0x20, or 0x7f) in text;
+// npos when there is none.
+std::size_t ControlCharacterAt(std::string_view text);
+
+// The text with its control characters written out (a newline as \n), for messages.
+std::string ControlCharactersShown(const std::string& text);

@@ -1,15 +1,21 @@
 #include "training/RunSummary.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
+#include <tuple>
 #include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "data/NumberText.h"
+#include "files/Sha256.h"
 #include "training/RunRecord.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +72,8 @@ void readRunDescription(const fs::path& file, TRunRow& row)
     row.Algorithm = textAt(j, "algorithm");
     row.WeightSeed = textAt(j, "weightSeed");
     row.SplitSeed = textAt(j, "splitSeed");
+    row.PlannedCommand = textAt(j, "command");
+    row.PlannedData = textAt(j, "data");
     const double fold = numberAt(j, "fold"), folds = numberAt(j, "folds");
     if (!std::isnan(fold) && !std::isnan(folds)) {
         row.Fold = int(fold);
@@ -89,6 +97,7 @@ void readRecord(const fs::path& file, TRunRow& row)
     }
     row.HasRecord = true;
     row.Outcome = r.Outcome;
+    row.DataSha256 = r.DataSha256;
     if (row.Shape.empty())
         row.Shape = r.NetworkShape;
     if (row.Algorithm.empty())
@@ -129,6 +138,88 @@ bool lessError(double a, double b)
     return std::isnan(b) || a < b;
 }
 
+
+// Warnings of what a summary leaves out, when the caller wants them.
+struct TWarnings {
+    std::vector<std::string>* List;
+    void operator()(const std::string& text) const
+    {
+        if (List)
+            List->push_back(text);
+    }
+};
+
+// The entries of folder that keep, in name order; a link that loops is
+// skipped with a warning, as it leads nowhere.
+template <typename Keep>
+std::vector<fs::path> listEntries(const fs::path& folder, const TWarnings& warn, Keep keep)
+{
+    std::error_code error;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (IsLinkLoop(it->path().string())) {
+            warn(it->path().string() + " skipped: a symbolic link that loops");
+            continue;
+        }
+        if (keep(it->path()))
+            entries.push_back(it->path());
+    }
+    if (error)
+        throw std::runtime_error("Cannot read " + folder.string() + ": " + error.message());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The lines of a sweep's manifest; none when it has none.
+std::set<std::string> plannedLines(const fs::path& manifest)
+{
+    std::string text;
+    std::set<std::string> lines;
+    if (!readText(manifest, text))
+        return lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.insert(line);
+    return lines;
+}
+
+// The data file's SHA-256 as it is now, each file hashed once; empty when it
+// cannot be read.
+std::string currentSha256(const std::string& data, std::map<std::string, std::string>& known)
+{
+    const auto found = known.find(data);
+    if (found != known.end())
+        return found->second;
+    std::string hex, error;
+    if (!FileSha256Hex(data, hex, error))
+        hex.clear();
+    return known[data] = hex;
+}
+
+// A folder of run records, as train --record writes them: every .json file
+// that is one; the others are left out, named.
+std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings& warn)
+{
+    std::error_code error;
+    if (!fs::is_directory(folder, error))
+        throw std::runtime_error(folder + " is no folder");
+    std::vector<TRunRow> rows;
+    for (const fs::path& file : listEntries(folder, warn, [](const fs::path& entry) {
+             std::error_code ignored;
+             return entry.extension() == ".json" && entry.filename() != "run.json" && fs::is_regular_file(entry, ignored);
+         })) {
+        TRunRow row = ReadRecordRow(file.string());
+        if (!row.HasRecord) {
+            warn(file.string() + " left out: " + row.Outcome);
+            continue;
+        }
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty())
+        throw std::runtime_error(folder + " holds no runs/ folder and no run records: it is neither a sweep's folder "
+                                          "nor a folder of records");
+    return rows;
+}
 }  // namespace
 
 const char* MeasureName(TRunMeasure measure)
@@ -151,26 +242,33 @@ TRunRow ReadRecordRow(const std::string& recordFile)
     return row;
 }
 
-std::vector<TRunRow> ReadSweepRows(const std::string& folder)
+std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings)
 {
+    TWarnings warn{warnings};
     const fs::path runs = fs::path(folder) / "runs";
     std::error_code error;
     if (!fs::is_directory(runs, error))
-        throw std::runtime_error(folder + " holds no runs/ folder: it is not a sweep's folder");
-    std::vector<fs::path> folders;
-    for (const fs::directory_entry& entry : fs::directory_iterator(runs, error))
-        if (entry.is_directory() && fs::exists(entry.path() / "run.json"))
-            folders.push_back(entry.path());
-    if (error)
-        throw std::runtime_error("Cannot read " + runs.string() + ": " + error.message());
-    std::sort(folders.begin(), folders.end());
+        return readRecordFolder(folder, warn);
     std::vector<TRunRow> rows;
-    for (const fs::path& run : folders) {
+    const std::set<std::string> plan = plannedLines(fs::path(folder) / "runs.txt");
+    std::map<std::string, std::string> dataHashes;
+    for (const fs::path& run : listEntries(runs, warn, [](const fs::path& entry) {
+             std::error_code ignored;
+             return fs::is_directory(entry, ignored) && fs::exists(entry / "run.json", ignored);
+         })) {
         TRunRow row;
         readRunDescription(run / "run.json", row);
         if (row.Name.empty())
             row.Name = run.filename().string();
         readRecord(run / "record.json", row);
+        if (!plan.empty() && !plan.count(row.PlannedCommand)) {
+            warn("run " + row.Name + " left out: its line is no longer in the sweep's runs.txt");
+            continue;
+        }
+        if (row.HasRecord && !row.PlannedData.empty() && row.DataSha256 != currentSha256(row.PlannedData, dataHashes)) {
+            warn("run " + row.Name + " left out: it was trained on other data than " + row.PlannedData + " holds now");
+            continue;
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -207,15 +305,7 @@ std::vector<TRunGroup> GroupRuns(const std::vector<TRunRow>& rows, const std::st
             for (const TRunRow* row : members[key])
                 if (!std::isnan(row->Measures[std::size_t(m)]))
                     values.push_back(row->Measures[std::size_t(m)]);
-            double sum = 0;
-            for (double v : values)
-                sum += v;
-            const double mean = values.empty() ? kNaN : sum / double(values.size());
-            double squares = 0;
-            for (double v : values)
-                squares += (v - mean) * (v - mean);
-            group.Mean[std::size_t(m)] = mean;
-            group.Deviation[std::size_t(m)] = values.size() < 2 ? kNaN : std::sqrt(squares / double(values.size() - 1));
+            std::tie(group.Mean[std::size_t(m)], group.Deviation[std::size_t(m)]) = MeanAndDeviation(values);
         }
         for (const TRunRow* row : members[key])
             group.WithoutRecord += row->HasRecord ? 0 : 1;
@@ -236,4 +326,72 @@ void SortBestFirst(std::vector<TRunRow>& rows)
     std::stable_sort(rows.begin(), rows.end(), [&](const TRunRow& a, const TRunRow& b) {
         return lessError(sortError(a.Measures, byValidation), sortError(b.Measures, byValidation));
     });
+}
+
+bool IsLinkLoop(const std::string& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return status.type() == fs::file_type::none && error == std::errc::too_many_symbolic_link_levels;
+}
+
+std::pair<double, double> MeanAndDeviation(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {kNaN, kNaN};
+    double largest = 0;
+    for (double v : values)
+        largest = std::max(largest, std::fabs(v));
+    // Scaled by a power of two into [-1, 1], exactly, so that no difference
+    // overflows; a running mean leaves equal values a deviation of 0.
+    int exponent = 0;
+    if (std::isfinite(largest))
+        std::frexp(largest, &exponent);
+    double mean = 0, squares = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double x = std::ldexp(values[i], -exponent);
+        const double d = x - mean;
+        mean += d / double(i + 1);
+        squares += d * (x - mean);
+    }
+    const double deviation =
+        values.size() < 2 ? kNaN : std::ldexp(std::sqrt(squares / double(values.size() - 1)), exponent);
+    return {std::ldexp(mean, exponent), deviation};
+}
+
+namespace {
+
+bool ordinaryMagnitude(double value, double smallest)
+{
+    const double magnitude = std::fabs(value);
+    return std::isfinite(value) && (magnitude == 0 || (magnitude >= smallest && magnitude < 1e15));
+}
+
+}  // namespace
+
+std::string SummaryNumberText(double value)
+{
+    if (!ordinaryMagnitude(value, 1e-5))
+        return ShortestText(value);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string SummaryFourDigits(double value)
+{
+    char digits[64];
+    if (!ordinaryMagnitude(value, 1e-4)) {
+        std::snprintf(digits, sizeof digits, "%.4g", value);
+        return digits;
+    }
+    const int decimals = value == std::trunc(value) ? 0 : std::max(0, 3 - int(std::floor(std::log10(std::fabs(value)))));
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
+    std::string text = digits;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
 }

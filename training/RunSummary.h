@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The table of many runs: one row per run record, with the factors a sweep
@@ -36,16 +37,23 @@ struct TRunRow {
     std::string Outcome;                // the record's, or why there is none
     bool HasRecord = false;
     std::string Record, Network;        // files; Network empty when the run left none beside the record
+    std::string PlannedCommand, PlannedData;  // from run.json: the line and the data it was planned with
+    std::string DataSha256;                   // the record's
     std::array<double, kMeasureCount> Measures;
 
     TRunRow() { Measures.fill(std::numeric_limits<double>::quiet_NaN()); }
 };
 
 // The rows of a sweep's folder (every runs/NAME/ folder holding run.json,
-// in name order), or of one record file, with run.json beside it when it is
-// there. A run without a readable record is a row saying why. Throws
-// std::runtime_error when the folder or file cannot be read at all.
-std::vector<TRunRow> ReadSweepRows(const std::string& folder);
+// in name order), of a folder of run records (its .json files, in name
+// order), or of one record file, with run.json beside it when it is there. A
+// run without a readable record is a row saying why. A sweep's run that no
+// longer belongs to it (its line is not in the sweep's runs.txt, or its
+// record was trained on other data than the data file holds now), a file of
+// a folder of records that is no record, and a link that loops are left out,
+// each with a warning when warnings is given. Throws std::runtime_error when
+// the folder or file cannot be read at all.
+std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings = nullptr);
 TRunRow ReadRecordRow(const std::string& recordFile);
 
 struct TRunGroup {
@@ -65,3 +73,17 @@ std::string GroupKey(const TRunRow& row, const std::string& field);
 
 // Rows best first by their validation error, else their training error.
 void SortBestFirst(std::vector<TRunRow>& rows);
+
+// Whether path is a symbolic link that leads, through links, back to itself.
+bool IsLinkLoop(const std::string& path);
+
+// The mean and sample deviation of values, finite wherever the values are
+// (values near the largest double included), and a deviation of exactly 0
+// for equal values; NaN for no values, and a NaN deviation for one value.
+std::pair<double, double> MeanAndDeviation(const std::vector<double>& values);
+
+// A measure as tables write it: every digit, read back as the same double,
+// without an exponent for ordinary magnitudes (10000, 0.00012).
+std::string SummaryNumberText(double value);
+// The same to four significant digits, for people to read.
+std::string SummaryFourDigits(double value);
