@@ -1,6 +1,10 @@
 #include "cli/CliOutput.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -8,12 +12,38 @@
 #include "cli/ExitCode.h"
 #include "files/FileAccess.h"
 
+namespace {
+
+// A character device such as /dev/null takes the text as it comes: there is
+// no file to replace, and none could be renamed over it.
+bool isDevice(const std::string& fileName)
+{
+    struct stat status {};
+    return ::stat(fileName.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+void writeToDevice(const std::string& fileName, const std::string& text)
+{
+    std::FILE* device = std::fopen(fileName.c_str(), "wb");
+    if (!device)
+        throw CliError(kExitFailure, FileErrorMessage("create", fileName, std::strerror(errno)));
+    const bool written = std::fwrite(text.data(), 1, text.size(), device) == text.size();
+    if (std::fclose(device) != 0 || !written)
+        throw CliError(kExitFailure, FileErrorMessage("write", fileName, std::strerror(errno)));
+}
+
+}  // namespace
+
 void WriteResult(const std::string& fileName, const std::string& text)
 {
     if (fileName.empty() || fileName == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         if (std::fflush(stdout) != 0)
             throw CliError(kExitFailure, "Cannot write the standard output");
+        return;
+    }
+    if (isDevice(fileName)) {
+        writeToDevice(fileName, text);
         return;
     }
     std::string error;
@@ -25,6 +55,9 @@ void WriteResult(const std::string& fileName, const std::string& text)
 namespace {
 
 bool isStandardOutput(const std::string& fileName) { return fileName == "-"; }
+
+// Written as it comes rather than through a temporary file: the standard output and devices.
+bool writtenAsItComes(const std::string& fileName) { return isStandardOutput(fileName) || isDevice(fileName); }
 
 // The file a name stands for, links and "." and ".." resolved as far as the
 // path exists.
@@ -42,7 +75,7 @@ std::string sameFileKey(const std::string& fileName)
 void CheckOutputs(const std::vector<TOutputName>& outputs)
 {
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        if (outputs[i].FileName.empty())
+        if (outputs[i].FileName.empty() || isDevice(outputs[i].FileName))
             continue;
         for (std::size_t k = 0; k < i; ++k)
             if (!outputs[k].FileName.empty() && sameFileKey(outputs[k].FileName) == sameFileKey(outputs[i].FileName))
@@ -51,7 +84,7 @@ void CheckOutputs(const std::vector<TOutputName>& outputs)
     }
     for (const TOutputName& output : outputs) {
         std::string error;
-        if (!output.FileName.empty() && !isStandardOutput(output.FileName) && !CanSave(output.FileName, error))
+        if (!output.FileName.empty() && !writtenAsItComes(output.FileName) && !CanSave(output.FileName, error))
             throw CliError(kExitFailure, error);
     }
 }
@@ -60,7 +93,7 @@ void WriteOutputs(const std::vector<TOutput>& outputs)
 {
     std::vector<std::unique_ptr<TPreparedSave>> saves;
     for (const TOutput& output : outputs) {
-        if (output.FileName.empty() || isStandardOutput(output.FileName))
+        if (output.FileName.empty() || writtenAsItComes(output.FileName))
             continue;
         const std::string content = output.Content();
         std::string error;
@@ -69,6 +102,10 @@ void WriteOutputs(const std::vector<TOutput>& outputs)
         if (!saves.back()->Prepare(output.FileName, bytes, error))
             throw CliError(kExitFailure, error);
     }
+    // A device that refuses its text (/dev/full) fails the command before any file is replaced.
+    for (const TOutput& output : outputs)
+        if (!output.FileName.empty() && !isStandardOutput(output.FileName) && isDevice(output.FileName))
+            writeToDevice(output.FileName, output.Content());
     for (const auto& save : saves) {
         std::string error;
         if (!save->Commit(error))

@@ -1,6 +1,7 @@
 #include "cli/CliInput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "files/CExport.h"
 #include "files/TextDataset.h"
 
@@ -21,6 +22,7 @@ int RunConvert(const TConvertOptions& options)
 {
     if (IsDatasetFileName(options.In) == IsDatasetFileName(options.Out))
         throw CliError(kExitBadArguments, "convert: one of the two files must be a dataset file (.nld), the other text");
+    CheckOutputsApartFromInputs({{"out", options.Out}}, {{"in", options.In}});
     TMatrix inputs, targets;
     std::vector<std::string> classNames;
     ReadMatricesArgument(options.In, options.Outputs, inputs, targets, classNames);

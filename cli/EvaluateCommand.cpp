@@ -2,25 +2,13 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
 
 namespace {
-
-// Whether the network computed its outputs for inputs: an overflow that the
-// engine raises as an error, in the scaling or in a layer, is an overflow all
-// the same.
-bool evaluated(TNeuroNet& net, std::span<const double> inputs)
-{
-    try {
-        net.SetInputs(net.InputCount(), inputs.data());
-        return net.Evaluate();
-    } catch (const FloatingPointError&) {
-        return false;
-    }
-}
 
 std::string headerLine(int outputs, bool targets)
 {
@@ -57,7 +45,7 @@ std::string joined(const std::vector<std::string>& fields)
 
 void requireEvaluated(TNeuroNet& net, const TDatasetRows& rows, int p)
 {
-    if (!evaluated(net, rows.Inputs(p)))
+    if (!AnswerFor(net, rows.Inputs(p)))
         throw CliError(kExitUnstable, "Pattern " + std::to_string(p + 1) + ": Overflow while evaluating the outputs!");
 }
 
@@ -86,17 +74,17 @@ std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
 {
     if (!patterns.HasTargets)
         throw CliError(kExitBadInput, "--confusion needs the data's classes: the data has no target columns");
-    TConfusion confusion(net.OutputCount());
-    for (int p = 0; p < patterns.Rows.PatternCount(); ++p) {
-        requireEvaluated(net, patterns.Rows, p);
-        confusion.Add(LargestIndex(patterns.Rows.Targets(p)), LargestIndex(net.Outputs));
-    }
+    const TConfusion confusion = ConfusionOf(net, patterns.Rows);
+    // Patterns the network could not answer get a column of their own, there only when there are some.
+    const bool unanswered = confusion.Unanswered() > 0;
     const std::vector<std::string> names = classFields(net);
-    std::string text = "true\\predicted," + joined(names) + "\n";
+    std::string text = "true\\predicted," + joined(names) + (unanswered ? ",no answer" : "") + "\n";
     for (int t = 0; t < confusion.Classes(); ++t) {
         text += names[std::size_t(t)];
         for (int p = 0; p < confusion.Classes(); ++p)
             text += "," + std::to_string(confusion.Count(t, p));
+        if (unanswered)
+            text += "," + std::to_string(confusion.Unanswered(t));
         text += "\n";
     }
     return text;
@@ -110,6 +98,7 @@ std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
 // made before anything is written, so an overflow leaves no partial result.
 int RunEvaluate(const TEvaluateOptions& options)
 {
+    CheckOutputsApartFromInputs({{"--out", options.Out}}, {{"the network", options.Network}, {"the data", options.Data}});
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(options.Network);
     const TPatterns patterns = ReadPatternsArgument(options.Data, options.Outputs, *net);
     const TDatasetRows& rows = patterns.Rows;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
@@ -364,19 +367,50 @@ std::string readRecordFile(const std::string& fileName)
 
 namespace {
 
+// A whole number of the text, blanks around it allowed; none when it is not
+// one or does not fit an int.
+std::optional<int> wholeNumber(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // "3/5": fold 3 of 5; the range is checked with the other settings.
 void readFold(const std::string& text, TTrainingSettings& settings)
 {
-    int fold = 0, folds = 0;
-    char slash = 0, extra = 0;
-    if (std::sscanf(text.c_str(), "%d %c %d %c", &fold, &slash, &folds, &extra) != 3 || slash != '/')
+    const std::size_t slash = text.find('/');
+    const std::optional<int> fold = slash == std::string::npos ? std::nullopt : wholeNumber(std::string_view(text).substr(0, slash));
+    const std::optional<int> folds = slash == std::string::npos ? std::nullopt : wholeNumber(std::string_view(text).substr(slash + 1));
+    if (!fold || !folds)
         throw CliError(kExitBadArguments, "--fold must be k/K, such as 2/5 (fold 2 of 5), not " + text);
-    settings.Fold = fold;
-    settings.Folds = folds;
+    settings.Fold = *fold;
+    settings.Folds = *folds;
 }
 
-// One run; what it left is in record.
-int trainOnce(const TTrainOptions& options, TRunRecord& record)
+std::vector<TNamedFile> inputsOf(const TTrainOptions& options)
+{
+    return {{"the network", options.Network}, {"the data", options.Data},
+            {"--validation-file", options.ValidationFile}, {"--test-file", options.TestFile}};
+}
+
+// Before anything is read: outputs apart from each other, writable, and
+// none of them an input.
+void checkOutputs(const TTrainOptions& options)
+{
+    CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});
+    CheckOutputsApartFromInputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}},
+                                inputsOf(options));
+}
+
+// One run on inputs read before, when given; what it left is in record.
+int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRecord& record)
 {
     // Caught from the start, so an interrupt while the inputs are read still
     // lets the run end with its first epoch and write its outputs.
@@ -390,10 +424,13 @@ int trainOnce(const TTrainOptions& options, TRunRecord& record)
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;
     wishes.AutoValidation = options.ValidationOption && options.ValidationOption->count() == 0;
-    if (const std::optional<TSettingProblem> problem = FindSettingProblem(run))
+    if (const std::optional<TSettingProblem> problem = FindOptionProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
-    CheckOutputs({{"--out", options.Out}, {"--record", options.Record}, {"--log", options.Log}});
-    const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
+    checkOutputs(options);
+    std::optional<TRunInputs> readNow;
+    if (!readBefore)
+        readNow = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
+    const TRunInputs& inputs = readBefore ? *readBefore : *readNow;
     Trained t = train(inputs, options.Outputs, run, wishes);
     const std::vector<std::uint8_t> network = EncodeNetFile(*t.Net);
     WriteOutputs({{options.Out, [&] { return std::string(network.begin(), network.end()); }},
@@ -446,8 +483,7 @@ int trainFolds(const TTrainOptions& options)
     for (const std::string* output : {&options.Out, &options.Record, &options.Log})
         if (*output == "-")
             throw CliError(kExitBadArguments, "--folds writes a file for each fold: name files, not -");
-    int status = kExitOk;
-    std::vector<double> errors[3];
+    std::vector<TTrainOptions> folds;
     for (int k = 1; k <= options.Folds; ++k) {
         TTrainOptions one = options;
         one.Folds = 0;
@@ -455,11 +491,20 @@ int trainFolds(const TTrainOptions& options)
         one.Out = foldFileName(options.Out, k);
         one.Record = foldFileName(options.Record, k);
         one.Log = foldFileName(options.Log, k);
+        checkOutputs(one);
+        folds.push_back(std::move(one));
+    }
+    // Every fold starts from the same bytes, whatever the folds before it wrote.
+    const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
+    int status = kExitOk;
+    std::vector<double> errors[3];
+    for (int k = 1; k <= options.Folds; ++k) {
+        const TTrainOptions& one = folds[std::size_t(k - 1)];
         if (!options.Quiet)
             std::printf("Fold %d of %d: ", k, options.Folds);
         std::fflush(stdout);
         TRunRecord record;
-        if (trainOnce(one, record) != kExitOk)
+        if (trainOnce(one, &inputs, record) != kExitOk)
             status = kExitUnstable;
         const double measured[] = {record.TrainingMse, record.ValidationMse, record.TestMse};
         for (int part = 0; part < 3; ++part)
@@ -486,7 +531,7 @@ int RunTrain(const TTrainOptions& options)
     if (options.Folds != 0)
         return trainFolds(options);
     TRunRecord record;
-    return trainOnce(options, record);
+    return trainOnce(options, nullptr, record);
 }
 
 int RunReplay(const TReplayOptions& options)

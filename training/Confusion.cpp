@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "engine/Errors.h"
+
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -25,7 +27,9 @@ int LargestIndex(std::span<const double> values)
     return best;
 }
 
-TConfusion::TConfusion(int classes) : classes_(std::max(classes, 0)), counts_(std::size_t(classes_) * std::size_t(classes_))
+TConfusion::TConfusion(int classes)
+    : classes_(std::max(classes, 0)), counts_(std::size_t(classes_) * std::size_t(classes_)),
+      unansweredByClass_(std::size_t(classes_))
 {
 }
 
@@ -35,6 +39,18 @@ void TConfusion::Add(int trueClass, int predictedClass)
     ++total_;
 }
 
+void TConfusion::AddUnanswered(int trueClass)
+{
+    ++unansweredByClass_[std::size_t(trueClass)];
+    ++unanswered_;
+    ++total_;
+}
+
+std::int64_t TConfusion::Unanswered(int trueClass) const
+{
+    return unansweredByClass_[std::size_t(trueClass)];
+}
+
 std::int64_t TConfusion::Count(int trueClass, int predictedClass) const
 {
     return counts_[std::size_t(trueClass) * std::size_t(classes_) + std::size_t(predictedClass)];
@@ -42,7 +58,7 @@ std::int64_t TConfusion::Count(int trueClass, int predictedClass) const
 
 std::int64_t TConfusion::RowTotal(int trueClass) const
 {
-    std::int64_t sum = 0;
+    std::int64_t sum = Unanswered(trueClass);
     for (int p = 0; p < classes_; ++p)
         sum += Count(trueClass, p);
     return sum;
@@ -82,13 +98,25 @@ double TConfusion::F1(int k) const
     return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
 }
 
+bool AnswerFor(TNeuroNet& net, std::span<const double> inputs)
+{
+    try {
+        net.SetInputs(net.InputCount(), inputs.data());
+        return net.Evaluate();
+    } catch (const FloatingPointError&) {
+        return false;
+    }
+}
+
 TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows)
 {
     TConfusion confusion(net.OutputCount());
     for (int p = 0; p < rows.PatternCount(); ++p) {
-        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
-        if (net.Evaluate())
-            confusion.Add(LargestIndex(rows.Targets(p)), LargestIndex(net.Outputs));
+        const int trueClass = LargestIndex(rows.Targets(p));
+        if (AnswerFor(net, rows.Inputs(p)))
+            confusion.Add(trueClass, LargestIndex(net.Outputs));
+        else
+            confusion.AddUnanswered(trueClass);
     }
     net.Evaluated = false;
     return confusion;
@@ -96,13 +124,7 @@ TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows)
 
 double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows)
 {
-    if (rows.PatternCount() == 0)
-        return kNone;
-    const TConfusion confusion = ConfusionOf(net, rows);
-    std::int64_t right = 0;
-    for (int k = 0; k < confusion.Classes(); ++k)
-        right += confusion.Count(k, k);
-    return double(right) / rows.PatternCount();
+    return ConfusionOf(net, rows).Accuracy();
 }
 
 std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive)

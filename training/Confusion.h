@@ -14,14 +14,19 @@
 
 int LargestIndex(std::span<const double> values);
 
-// Counts of patterns by true class (rows) and predicted class (columns).
+// Counts of patterns by true class (rows) and predicted class (columns). A
+// pattern the network could not answer (its evaluation overflowed) is
+// counted in a column of its own: it is wrong, and in its class's row.
 class TConfusion {
 public:
     explicit TConfusion(int classes = 0);
 
     void Add(int trueClass, int predictedClass);
+    void AddUnanswered(int trueClass);
     int Classes() const { return classes_; }
     std::int64_t Count(int trueClass, int predictedClass) const;
+    std::int64_t Unanswered(int trueClass) const;
+    std::int64_t Unanswered() const { return unanswered_; }
     std::int64_t RowTotal(int trueClass) const;
     std::int64_t ColumnTotal(int predictedClass) const;
     std::int64_t Total() const { return total_; }
@@ -35,14 +40,21 @@ public:
 private:
     int classes_;
     std::int64_t total_ = 0;
+    std::int64_t unanswered_ = 0;
     std::vector<std::int64_t> counts_;
+    std::vector<std::int64_t> unansweredByClass_;
 };
 
-// The network's confusion on rows; an evaluation that overflows counts as no
-// prediction (the pattern is left out). Leaves the network's outputs stale.
+// The network's confusion on rows; an evaluation that overflows is counted
+// as unanswered. Leaves the network's outputs stale.
 TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows);
 
-// The share of rows the network classifies right; NaN for no rows.
+// Whether the network answered inputs: false when its evaluation overflowed,
+// in the scaling or in a layer.
+bool AnswerFor(TNeuroNet& net, std::span<const double> inputs);
+
+// The share of rows the network classifies right, an unanswered pattern
+// counted wrong; NaN for no rows.
 double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows);
 
 // A point of the receiver operating characteristic: the share of negatives

@@ -37,7 +37,7 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
     const std::vector<TRule> rules = {
         {"--speed", "Training speed", run.Speed, 0, 1000, kAboveLow, "a number above 0, at most 1000"},
         {"--momentum", "Momentum", run.Momentum, 0, 1, kClosed, "a number from 0 to 1"},
-        {"--iterations", "Iterations", double(s.MaxIterations), 1, INT_MAX, kClosed, "a whole number from 1 to 2147483647"},
+        {"--iterations", "Iterations", double(s.MaxIterations), INT_MIN, INT_MAX, kClosed, "a whole number"},
         {"--acceptable-error", "Acceptable error (%)", s.AcceptableError, 0, 1e6, kClosed, "a number from 0 to 1000000"},
         {"--buffer", "Buffer", double(s.Buffer), 1, 1000000, kClosed, "a whole number from 1 to 1000000"},
         {"--validation", "Validation (%)", s.ValidationPercent, 0, 100, kClosed, "a number from 0 to 100"},
@@ -72,6 +72,14 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
             return TSettingProblem{"--fold", "Fold", " takes the test part from the fold: leave the test part at 0"};
     }
     return std::nullopt;
+}
+
+std::optional<TSettingProblem> FindOptionProblem(const TRunRecord& run)
+{
+    if (run.Settings.MaxIterations < 1)
+        return TSettingProblem{"--iterations", "Iterations",
+                               " must be a whole number from 1 to 2147483647, not " + std::to_string(run.Settings.MaxIterations)};
+    return FindSettingProblem(run);
 }
 
 std::string OptionProblemText(const TSettingProblem& problem)

@@ -20,6 +20,11 @@ struct TSettingProblem {
 // not, so that a record always holds numbers a replay can read back.
 std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run);
 
+// The same for a run asked for on the command line, which wants at least one
+// iteration; the window takes 0 and below as one epoch, and so does a replay
+// of its record.
+std::optional<TSettingProblem> FindOptionProblem(const TRunRecord& run);
+
 // "--speed must be ..., not nan": what the command line and replay say.
 std::string OptionProblemText(const TSettingProblem& problem);
 // "Training speed must be ..., not nan": what the setup dialog says.

@@ -9,6 +9,7 @@
 
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "engine/FloatingPointMode.h"
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
 #include "files/TextDataset.h"
@@ -200,8 +201,12 @@ void SetRangesFromData(TNeuroNet& net, const TDatasetRows& rows)
 {
     for (int i = 1; i <= rows.Header.InputCount; ++i)
         net.InputRanges[i - 1] = ColumnRange(rows, TColumns::Inputs, i);
+    // A softmax layer's outputs are shares of one, as its targets are: scaling
+    // a column by its own range would fit soft targets with shares that no
+    // longer add up to one.
+    const bool shares = !net.Layers.empty() && ActivationOf(net.Layers.back()->Params) == TActivation::Softmax;
     for (int j = 1; j <= rows.Header.OutputCount; ++j)
-        net.OutputRanges[j - 1] = ColumnRange(rows, TColumns::Targets, j);
+        net.OutputRanges[j - 1] = shares ? TRange{} : ColumnRange(rows, TColumns::Targets, j);
 }
 
 int PatternsBetweenPumps(const TNeuroNet& net)
@@ -284,6 +289,7 @@ void RefuseHiddenSoftmax(const TNeuroNet& net)
 
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)
 {
+    RequireStandardFloatingPointMode();
     RefuseHiddenSoftmax(net);
     TEpochState state;
     if (settings.Algorithm == TAlgorithm::Resilient)

@@ -158,14 +158,18 @@ void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
 {
     const TConfusion confusion = ConfusionOf(net, rows);
     const int classes = confusion.Classes();
+    // Patterns the network could not answer get a column of their own, there only when there are some.
+    const bool unanswered = confusion.Unanswered() > 0;
     confusionTable->setRowCount(classes);
-    confusionTable->setColumnCount(classes);
+    confusionTable->setColumnCount(classes + (unanswered ? 1 : 0));
     measuresTable->setRowCount(classes);
     QStringList labels;
     for (const QString& name : names_)
         labels << name;
-    confusionTable->setHorizontalHeaderLabels(labels);
     confusionTable->setVerticalHeaderLabels(labels);
+    if (unanswered)
+        labels << QStringLiteral("No answer");
+    confusionTable->setHorizontalHeaderLabels(labels);
     measuresTable->setVerticalHeaderLabels(labels);
     for (int t = 0; t < classes; ++t) {
         const std::int64_t row = confusion.RowTotal(t);
@@ -176,6 +180,11 @@ void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
             item->setBackground(cellColour(share, t == p));
             item->setForeground(!std::isnan(share) && share > 0.55 ? Qt::white : Qt::black);
             confusionTable->setItem(t, p, item);
+        }
+        if (unanswered) {
+            const std::int64_t count = confusion.Unanswered(t);
+            const double share = row > 0 ? double(count) / double(row) : std::nan("");
+            confusionTable->setItem(t, classes, readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share))));
         }
         measuresTable->setItem(t, 0, readOnlyItem(percentText(confusion.Precision(t))));
         measuresTable->setItem(t, 1, readOnlyItem(percentText(confusion.Recall(t))));

@@ -181,7 +181,6 @@ TEST(Cli, SettingsAndRecordsOutOfRangeAreRefused)
         {replaced("\"algorithm\": 3", "\"algorithm\": 6"), "\"algorithm\" is none of 1 to 5"},
         {replaced("\"algorithm\": 3", "\"algorithm\": 3.7"), "\"algorithm\" is not a whole number"},
         {replaced("\"iterations\": 5", "\"iterations\": 4294967346"), "\"iterations\" is not a whole number"},
-        {replaced("\"iterations\": 5", "\"iterations\": 0"), "--iterations must be"},
         {replaced("\"buffer\": 250", "\"buffer\": -1"), "--buffer must be"},
         {replaced("\"splitSeed\": 1", "\"splitSeed\": 4294967297"), "\"splitSeed\" is not a whole number"},
         {replaced("\"speed\": 0.01", "\"speed\": null"), "\"speed\" is not a number"},

@@ -707,6 +707,23 @@ TEST_F(TrainingCommand, AStartKeepsTheSetupForTheNextProgram)
     form->UseSettings(nullptr);
 }
 
+// An iteration limit of 0 or below still runs the one epoch every run has.
+TEST_F(TrainingCommand, IterationsOfZeroOrBelowRunOneEpoch)
+{
+    for (const QString iterations : {"0", "-5"}) {
+        SCOPED_TRACE(iterations.toStdString());
+        xorNetwork();
+        Setup s;
+        s.file = dataset("xor.nld", kXorInputs, kXorTargets);
+        s.iterations = iterations;
+        train(s);
+        EXPECT_TRUE(script.messages.empty());
+        EXPECT_EQ(progress().StopState, 2);
+        EXPECT_EQ(progress().iterationsEdit->text(), " 1");
+        script.messages.clear();
+    }
+}
+
 }  // namespace
 
 namespace {
