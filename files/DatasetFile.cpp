@@ -65,7 +65,7 @@ HeaderCheck checkTrailer(std::span<const std::uint8_t> trailer, const TDatasetHe
         return HeaderCheck::Damaged;
     }
     TFileExtras extras;
-    if (!ParseExtras(trailer.subspan(kExtrasHeaderSize), extras)
+    if (!ParseExtras(trailer.subspan(kExtrasHeaderSize), 0, extras)
         || extras.ClassNames.size() != std::size_t(header.OutputCount)) {
         reason = "The class names after the last pattern are damaged";
         return HeaderCheck::Damaged;

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
+#include "files/TextDataset.h"
+
 void PutExtras(ByteWriter& out, const TFileExtras& extras)
 {
     ByteWriter content;
-    content.PutInt32(extras.Flags);
+    content.PutInt32(extras.Flags | kExtrasChecksum);
     content.PutInt32(std::int32_t(extras.ClassNames.size()));
     for (const std::string& name : extras.ClassNames) {
         content.PutInt32(std::int32_t(name.size()));
         content.PutBytes({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
     }
-    const std::vector<std::uint8_t> bytes = content.Take();
+    std::vector<std::uint8_t> bytes = content.Take();
+    const std::uint32_t checksum = Crc32(bytes);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(std::uint8_t(checksum >> shift));
     out.PutBytes(kExtrasTag);
     out.PutInt32(std::int32_t(bytes.size()));
     out.PutBytes(bytes);
-}
-
-bool BeginsWithExtrasTag(std::span<const std::uint8_t> bytes)
-{
-    return bytes.size() >= kExtrasTag.size() && std::equal(kExtrasTag.begin(), kExtrasTag.end(), bytes.begin());
 }
 
 std::optional<std::uint32_t> ExtrasLength(std::span<const std::uint8_t> header)
@@ -34,13 +34,41 @@ std::optional<std::uint32_t> ExtrasLength(std::span<const std::uint8_t> header)
     return std::uint32_t(length);
 }
 
-bool ParseExtras(std::span<const std::uint8_t> content, TFileExtras& extras)
+namespace {
+
+// The content without its checksum, or none when the checksum is announced
+// and does not match.
+std::optional<std::span<const std::uint8_t>> checkedContent(std::span<const std::uint8_t> content)
 {
     ByteReader in(content);
+    std::int32_t flags = 0;
+    if (!in.ReadInt32(flags) || !(flags & kExtrasChecksum))
+        return content;
+    if (content.size() < 8)
+        return std::nullopt;
+    const auto body = content.first(content.size() - 4);
+    std::uint32_t stored = 0;
+    for (int k = 3; k >= 0; --k)
+        stored = stored << 8 | content[body.size() + std::size_t(k)];
+    if (stored != Crc32(body))
+        return std::nullopt;
+    return body;
+}
+
+}  // namespace
+
+bool ParseExtras(std::span<const std::uint8_t> whole, std::int32_t knownFlags, TFileExtras& extras)
+{
+    const auto content = checkedContent(whole);
+    if (!content)
+        return false;
+    ByteReader in(*content);
     TFileExtras read;
     std::int32_t count = 0;
-    if (!in.ReadInt32(read.Flags) || !in.ReadInt32(count) || count < 0 || std::uint64_t(count) * 4 > in.Remaining())
+    if (!in.ReadInt32(read.Flags) || (read.Flags & ~(knownFlags | kExtrasChecksum)) != 0 || !in.ReadInt32(count)
+        || count < 0 || std::uint64_t(count) * 4 > in.Remaining())
         return false;
+    read.Flags &= ~kExtrasChecksum;
     for (std::int32_t k = 0; k < count; ++k) {
         std::int32_t length = 0;
         if (!in.ReadInt32(length) || length < 0 || !in.Has(std::uint64_t(length)))
@@ -49,8 +77,19 @@ bool ParseExtras(std::span<const std::uint8_t> content, TFileExtras& extras)
         in.ReadBytes({reinterpret_cast<std::uint8_t*>(name.data()), name.size()});
         read.ClassNames.push_back(std::move(name));
     }
-    if (!in.AtEnd())
+    if (!in.AtEnd() || !ClassNamesProblem(read.ClassNames).empty())
         return false;
     extras = std::move(read);
     return true;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }

@@ -134,16 +134,19 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
             pos += 16 * pairs;
         }
     }
-    // Bytes after the ranges are the extras when they carry their tag, and a
-    // tagged section that does not fit is a damaged file; anything else there
-    // is ignored, as it always was.
-    std::uint8_t header[kExtrasHeaderSize];
-    if (pos + kExtrasHeaderSize <= size && read(pos, header) && BeginsWithExtrasTag(header)) {
+    // Bytes after the ranges can only be one whole extras section that ends
+    // with the file: one cut short, mistagged or followed by more is what a
+    // damaged file looks like, and reading on without it would change what
+    // the network computes.
+    if (pos < size) {
+        std::uint8_t header[kExtrasHeaderSize];
+        if (size - pos < kExtrasHeaderSize || !read(pos, header))
+            return false;
         const auto length = ExtrasLength(header);
-        if (!length || pos + kExtrasHeaderSize + *length > size)
+        if (!length || size - pos - kExtrasHeaderSize != *length)
             return false;
         layout.ExtrasAt = pos + kExtrasHeaderSize;
-        pos = layout.ExtrasAt + *length;
+        pos = size;
     }
     layout.End = pos;
     return true;
@@ -258,7 +261,7 @@ std::unique_ptr<TNeuroNet> DecodeNetFile(std::span<const std::uint8_t> bytes)
     TFileExtras extras;
     const std::size_t outputs = layout.NeuronCounts.empty() ? 0 : std::size_t(layout.NeuronCounts.back());
     if (layout.ExtrasAt != 0
-        && (!ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), extras)
+        && (!ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), kNetFileExtrasFlags, extras)
             || (!extras.ClassNames.empty() && extras.ClassNames.size() != outputs)))
         return nullptr;
     // Nothing below can fail but an allocation; a network that cannot be

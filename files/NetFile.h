@@ -21,16 +21,17 @@ bool WriteNetFile(const TNeuroNet& net, const std::string& fileName, std::string
 
 // Reads a network file. When the file is accepted, net is replaced by the
 // network it holds and true is returned; otherwise nothing changes: net, and
-// the random generator that building layers reseeds. Only the bytes that the
-// file's counts make part of the network are read.
+// the random generator that building layers reseeds. The counts are judged
+// against the file's length before the rest is read.
 bool ReadNetFile(const std::string& fileName, std::unique_ptr<TNeuroNet>& net);
 
 // The bytes of a network file, as WriteNetFile writes them.
 std::vector<std::uint8_t> EncodeNetFile(const TNeuroNet& net);
 
 // The network held by the bytes of a network file, or null when they are not
-// a complete, valid one: every count within its limits, every section whole.
-// Bytes after the output ranges are not part of the network and are ignored.
+// a complete, valid one: every count within its limits, every section whole,
+// and nothing after the output ranges but one whole extras section
+// (files/FileExtras.h) whose class names, when it has them, name every output.
 // The whole network is checked before the first layer is built, so a
 // rejected one leaves the random generator as it was.
 std::unique_ptr<TNeuroNet> DecodeNetFile(std::span<const std::uint8_t> bytes);

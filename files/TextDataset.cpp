@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +37,12 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
+// Where the line end at pos ends: past CR LF, LF or a lone CR.
+std::size_t pastLineEnd(std::string_view text, std::size_t pos)
+{
+    return pos + (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1);
+}
+
 // The next line from pos, without its end (CR LF, LF or a lone CR).
 std::string_view nextLine(std::string_view text, std::size_t& pos)
 {
@@ -43,10 +50,62 @@ std::string_view nextLine(std::string_view text, std::size_t& pos)
     std::size_t end = pos;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r')
         ++end;
-    pos = end;
-    if (pos < text.size())
-        pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+    pos = end < text.size() ? pastLineEnd(text, end) : end;
     return text.substr(start, end - start);
+}
+
+std::string_view nextLine(std::string_view text, std::size_t& pos, long long& lineEnds)
+{
+    lineEnds = 0;
+    return nextLine(text, pos);
+}
+
+// The next record from pos, without its end: up to the first line end outside
+// a quoted field, so that a quoted cell may hold line ends as spreadsheets
+// write them. A field is quoted when '"' is its first character after blanks,
+// as FieldSplitter reads it; with separator '\0' (the separator not known
+// yet) a ',', a ';' or a blank ends a field, as detectSeparator counts them.
+// A quote that never closes spans nothing: the record is its line, and
+// FieldSplitter reports it there. lineEnds counts the line ends inside.
+std::string_view nextRecord(std::string_view text, std::size_t& pos, char separator, long long& lineEnds)
+{
+    const std::size_t start = pos;
+    std::size_t at = pos;
+    long long inside = 0;
+    bool fieldStart = true;
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+        const char c = text[at];
+        if (c == '"' && fieldStart) {
+            std::size_t close = at + 1;
+            long long ends = 0;
+            while (close < text.size()) {
+                if (text[close] == '"' && !(close + 1 < text.size() && text[close + 1] == '"'))
+                    break;
+                if (text[close] == '"') {
+                    close += 2;
+                } else if (text[close] == '\n' || text[close] == '\r') {
+                    close = pastLineEnd(text, close);
+                    ++ends;
+                } else {
+                    ++close;
+                }
+            }
+            if (close == text.size())
+                return nextLine(text, pos, lineEnds);
+            inside += ends;
+            at = close + 1;
+            fieldStart = false;
+            continue;
+        }
+        if (separator == '\0')
+            fieldStart = c == ',' || c == ';' || isBlank(c);
+        else
+            fieldStart = c == separator || (isBlank(c) && (fieldStart || separator == ' '));
+        ++at;
+    }
+    pos = at < text.size() ? pastLineEnd(text, at) : at;
+    lineEnds = inside;
+    return text.substr(start, at - start);
 }
 
 // Splits one line into fields, each trimmed of blanks. A field that begins
@@ -205,6 +264,12 @@ bool parseNumber(std::string_view field, double& value)
     return true;
 }
 
+bool isControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
 // Control characters shown as escapes: a NUL would end the message wherever
 // it is shown as a C string, and a tab or a line end would be invisible.
 std::string shownText(std::string_view text)
@@ -218,7 +283,7 @@ std::string shownText(std::string_view text)
             shown += "\\n";
         else if (c == '\r')
             shown += "\\r";
-        else if (byte < 0x20 || byte == 0x7f) {
+        else if (isControlCharacter(c)) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02x", byte);
             shown += escape;
@@ -293,7 +358,8 @@ bool readsAsNumber(std::string_view field, char separator, double& value, bool& 
 }
 
 // Text that stands for a number no dataset holds (nan, -Inf, infinity): a
-// mistake in a numeric column, never a class label.
+// mistake in an input column. In the last column, where class labels stand,
+// it is a label like any other ("NaN" may well be a class).
 bool namesANonFiniteNumber(std::string_view field)
 {
     if (!field.empty() && (field.front() == '+' || field.front() == '-'))
@@ -303,11 +369,11 @@ bool namesANonFiniteNumber(std::string_view field)
     return lower == "nan" || lower == "inf" || lower == "infinity";
 }
 
-bool numberLike(std::string_view field, char separator)
+bool numberLike(std::string_view field, char separator, bool lastColumn)
 {
     double value;
     bool comma;
-    return readsAsNumber(field, separator, value, comma) || namesANonFiniteNumber(field);
+    return readsAsNumber(field, separator, value, comma) || (!lastColumn && namesANonFiniteNumber(field));
 }
 
 // A column whose cells on the first line of values are text holds class
@@ -343,7 +409,7 @@ enum class TParse { Done, Failed, Again };
 // is one whose first line has a mistake, so it is added there and the
 // reading goes Again.
 TParse parseTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
-                  std::vector<char>& numeric)
+                  std::vector<char>& numeric, int minimumColumns)
 {
     TTextTable result;
     result.FirstLines = previewLines(text);
@@ -358,15 +424,24 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
     std::vector<std::string> problems;  // of the first lines that have one
     std::size_t problemLines = 0;
     std::vector<std::unique_ptr<TLabelColumn>> labels;  // by column; null for a numeric one
+    long long nextLineNumber = 1;
     while (pos < text.size()) {
-        std::string_view line = nextLine(text, pos);
-        ++lineNumber;
-        if (trimBlanks(line).empty())
+        const std::size_t recordStart = pos;
+        long long lineEnds = 0;
+        const bool detecting = first || separatorFromNextLine;
+        std::string_view line = nextRecord(text, pos, detecting ? '\0' : result.Separator, lineEnds);
+        lineNumber = nextLineNumber;
+        if (trimBlanks(line).empty()) {
+            nextLineNumber = lineNumber + 1 + lineEnds;
             continue;
-        if (first || separatorFromNextLine) {
+        }
+        if (detecting) {
             result.Separator = detectSeparator(line);
             separatorFromNextLine = false;
+            pos = recordStart;
+            line = nextRecord(text, pos, result.Separator, lineEnds);
         }
+        nextLineNumber = lineNumber + 1 + lineEnds;
         if (!FieldSplitter(result.Separator).split(line, fields, count, problem)) {
             reason = "Line " + std::to_string(lineNumber) + ", " + problem;
             return TParse::Failed;
@@ -394,7 +469,7 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
             labels.clear();
             labels.resize(count);
             for (std::size_t c = 0; c < count; ++c) {
-                if (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator)) {
+                if (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator, c + 1 == count)) {
                     labels[c] = std::make_unique<TLabelColumn>();
                     labels[c]->First = fields[c];
                 }
@@ -416,7 +491,8 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
                 if (fields[c].empty())
                     lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
                 else
-                    labels[c]->NumberSeen = labels[c]->NumberSeen || numberLike(fields[c], result.Separator);
+                    labels[c]->NumberSeen = labels[c]->NumberSeen
+                                            || numberLike(fields[c], result.Separator, c + 1 == labels.size());
                 result.Values.push_back(0);
                 continue;
             }
@@ -483,7 +559,7 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
         reason = "The file holds no values";
         return TParse::Failed;
     }
-    if (result.ColumnCount < 2) {
+    if (result.ColumnCount < minimumColumns) {
         reason = "Every line holds one value; a dataset needs at least one input and one output column";
         return TParse::Failed;
     }
@@ -495,7 +571,8 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
 
 }  // namespace
 
-bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines)
+bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
+                    int minimumColumns)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -508,7 +585,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         // this ends.
         std::vector<char> numeric;
         for (;;) {
-            switch (parseTable(text, table, reason, badLines, numeric)) {
+            switch (parseTable(text, table, reason, badLines, numeric, minimumColumns)) {
             case TParse::Done:
                 return true;
             case TParse::Failed:
@@ -523,7 +600,8 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
     }
 }
 
-bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines)
+bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines,
+                   int minimumColumns)
 {
     TReadableFile file;
     std::string reason;
@@ -541,7 +619,7 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ParseTextTable(text, table, reason, badLines)) {
+    if (!ParseTextTable(text, table, reason, badLines, minimumColumns)) {
         error = FileErrorMessage("import", fileName, reason);
         return false;
     }
@@ -581,10 +659,25 @@ std::string ClassColumnProblem(const TTextTable& table, int outputColumns)
     if (column.Labels.size() > kMaxClassCount)
         return name + " holds " + std::to_string(column.Labels.size()) + " different labels; a column of classes holds at most "
                + std::to_string(kMaxClassCount);
-    for (const std::string& label : column.Labels)
+    const std::string problem = ClassNamesProblem(column.Labels);
+    return problem.empty() ? problem : name + ": " + problem;
+}
+
+std::string ClassNamesProblem(const std::vector<std::string>& names)
+{
+    std::set<std::string_view> seen;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::string& label = names[k];
+        if (label.empty())
+            return "class " + std::to_string(k + 1) + " has an empty name";
         if (label.size() > kMaxClassLabelBytes)
-            return name + " holds a label of " + std::to_string(label.size()) + " bytes; a class label has at most "
-                   + std::to_string(kMaxClassLabelBytes);
+            return "the label " + quotedLabel(label) + " has " + std::to_string(label.size())
+                   + " bytes; a class label has at most " + std::to_string(kMaxClassLabelBytes);
+        if (std::any_of(label.begin(), label.end(), [](char c) { return isControlCharacter(c); }))
+            return "the label " + quotedLabel(label) + " holds a control character";
+        if (!seen.insert(label).second)
+            return "the label " + quotedLabel(label) + " is given twice";
+    }
     return {};
 }
 
@@ -667,12 +760,26 @@ int NetworkOutputColumns(const TTextTable& table, int netOutputs)
     return OutputClassColumn(table, 1) ? 1 : netOutputs;
 }
 
+namespace {
+
+// Text a spreadsheet would run as a formula (OWASP's list of the characters
+// that start one); a number written with its sign is no formula.
+bool startsLikeFormula(const std::string& text)
+{
+    double ignored;
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos
+           && !parseNumber(text, ignored);
+}
+
+}  // namespace
+
 std::string CsvField(const std::string& name)
 {
-    const bool plain = name.find_first_of(",;\"\t") == std::string::npos && trimBlanks(name) == name;
+    const bool formula = startsLikeFormula(name);
+    const bool plain = !formula && name.find_first_of(",;\"\t\n\r") == std::string::npos && trimBlanks(name) == name;
     if (plain && !name.empty())
         return name;
-    std::string quoted = "\"";
+    std::string quoted = formula ? "\"'" : "\"";
     for (char c : name)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";

@@ -69,14 +69,15 @@ enum class TBadLines { Refuse, Skip };
 // characters in the field shown as \t, \x00 and the like), and table is
 // untouched.
 // With TBadLines::Skip such lines are left out instead, as long as some line
-// of values remains.
+// of values remains. A dataset needs two columns; inputs alone for a network
+// of one input need one (minimumColumns 1).
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason,
-                    TBadLines badLines = TBadLines::Refuse);
+                    TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2);
 
 // The same on a file; error is the program's file message ("Cannot open file
 // ...", "Cannot import file ... Line 12, column 3: ...").
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error,
-                   TBadLines badLines = TBadLines::Refuse);
+                   TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2);
 
 // The table's first columns as inputs and its last outputColumns columns as
 // outputs, one pattern per row; 1 <= outputColumns < ColumnCount. A column of
@@ -96,6 +97,12 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
 // empty when they do not.
 std::string ClassColumnProblem(const TTextTable& table, int outputColumns);
 
+// Why names cannot be the names of classes, wherever they come from (a
+// column of labels, a network file, a dataset file): one is empty, longer
+// than kMaxClassLabelBytes, holds a control character or is given twice.
+// Empty when they can.
+std::string ClassNamesProblem(const std::vector<std::string>& names);
+
 // "column 5: 3 classes: setosa, versicolor, virginica" (the first ten).
 std::string ClassColumnSummary(const TClassColumn& column);
 
@@ -110,8 +117,12 @@ int NetworkOutputColumns(const TTextTable& table, int netOutputs);
 // .csv, .txt and .tsv, in any case.
 bool IsTextDatasetName(const std::string& fileName);
 
-// A name as a field the reader gives back: quoted when it holds a separator,
-// a quote or a blank at either end.
+// A text as a CSV field, for every CSV the program writes: quoted when it
+// holds a separator, a quote, a line end or a blank at either end, so the
+// reader gives it back whole. Text a spreadsheet would take for a formula
+// (beginning with '=', '+', '-', '@', a tab or a carriage return, and no
+// number) is also quoted and begins with "'", as OWASP advises against CSV
+// injection; that quote is then part of what the reader gives back.
 std::string CsvField(const std::string& name);
 
 // Why a table does not fit a network of netInputs and netOutputs (a column

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "engine/Random.h"
+#include "files/ByteStream.h"
+#include "files/FileExtras.h"
 #include "files/TestFiles.h"
 #include "platform/Platform.h"
 
@@ -264,12 +266,11 @@ TEST(NetFile, MalformedFilesAreRejectedAndTheNetworkStaysAsItWas)
     }
 }
 
-TEST(NetFile, UnknownActivationCodesAndBytesAfterTheRangesAreKept)
+TEST(NetFile, UnknownActivationCodesAreKept)
 {
     // The engine evaluates an unknown code as linear, so such a file still loads.
     auto bytes = EncodeNetFile(*sampleNet(true));
     putInt32(bytes, 88, 9);
-    bytes.push_back(0);
     auto net = DecodeNetFile(bytes);
     ASSERT_NE(net, nullptr);
     EXPECT_EQ(net->Layer(1).Params.Activation, 9);
@@ -315,26 +316,139 @@ TEST(NetFile, ClassNamesAndTheTargetScaleTravelInTheExtrasOnlyWhenNeeded)
         EXPECT_EQ(EncodeNetFile(*read), bytes);
     }
 
-    // Bytes after the ranges without the tag are ignored, as they always
-    // were; a tagged section that is cut short, runs past the end or holds a
-    // broken list of names is a damaged file.
-    auto logistic = sampleNet(true);
-    logistic->Layer(2).Params.Activation = 1;
-    logistic->ClassNames = {"one"};
-    const std::vector<std::uint8_t> good = EncodeNetFile(*logistic);
-    const std::size_t at = EncodeNetFile(*sampleNet(true)).size();
-    std::vector<std::uint8_t> untagged = good;
-    untagged[at] = 'X';
-    auto read = DecodeNetFile(untagged);
-    ASSERT_NE(read, nullptr);
-    EXPECT_TRUE(read->ClassNames.empty());
-    EXPECT_TRUE(read->SymmetricTargets);
-    for (auto [offset, value] : {std::pair{5, 0x7f}, {12, 9}, {16, 2}}) {
-        std::vector<std::uint8_t> bad = good;
-        bad[at + std::size_t(offset)] = std::uint8_t(value);
-        EXPECT_EQ(DecodeNetFile(bad), nullptr) << offset;
+}
+
+namespace {
+
+// A classifier whose extras matter: named classes, and a logistic output
+// whose scale changes when the section is lost.
+std::unique_ptr<TNeuroNet> namedLogisticNet()
+{
+    auto net = sampleNet(true);
+    net->SetLayerSize(2, 2);
+    net->Layer(2).Params.Activation = ActivationCode(TActivation::Logistic);
+    net->OutputRanges = {{10, 20}, {-1, 3}};
+    net->ClassNames = {"setosa", "versicolor"};
+    net->SymmetricTargets = false;
+    return net;
+}
+
+std::vector<std::uint8_t> withExtras(std::vector<std::uint8_t> bytes, const TFileExtras& extras)
+{
+    ByteWriter out;
+    PutExtras(out, extras);
+    const std::vector<std::uint8_t> section = out.Take();
+    bytes.insert(bytes.end(), section.begin(), section.end());
+    return bytes;
+}
+
+}  // namespace
+
+// Whatever damage the extras take, the file reads exactly as it was written
+// or not at all. The only shorter files read are those the format itself
+// lets end early: after the layers, after the input ranges and after the
+// output ranges, as files written before the extras existed.
+TEST(NetFile, EveryCutAndEveryFlippedBitOfTheExtrasReadsAsWrittenOrIsRefused)
+{
+    auto net = namedLogisticNet();
+    const std::vector<std::uint8_t> full = EncodeNetFile(*net);
+    auto plain = net->Clone();
+    plain->ClassNames.clear();
+    plain->SymmetricTargets = true;
+    const std::size_t extrasAt = EncodeNetFile(*plain).size();
+    const std::size_t afterLayers = extrasAt - (1 + 16 * 2) - (1 + 16 * 2);
+    ASSERT_GT(full.size(), extrasAt + kExtrasHeaderSize);
+
+    std::vector<std::size_t> readLengths;
+    for (std::size_t length = 0; length < full.size(); ++length)
+        if (DecodeNetFile(std::span(full).first(length)))
+            readLengths.push_back(length);
+    EXPECT_EQ(readLengths, (std::vector<std::size_t>{afterLayers, afterLayers + 1 + 16 * 2, extrasAt}));
+
+    for (std::size_t byte = extrasAt; byte < full.size(); ++byte) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::vector<std::uint8_t> flipped = full;
+            flipped[byte] ^= std::uint8_t(1u << bit);
+            const auto read = DecodeNetFile(flipped);
+            EXPECT_TRUE(!read || EncodeNetFile(*read) == full) << "byte " << byte << ", bit " << bit;
+        }
     }
-    EXPECT_EQ(DecodeNetFile(std::span(good).first(good.size() - 1)), nullptr);
+    auto read = DecodeNetFile(full);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ClassNames, net->ClassNames);
+    EXPECT_FALSE(read->SymmetricTargets);
+}
+
+TEST(NetFile, AfterTheRangesOnlyOneWholeValidExtrasSectionIsAccepted)
+{
+    using Mutation = std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)>;
+    auto extras = [](std::int32_t flags, std::vector<std::string> names) {
+        return Mutation([=](std::vector<std::uint8_t> b) { return withExtras(std::move(b), TFileExtras{flags, names}); });
+    };
+    auto append = [](std::vector<std::uint8_t> tail) {
+        return Mutation([=](std::vector<std::uint8_t> b) {
+            b.insert(b.end(), tail.begin(), tail.end());
+            return b;
+        });
+    };
+    // The section as the first program to write it did: no checksum.
+    auto unchecked = [](std::int32_t flags, std::string name) {
+        return Mutation([=](std::vector<std::uint8_t> b) {
+            ByteWriter out;
+            out.PutBytes(kExtrasTag);
+            out.PutInt32(std::int32_t(12 + name.size()));
+            out.PutInt32(flags);
+            out.PutInt32(1);
+            out.PutInt32(std::int32_t(name.size()));
+            out.PutBytes({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+            const std::vector<std::uint8_t> section = out.Take();
+            b.insert(b.end(), section.begin(), section.end());
+            return b;
+        });
+    };
+    struct Case {
+        std::string label;
+        Mutation mutate;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"nothing after the ranges", [](auto b) { return b; }, true},
+        {"a name and the target flag", extras(kTargetsFollowOutputFunction, {"one"}), true},
+        {"a section written without a checksum", unchecked(0, "one"), true},
+        {"a zero byte", append({0}), false},
+        {"the tag alone", append({'C', 'V', 'L', 'X'}), false},
+        {"another tag", [&](auto b) { auto w = withExtras(b, {0, {"one"}}); w[b.size() + 3] = 'Y'; return w; }, false},
+        {"a whole section and one byte more", [&](auto b) { auto w = withExtras(b, {0, {"one"}}); w.push_back(0); return w; }, false},
+        {"two sections", [&](auto b) { return withExtras(withExtras(b, {0, {"one"}}), {0, {"one"}}); }, false},
+        {"an unknown flag", extras(4, {"one"}), false},
+        {"an unknown flag without a checksum", unchecked(8, "one"), false},
+        {"names for two outputs of one", extras(0, {"a", "b"}), false},
+        {"an empty name", extras(0, {""}), false},
+        {"a name of 257 bytes", extras(0, {std::string(257, 'n')}), false},
+        {"a name of 256 bytes", extras(0, {std::string(256, 'n')}), true},
+        {"a name holding a line end", extras(0, {"a\nb"}), false},
+        {"a name holding a NUL", extras(0, {std::string("a\0b", 3)}), false},
+        {"a name holding DEL", extras(0, {"a\x7f"}), false},
+        {"a name without a checksum holding an escape", unchecked(0, "a\x1b[2J"), false},
+        {"UTF-8 and blanks", extras(0, {" caf\xc3\xa9 "}), true},
+    };
+    const std::vector<std::uint8_t> plain = EncodeNetFile(*sampleNet(true));
+    for (const Case& c : cases) {
+        const auto read = DecodeNetFile(c.mutate(plain));
+        EXPECT_EQ(read != nullptr, c.accepted) << c.label;
+    }
+    for (std::size_t cut = 1; cut < kExtrasHeaderSize; ++cut) {
+        const std::vector<std::uint8_t> whole = withExtras(plain, {0, {"one"}});
+        EXPECT_EQ(DecodeNetFile(std::span(whole).first(plain.size() + cut)), nullptr) << "header cut to " << cut;
+    }
+
+    // Two classes of one name are refused too.
+    auto twoOutputs = sampleNet(true);
+    twoOutputs->SetLayerSize(2, 2);
+    twoOutputs->OutputRanges.clear();
+    const std::vector<std::uint8_t> bytes = EncodeNetFile(*twoOutputs);
+    EXPECT_NE(DecodeNetFile(withExtras(bytes, {0, {"a", "b"}})), nullptr);
+    EXPECT_EQ(DecodeNetFile(withExtras(bytes, {0, {"a", "a"}})), nullptr);
 }
 
 TEST(NetFile, ThingsThatAreNotNetworkFilesAreRejected)
@@ -439,15 +553,16 @@ TEST(NetFile, ARejectedFileLeavesTheRandomGeneratorAsItWas)
     platform::SetSeedClock({});
 }
 
-TEST(NetFile, OnlyTheNetworksBytesAreReadFromAHugeFile)
+TEST(NetFile, AHugeTailIsRefusedWithoutBeingRead)
 {
     // A network followed by a sparse tail far larger than the machine's memory:
-    // the tail is not part of the network and is never read.
+    // the tail is no extras section, so the file is damaged, and the reader
+    // says so without reading or allocating it.
     TempDir dir;
     auto net = sampleNet(true);
     writeBytes(dir.file("tail.crv"), EncodeNetFile(*net));
     std::filesystem::resize_file(dir.file("tail.crv"), std::uint64_t(1) << 40);
     std::unique_ptr<TNeuroNet> read;
-    ASSERT_TRUE(ReadNetFile(dir.file("tail.crv"), read));
-    expectSameNet(*net, *read);
+    EXPECT_FALSE(ReadNetFile(dir.file("tail.crv"), read));
+    EXPECT_EQ(read, nullptr);
 }

@@ -322,6 +322,8 @@ TEST(TextDataset, ALastColumnOfLabelsBecomesOneOutputPerClass)
         {"blank-separated", "1 2 cat\n3 4 dog\n5 6 cat\n", {"cat", "dog"}, {1, 3, 5}, {0, 1, 0}},
         {"byte order, capitals first", "1,0,b\n2,0,B\n3,0,a\n", {"B", "a", "b"}, {1, 2, 3}, {2, 0, 1}},
         {"one class", "1,0,only\n2,0,only\n", {"only"}, {1, 2}, {0, 0}},
+        {"nan and inf in any case", "1,0,NaN\n2,0,inf\n3,0,-INF\n4,0,nan\n", {"-INF", "NaN", "inf", "nan"},
+         {1, 2, 3, 4}, {1, 2, 0, 3}},
     };
     for (const Case& c : cases) {
         TTextTable table;
@@ -368,9 +370,9 @@ TEST(TextDataset, LabelsOutsideTheLastColumnOrBesideOtherOutputsAreRefused)
         {"1,setosa,2\n3,virginica,4\n", "Column 2 holds text ('setosa' on line 1): " + kLabelsOnlyLast},
         {"a,b,c\nred,1,x\nblue,2,y\n", "Column 1 holds text ('red' on line 2): " + kLabelsOnlyLast},
         {"1,2,a\n3,4,\n5,6,b\n", "Line 2, column 3: the cell is empty"},
-        {"1,2,NaN\n", "Line 1, column 3: 'NaN' is not a valid floating point value"},
-        {"1,2,x\n3,4,-inf\n", "Line 1, column 3: 'x' is not a valid floating point value\n"
-                                "Line 2, column 3: '-inf' is not a valid floating point value"},
+        {"nan,0,a\nNaN,1,b\n", "Line 1, column 1: 'nan' is not a valid floating point value\n"
+                              "Line 2, column 1: 'NaN' is not a valid floating point value"},
+        {"1,2,nan\n3,4,7\n", "Line 1, column 3: 'nan' is not a valid floating point value"},
         {"1,2,a\n3,4,7\n", "Line 1, column 3: 'a' is not a valid floating point value"},
     };
     for (const auto& [text, expected] : parseCases) {
@@ -401,6 +403,113 @@ TEST(TextDataset, LabelsOutsideTheLastColumnOrBesideOtherOutputsAreRefused)
     ASSERT_TRUE(ParseTextTable("1,2,a\n3,4,\n5,6,b,9\n7,8,a\n", table, reason, TBadLines::Skip)) << reason;
     ASSERT_EQ(table.ClassColumns.size(), 1u);
     EXPECT_EQ(table.ClassColumns[0].Labels, std::vector<std::string>{"a"});
+}
+
+// A quoted cell may hold line ends, as spreadsheets write a title on two
+// lines; every message still names the line where its record begins.
+TEST(TextDataset, AQuotedCellMayHoldLineEnds)
+{
+    const std::pair<std::string, std::vector<std::string>> readable[] = {
+        {"\"first\nname\",y\n1,2\n", {"first\nname", "y"}},
+        {"\"a\r\nb\r\nc\",y\r\n1,2\r\n", {"a\r\nb\r\nc", "y"}},
+        {"\"a \"\"b\"\"\n\";y\n1;2\n", {"a \"b\"\n", "y"}},
+        {"\"x\"   \"y\n\"\n1 2\n", {"x", "y\n"}},
+    };
+    for (const auto& [text, names] : readable) {
+        TTextTable table;
+        std::string reason;
+        ASSERT_TRUE(ParseTextTable(text, table, reason)) << text << ": " << reason;
+        EXPECT_EQ(table.ColumnNames, names) << text;
+        EXPECT_EQ(table.Values, (std::vector<double>{1, 2})) << text;
+    }
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"\"first\nname\",y\n1,2\n3,x\n", "Line 4, column 2: 'x' is not a valid floating point value"},
+        {"\"a\r\nb\r\nc\",y\r\n1,2\r\n3,x\r\n", "Line 5, column 2: 'x' is not a valid floating point value"},
+        {"x,y\n1,2\n3,\"4\n\"\nx,5\n", "Line 3, column 2: '4\\n' is not a valid floating point value\n"
+                                          "Line 5, column 1: 'x' is not a valid floating point value"},
+        // A quote inside an unquoted field is an ordinary character and spans nothing.
+        {"x,y\n1,2\n3,4\"\n5\",6\n7,x\n", "Line 3, column 2: '4\"' is not a valid floating point value\n"
+                                              "Line 4, column 1: '5\"' is not a valid floating point value\n"
+                                              "Line 5, column 2: 'x' is not a valid floating point value"},
+        {"x,y\n1,\"2\n3,4\n", "Line 2, column 2: the quoted field has no closing quote"},
+    };
+    for (const auto& [text, expected] : refused) {
+        TTextTable table;
+        std::string reason;
+        EXPECT_FALSE(ParseTextTable(text, table, reason)) << text;
+        EXPECT_EQ(reason, expected) << text;
+    }
+}
+
+// Class names pass the same rules wherever they come from; from text, a
+// label that breaks them is refused with its column.
+TEST(TextDataset, ClassNamesAreUniqueNotEmptyShortAndPrintable)
+{
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"setosa", "caf\xc3\xa9", " blank ", std::string(256, 'n')}, ""},
+        {{}, ""},
+        {{"a", ""}, "class 2 has an empty name"},
+        {{std::string(257, 'n')},
+         "the label '" + std::string(64, 'n') + "...' has 257 bytes; a class label has at most 256"},
+        {{"a\tb"}, "the label 'a\\tb' holds a control character"},
+        {{"a\nb"}, "the label 'a\\nb' holds a control character"},
+        {{std::string("a\0b", 3)}, "the label 'a\\x00b' holds a control character"},
+        {{"\x1b[2J"}, "the label '\\x1b[2J' holds a control character"},
+        {{"del\x7f"}, "the label 'del\\x7f' holds a control character"},
+        {{"a", "b", "a"}, "the label 'a' is given twice"},
+    };
+    for (const auto& [names, expected] : cases)
+        EXPECT_EQ(ClassNamesProblem(names), expected) << (names.empty() ? "" : names.back());
+
+    TTextTable table;
+    std::string reason;
+    ASSERT_TRUE(ParseTextTable("1,2,\"a\nb\"\n3,4,c\n", table, reason)) << reason;
+    TMatrix inputs, outputs;
+    std::vector<std::string> classes;
+    EXPECT_FALSE(SplitTextTable(table, 1, inputs, outputs, classes, reason));
+    EXPECT_EQ(reason, "Column 3: the label 'a\\nb' holds a control character");
+}
+
+// Text cells that a spreadsheet would run as formulas go out as text, and
+// no cell breaks a line.
+TEST(TextDataset, CsvFieldsAreNeitherFormulasNorLineBreaks)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"-1.5", "-1.5"},
+        {"+3", "+3"},
+        {"-2e-300", "-2e-300"},
+        {"=1+2", "\"'=1+2\""},
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+cmd|' /C calc'!A0", "\"'+cmd|' /C calc'!A0\""},
+        {"-", "\"'-\""},
+        {"-inf", "\"'-inf\""},
+        {"--1", "\"'--1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tx", "\"'\tx\""},
+        {"\r=1", "\"'\r=1\""},
+        {"a=1", "a=1"},
+        {"a,b", "\"a,b\""},
+        {"a\nb", "\"a\nb\""},
+        {"a\rb", "\"a\rb\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"", "\"\""},
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(CsvField(text), field) << text;
+
+    // Export text: names and labels alike.
+    TMatrix inputs(2, 1), outputs(2, 2);
+    inputs.SetItem(0, 0, -1);
+    inputs.SetItem(1, 0, 2);
+    outputs.SetItem(0, 0, 1);
+    outputs.SetItem(1, 1, 1);
+    std::string text, reason;
+    ASSERT_TRUE(FormatTextDataset(inputs, outputs, text, reason, {"=x"}, {"@evil", "line\nbreak"})) << reason;
+    EXPECT_EQ(text, "\"'=x\",class\n-1,\"'@evil\"\n2,\"line\nbreak\"\n");
+    ASSERT_TRUE(FormatTextDataset(inputs, outputs, text, reason, {"-a", "+b", "c"})) << reason;
+    EXPECT_EQ(text.substr(0, text.find('\n')), "\"'-a\",\"'+b\",c");
 }
 
 }  // namespace

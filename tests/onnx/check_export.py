@@ -29,6 +29,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 SKIPPED = 77
 TOLERANCE = 1e-12
@@ -57,7 +58,8 @@ def set_class_names(network, names):
     """Puts class names into a network file. They live in the file's extras
     section, which comes last: the tag CVLX and the content's length, then the
     flags, the count and each name after its length, all integers 32-bit
-    little-endian. A network whose file has no section yet gets one."""
+    little-endian, and last the CRC-32 of the content before it (flag 2). A
+    network whose file has no section yet gets one."""
     data = open(network, "rb").read()
     at = data.rfind(b"CVLX")
     flags = 0
@@ -65,9 +67,10 @@ def set_class_names(network, names):
         flags = struct.unpack_from("<i", data, at + 8)[0]
     else:
         at = len(data)
-    content = struct.pack("<ii", flags, len(names))
+    content = struct.pack("<ii", flags | 2, len(names))
     for name in names:
         content += struct.pack("<i", len(name.encode())) + name.encode()
+    content += struct.pack("<I", zlib.crc32(content))
     open(network, "wb").write(data[:at] + b"CVLX" + struct.pack("<i", len(content)) + content)
 
 
