@@ -534,6 +534,36 @@ int RunTrain(const TTrainOptions& options)
     return trainOnce(options, nullptr, record);
 }
 
+namespace {
+
+// Each file named is the one the run read, and each file the run read is named.
+void checkReplayInputs(const TRunInputs& inputs, const TRunRecord& recorded)
+{
+    struct TUsed {
+        const TInputFile& File;
+        const std::string& Hash;
+        const char* Role;
+        const char* Option;  // how a missing one is named
+    };
+    const TUsed used[] = {{inputs.Network, recorded.NetworkSha256, "starting network", "the network argument"},
+                          {inputs.Data, recorded.DataSha256, "data", "the data argument"},
+                          {inputs.ValidationFile, recorded.ValidationFileSha256, "validation file", "--validation-file"},
+                          {inputs.TestFile, recorded.TestFileSha256, "test file", "--test-file"}};
+    for (const TUsed& u : used) {
+        if (u.File.Sha256 == u.Hash)
+            continue;
+        if (u.File.Name.empty())
+            throw CliError(kExitBadInput, std::string("The run had a ") + u.Role + " of its own: name it with " + u.Option);
+        if (u.Hash.empty())
+            throw CliError(kExitBadInput, u.File.Name + ": the run had no " + u.Role + " of its own; leave " + u.Option
+                                              + " out");
+        throw CliError(kExitBadInput, u.File.Name + " is not the " + u.Role
+                                          + " the run used: its SHA-256 differs from the record's");
+    }
+}
+
+}  // namespace
+
 int RunReplay(const TReplayOptions& options)
 {
     TRunRecord recorded;
@@ -545,13 +575,7 @@ int RunReplay(const TReplayOptions& options)
     if (const std::string refusal = ReplayRefusal(recorded); !refusal.empty())
         throw CliError(kExitBadInput, options.Record + ": " + refusal);
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
-    const std::pair<const TInputFile*, std::string> used[] = {
-        {&inputs.Network, recorded.NetworkSha256}, {&inputs.Data, recorded.DataSha256},
-        {&inputs.ValidationFile, recorded.ValidationFileSha256}, {&inputs.TestFile, recorded.TestFileSha256}};
-    for (const auto& [file, hash] : used)
-        if (file->Sha256 != hash)
-            throw CliError(kExitBadInput, (file->Name.empty() ? std::string("A file the run used") : file->Name)
-                                              + " is not the one the run used: its SHA-256 differs from the record's");
+    checkReplayInputs(inputs, recorded);
 
     if (options.Threads >= 0)
         recorded.Settings.Threads = options.Threads;
