@@ -90,9 +90,12 @@ TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const T
             badInput(error);
     } else {
         TTextTable table;
-        if (!ReadTextTable(fileName, table, error))
+        // A network of one input is answered for a column of inputs alone.
+        if (!ReadTextTable(fileName, table, error, TBadLines::Refuse, outputs <= 0 && net.InputCount() == 1 ? 1 : 2))
             badInput(error);
-        if (outputs < 0 && table.ColumnCount == net.InputCount() && !OutputClassColumn(table, 1)) {
+        const bool inputsAlone = outputs == 0 || (outputs < 0 && table.ColumnCount == net.InputCount()
+                                                   && !OutputClassColumn(table, 1));
+        if (inputsAlone) {
             patterns.HasTargets = false;
             TMatrix inputs(table.RowCount, table.ColumnCount), none(table.RowCount, 0);
             for (int p = 0; p < table.RowCount; ++p)

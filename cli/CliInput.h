@@ -15,7 +15,7 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName);
 
 // A dataset file (.nld), or delimited text (anything else) whose last
 // outputs columns are the targets. outputs < 0 means: the text holds exactly
-// the network's inputs, or its inputs and outputs. Values that are not finite
+// the network's inputs, or its inputs and outputs; 0: its inputs alone. Values that are not finite
 // numbers are refused by name. A last column of class labels counts as one
 // column and gives the network's outputs in the order of its classes.
 struct TPatterns {

@@ -20,7 +20,7 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     command->add_option("data", options.Data, "Dataset file (.nld) or CSV text")->required();
     command->add_option("--outputs", options.Outputs,
                         "Target columns at the end of the CSV text (default: the network's outputs, when present; "
-                        "a column of class labels counts as one)");
+                        "a column of class labels counts as one; 0: the text holds the inputs alone)");
     command->add_option("--out", options.Out, "Write to this file instead of the standard output");
     command->add_flag("--confusion", options.Confusion,
                       "For a classifier: the confusion matrix (a row for each true class, a column for each "
