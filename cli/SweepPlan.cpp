@@ -407,7 +407,7 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
         settings.TestPercent = test;
         settings.Folds = s.Folds;
         settings.Fold = s.Folds > 0 ? 1 : 0;
-        if (const std::optional<TSettingProblem> problem = FindSettingProblem(runs[a]))
+        if (const std::optional<TSettingProblem> problem = FindOptionProblem(runs[a]))
             r.Refuse("algorithm " + s.Algorithms[a].Label + ": " + OptionProblemText(*problem));
     }
     if (s.Folds > 0)

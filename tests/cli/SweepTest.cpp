@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "files/Sha256.h"
 #include "files/TestFiles.h"
 #include "tests/cli/CliRun.h"
 
@@ -198,6 +207,26 @@ TEST(Sweep, ASweepFileThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         {"{\"data\": \"x.csv\", \"shape\": [\"1-2-1\"]}", "\"shape\" is not a key of a sweep"},
         {"{\"data\": ", "not JSON"},
         {"{\"data\": \"missing.csv\", \"shapes\": [\"1-2-1\"]}", "missing.csv is not a file"},
+        // train's own checks, before anything is written; numbers that do not fit are not wrapped.
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"iterations\": 1e300}]}",
+         "\"iterations\" must be a whole number that fits in 32 bits, not 1e+300"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"iterations\": 4294967297}]}",
+         "not 4294967297"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"iterations\": 0}]}", "--iterations must be"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"threads\": 300}]}", "--threads must be"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"algorithm\": 5, \"lbfgs-memory\": 0}]}",
+         "algorithm lbfgs: --lbfgs-memory must be"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"speed\": true}]}", "\"speed\" must be a number"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"validation\": 150}", "--validation must be"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"activations\": [{\"hidden\": \"softmax\"}]}",
+         "softmax can only be the output layer's activation"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"activations\": [{\"output\": \"softmax\"}]}",
+         "softmax needs an output for each class, two or more"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"folds\": 60}", "60 folds need at least as many patterns; the dataset has 50"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"shapes\": [\"1-3-1\"]}", "\"shapes\" appears twice in one object"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"speed\": 1, \"speed\": 2}]}",
+         "\"speed\" appears twice"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\", \"01-2-1\"]}", "shape \"01-2-1\" is named twice"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -208,11 +237,299 @@ TEST(Sweep, ASweepFileThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         const Result r = cli("sweep " + q(dir.file("sweep.json")) + " --out " + q(dir.file("out")));
         EXPECT_EQ(r.status, 3) << c.design << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.design << "\n" << r.out;
-        EXPECT_FALSE(fs::exists(dir.file("out/runs.txt")));
+        EXPECT_FALSE(fs::exists(dir.file("out/runs.txt"))) << c.design;
+        EXPECT_FALSE(fs::exists(dir.file("out"))) << c.design;
     }
     const Result r = cli("summarize /nonexistent/folder");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.out.find("no such sweep folder or run record"), std::string::npos);
+}
+
+// A small sweep: two weight seeds of one shape on data of the test's own, a few epochs each.
+std::string writeSmallSweep(const TempDir& dir, const std::string& shapes = R"(["1-2-1"])", int iterations = 5)
+{
+    fs::copy_file(kSine, dir.file("data.csv"), fs::copy_options::overwrite_existing);
+    std::ofstream(dir.file("small.json")) << R"({"data": "data.csv", "shapes": )" << shapes
+                                          << R"(, "algorithms": [{"iterations": )" << iterations
+                                          << R"(}], "weightSeeds": [1, 2]})";
+    return dir.file("small.json");
+}
+
+std::string sha256(const std::string& text)
+{
+    return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+TEST(Sweep, AControlCharacterInAnyPathOfALineIsRefusedNamedAndNothingIsWritten)
+{
+    TempDir dir;
+    const std::string pwned = dir.file("pwned");
+    // The attack: a folder whose name carries a newline and a command of its own.
+    const std::string out = dir.file("x\ntouch " + pwned + "\n");
+    Result r = cli("sweep " + q(writeSweepFile(dir)) + " --out " + q(out) + " --plan-only");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("--out "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\ntouch"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(pwned));
+
+    // The same through the data's path, and through the program's own.
+    const std::string data = dir.file("sine\ntouch pwned\n.csv");
+    fs::copy_file(kSine, data);
+    std::ofstream(dir.file("bad.json")) << nlohmann::json{{"data", data}, {"shapes", {"1-2-1"}}}.dump();
+    r = cli("sweep " + q(dir.file("bad.json")) + " --out " + q(dir.file("data-out")) + " --plan-only");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("\"data\": "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("holds a control character"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("data-out/runs.txt")));
+
+    const std::string program = dir.file("bin\x01/corvalith-cli");
+    fs::create_directories(fs::path(program).parent_path());
+    fs::copy_file(CORVALITH_CLI, program);
+    r = cli_run::shell(q(program) + " sweep " + q(writeSweepFile(dir)) + " --out " + q(dir.file("program-out"))
+                       + " --plan-only 2>&1");
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_NE(r.out.find("The program's path"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir.file("program-out/runs.txt")));
+    EXPECT_FALSE(fs::exists(pwned));
+}
+
+TEST(Sweep, EachManifestIsNamedByItsContentAndTheSlurmScriptRunsTheOneItWasWrittenFor)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir), out = dir.file("out");
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out) + " --slurm").status, 0);
+    const std::string manifest = readAll(out + "/runs.txt");
+    const std::string name = "runs-" + sha256(manifest).substr(0, 12) + ".txt";
+    EXPECT_EQ(readAll(out + "/" + name), manifest);
+    const std::string script = readAll(out + "/sweep.sbatch");
+    EXPECT_NE(script.find("#SBATCH --array=0-1\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(name + "'"), std::string::npos) << script;
+
+    // Another plan writes another manifest; the first stays as the queued job reads it.
+    std::string text = readAll(design);
+    text.replace(text.find("\"iterations\": 5"), 15, "\"iterations\": 6");
+    std::ofstream(design, std::ios::trunc) << text;
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out) + " --slurm").status, 0);
+    EXPECT_EQ(readAll(out + "/" + name), manifest);
+    EXPECT_NE(readAll(out + "/runs.txt"), manifest);
+    EXPECT_EQ(readAll(out + "/sweep.sbatch").find(name), std::string::npos);
+}
+
+TEST(Sweep, ARunIsDoneOnlyWhenItsRecordNetworkDataVersionAndArithmeticAgree)
+{
+    const std::string run = "/out/runs/1-2-1_tanh-linear_rprop_w1_s1";
+    const auto editRecord = [](const std::string& file, const char* group, const char* key, const char* value) {
+        nlohmann::json j = nlohmann::json::parse(readAll(file));
+        (group ? j[group][key] : j[key]) = value;
+        std::ofstream(file, std::ios::trunc) << j.dump(2);
+    };
+    const struct {
+        const char* change;
+        std::function<void(const std::string&)> apply;  // given the test's folder
+        const char* todo;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}, "2 runs already done, 0 to run"},
+        {"an empty network", [&](const std::string& d) { std::ofstream(d + run + "/network.crv", std::ios::trunc); },
+         "1 runs already done, 1 to run"},
+        {"a damaged network",
+         [&](const std::string& d) {
+             std::string bytes = readAll(d + run + "/network.crv");
+             bytes[bytes.size() / 2] ^= 1;
+             std::ofstream(d + run + "/network.crv", std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "1 runs already done, 1 to run"},
+        {"another version",
+         [&](const std::string& d) { editRecord(d + run + "/record.json", nullptr, "version", "0.1"); },
+         "1 runs already done, 1 to run"},
+        {"another arithmetic",
+         [&](const std::string& d) { editRecord(d + run + "/record.json", nullptr, "arithmetic", "long double"); },
+         "1 runs already done, 1 to run"},
+        {"a damaged record", [&](const std::string& d) { std::ofstream(d + run + "/record.json", std::ios::trunc) << "{"; },
+         "1 runs already done, 1 to run"},
+        {"other data", [](const std::string& d) { std::ofstream(d + "/data.csv", std::ios::app) << "3,0.1\n"; },
+         "2 runs"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string design = writeSmallSweep(dir), out = dir.file("out");
+        ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0) << c.change;
+        c.apply(dir.path().string());
+        const Result r = cli("sweep " + q(design) + " --out " + q(out));
+        EXPECT_EQ(r.status, 0) << c.change << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.todo), std::string::npos) << c.change << "\n" << r.out;
+        if (std::string(c.todo) == "2 runs") {
+            EXPECT_NE(r.out.find("[2/2] done"), std::string::npos) << c.change << "\n" << r.out;
+        }
+    }
+}
+
+TEST(Sweep, ASecondSweepOnOneFolderIsRefused)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir), out = dir.file("out");
+    fs::create_directories(out);
+    const int held = open((out + "/sweep.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Result r = cli("sweep " + q(design) + " --out " + q(out));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("Another sweep is running in " + fs::canonical(out).string()), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(out + "/runs.txt"));
+    close(held);
+    r = cli("sweep " + q(design) + " --out " + q(out));
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(Sweep, ARunWhoseLogOrFolderCannotBeWrittenFailsAloneWithItsReasonInTheSweepsOutput)
+{
+    TempDir dir;
+    // The sine data has one input: the 3-2-1 runs fail, saying why.
+    const std::string design = writeSmallSweep(dir, R"(["1-2-1", "3-2-1"])"), out = dir.file("out");
+    const std::string noLog = out + "/runs/3-2-1_tanh-linear_rprop_w1_s1", noFolder = out + "/runs/3-2-1_tanh-linear_rprop_w2_s1";
+    fs::create_directories(noLog + "/log.txt");  // a folder where the log would go
+    std::ofstream(noFolder) << "a file where the run's folder would go";
+    const Result r = cli("sweep " + q(design) + " --out " + q(out) + " --jobs 1");
+    EXPECT_EQ(r.status, 6) << r.out;
+    EXPECT_NE(r.out.find("2 of 4 runs failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("run 3-2-1_tanh-linear_rprop_w1_s1: cannot write " + noLog + "/log.txt"), std::string::npos)
+        << r.out;
+    // train's own message, in the sweep's output as the log could not take it.
+    EXPECT_NE(r.out.find("corvalith-cli: " + dir.file("data.csv") + " - "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3-2-1_tanh-linear_rprop_w2_s1: cannot make its folder"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(out + "/runs/1-2-1_tanh-linear_rprop_w1_s1/record.json"));
+    EXPECT_TRUE(fs::exists(out + "/runs/1-2-1_tanh-linear_rprop_w2_s1/record.json"));
+}
+
+// The processes whose command line names text (the test's own folder); with
+// trainsOnly, only the trains among them, not the shells that start them.
+int processesNaming(const std::string& text, bool trainsOnly = false)
+{
+    int count = 0;
+    std::error_code gone;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", gone)) {
+        std::string line = readAll(entry.path().string() + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        const bool train = line.rfind(std::string(CORVALITH_CLI) + " train ", 0) == 0;
+        count += line.find(text) != std::string::npos && (train || !trainsOnly) ? 1 : 0;
+    }
+    return count;
+}
+
+// Starts a sweep of two long runs in the background; its process id.
+pid_t startLongSweep(const TempDir& dir, const std::string& out)
+{
+    fs::copy_file(kSine, dir.file("data.csv"));
+    const std::string design = dir.file("long.json");
+    std::ofstream(design) << R"({"data": "data.csv", "shapes": ["1-64-64-1"], "weightSeeds": [1, 2], "validation": 0,
+        "algorithms": [{"iterations": 100000000, "acceptable-error": 0}]})";
+    const Result r = cli_run::shell(std::string("'") + CORVALITH_CLI + "' sweep " + q(design) + " --out " + q(out)
+                                    + " --jobs 2 > " + q(dir.file("sweep.txt")) + " 2>&1 & echo $!");
+    for (int wait = 0; wait < 1200 && processesNaming(out + "/runs/", true) < 2; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each train has caught its signals by then
+    return pid_t(std::stol(r.out));
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int wait = 0; wait < 1200; ++wait) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(Sweep, AnInterruptReachesTheRunsWhichStopAndKeepTheirOutputs)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        const std::string out = dir.file("out");
+        const pid_t sweep = startLongSweep(dir, out);
+        ASSERT_EQ(processesNaming(out + "/runs/", true), 2);
+        ASSERT_EQ(kill(sweep, signal), 0);
+        ASSERT_TRUE(waitUntil([&] { return kill(sweep, 0) != 0; })) << "the sweep did not end";
+        const std::string said = readAll(dir.file("sweep.txt"));
+        EXPECT_NE(said.find("stopped 1-64-64-1_tanh-linear_rprop_w1_s1"), std::string::npos) << said;
+        EXPECT_NE(said.find("stopped 1-64-64-1_tanh-linear_rprop_w2_s1"), std::string::npos) << said;
+        EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+        EXPECT_NE(said.find("Interrupted: 2 runs stopped"), std::string::npos) << said;
+        for (const char* run : {"/runs/1-64-64-1_tanh-linear_rprop_w1_s1", "/runs/1-64-64-1_tanh-linear_rprop_w2_s1"}) {
+            EXPECT_TRUE(fs::exists(out + run + "/network.crv")) << run;
+            EXPECT_NE(readAll(out + run + "/record.json").find("\"stopState\""), std::string::npos) << run;
+        }
+    }
+}
+
+TEST(Sweep, ASweepKilledOutrightLeavesNoRunBehind)
+{
+    TempDir dir;
+    const std::string out = dir.file("out");
+    const pid_t sweep = startLongSweep(dir, out);
+    ASSERT_EQ(processesNaming(out + "/runs/", true), 2);
+    ASSERT_EQ(kill(sweep, SIGKILL), 0);
+    EXPECT_TRUE(waitUntil([&] { return processesNaming(out + "/runs/") == 0; }))
+        << processesNaming(out + "/runs/") << " runs left running";
+}
+
+TEST(Summarize, RunsOfAnotherPlanOrOtherDataAreLeftOutWithAWarning)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir, R"(["1-2-1", "1-3-1"])"), out = dir.file("out");
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0);
+    // The plan drops a shape: its runs, still on disk, are no longer the sweep's.
+    std::string text = readAll(design);
+    text.replace(text.find(R"("1-2-1", )"), 9, "");
+    std::ofstream(design, std::ios::trunc) << text;
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out) + " --plan-only").status, 0);
+    Result r = cli_run::cli("summarize " + q(out) + " 2> " + q(dir.file("warnings.txt")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lineCount(r.out), 3) << r.out;
+    EXPECT_EQ(r.out.find("1-2-1"), std::string::npos) << r.out;
+    std::string warnings = readAll(dir.file("warnings.txt"));
+    EXPECT_NE(warnings.find("run 1-2-1_tanh-linear_rprop_w1_s1 left out: its line is no longer in the sweep's runs.txt"),
+              std::string::npos)
+        << warnings;
+
+    // The data changed since the runs trained on it.
+    std::ofstream(dir.file("data.csv"), std::ios::app) << "3,0.1\n";
+    r = cli_run::cli("summarize " + q(out) + " 2> " + q(dir.file("warnings.txt")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lineCount(r.out), 1) << r.out;
+    warnings = readAll(dir.file("warnings.txt"));
+    EXPECT_NE(warnings.find("run 1-3-1_tanh-linear_rprop_w2_s1 left out: it was trained on other data than "
+                            + dir.file("data.csv") + " holds now"),
+              std::string::npos)
+        << warnings;
+}
+
+TEST(Summarize, TakesAFolderOfTrainRecordsSkippingALinkThatLoops)
+{
+    TempDir dir;
+    const std::string records = dir.file("records");
+    fs::create_directories(records);
+    ASSERT_EQ(cli("new 1-2-1 --seed 1 --out " + q(dir.file("start.crv"))).status, 0);
+    for (const char* iterations : {"3", "4"})
+        ASSERT_EQ(cli("train " + q(dir.file("start.crv")) + " " + q(kSine) + " --iterations " + iterations
+                      + " --quiet --out " + q(dir.file("net.crv")) + " --record " + q(records + "/run" + iterations + ".json"))
+                      .status,
+                  0);
+    fs::create_symlink(records + "/loop.json", records + "/loop.json");
+    std::ofstream(records + "/notes.json") << "{}";
+    const Result r = cli_run::cli("summarize " + q(records) + " --format json 2> " + q(dir.file("warnings.txt")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["epochs"], 3);
+    EXPECT_EQ(rows[1]["epochs"], 4);
+    const std::string warnings = readAll(dir.file("warnings.txt"));
+    EXPECT_NE(warnings.find(records + "/loop.json skipped: a symbolic link that loops"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find(records + "/notes.json left out: "), std::string::npos) << warnings;
+    // A loop named on the command line is skipped the same way.
+    const Result loop = cli("summarize " + q(records + "/loop.json") + " " + q(records + "/run3.json"));
+    EXPECT_EQ(loop.status, 0) << loop.out;
+    EXPECT_NE(loop.out.find("skipped: a symbolic link that loops"), std::string::npos) << loop.out;
 }
 
 }  // namespace

@@ -98,4 +98,62 @@ TEST(RunSummary, ARecordRowTakesTheSweepsFactorsAndAccuraciesWhenPresent)
     EXPECT_THROW(ReadSweepRows(dir.file("nowhere")), std::runtime_error);
 }
 
+TEST(RunSummary, MeansStayFiniteForHugeValuesAndEqualValuesDeviateByNothing)
+{
+    const double huge = 1.5e308;
+    const struct {
+        std::vector<double> values;
+        double mean, deviation;
+    } cases[] = {
+        {{huge, huge, huge}, huge, 0},
+        {{huge, 1.7e308}, 1.6e308, std::sqrt(2.0) * 0.1e308},
+        {{-huge, -huge}, -huge, 0},
+        {{0.1, 0.1, 0.1}, 0.1, 0},
+        {{4, 2}, 3, std::sqrt(2.0)},
+        {{5e-324, 5e-324}, 5e-324, 0},
+    };
+    for (const auto& c : cases) {
+        const auto [mean, deviation] = MeanAndDeviation(c.values);
+        EXPECT_DOUBLE_EQ(mean, c.mean) << c.values[0];
+        EXPECT_DOUBLE_EQ(deviation, c.deviation) << c.values[0];
+        if (c.deviation == 0) {
+            EXPECT_EQ(deviation, 0) << c.values[0];
+        }
+    }
+    EXPECT_TRUE(std::isnan(MeanAndDeviation({}).first));
+    EXPECT_TRUE(std::isnan(MeanAndDeviation({2.5}).second));
+    EXPECT_EQ(MeanAndDeviation({2.5}).first, 2.5);
+
+    const std::vector<TRunRow> rows = {row("a", huge, kNaN), row("a", huge, kNaN)};
+    const std::vector<TRunGroup> groups = GroupRuns(rows, "shape");
+    EXPECT_EQ(groups[0].Mean[kTrainingMse], huge);
+    EXPECT_EQ(groups[0].Deviation[kTrainingMse], 0);
+}
+
+TEST(RunSummary, NumbersAreWrittenWithoutAnExponentAtOrdinaryMagnitudes)
+{
+    const struct {
+        double value;
+        const char* every;  // every digit
+        const char* four;   // four digits for people
+    } cases[] = {
+        {10000, "10000", "10000"},
+        {100000, "100000", "100000"},
+        {123456789, "123456789", "123456789"},
+        {12345.678, "12345.678", "12346"},
+        {0.1, "0.1", "0.1"},
+        {0.0123456, "0.0123456", "0.01235"},
+        {2.5, "2.5", "2.5"},
+        {-0.00012, "-0.00012", "-0.00012"},
+        {0, "0", "0"},
+        {1e-300, "1e-300", "1e-300"},
+        {1.5e300, "1.5e+300", "1.5e+300"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SummaryNumberText(c.value), c.every) << c.value;
+        EXPECT_EQ(std::stod(SummaryNumberText(c.value)), c.value);
+        EXPECT_EQ(SummaryFourDigits(c.value), c.four) << c.value;
+    }
+}
+
 }  // namespace
