@@ -294,11 +294,13 @@ void appendEvaluate(std::string& out, const TNeuroNet& net, const std::string& n
     out += "    return 1;\n}\n\n";
 }
 
+// Every '?' is escaped, so no two of them begin a trigraph ("??/" would
+// swallow the closing quote where trigraphs are on, as under -std=c99).
 std::string cStringLiteral(const std::string& text)
 {
     std::string out = "\"";
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+        if (c == '"' || c == '\\' || c == '?') {
             out += '\\';
             out += char(c);
         } else if (c >= 0x20 && c < 0x7f) {

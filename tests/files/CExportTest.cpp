@@ -241,6 +241,29 @@ TEST(CExport, AClassifierGivesTheIndexAndTheNameOfItsClass)
     EXPECT_EQ(ran.output, std::to_string(k) + "|" + net.ClassNames[std::size_t(k)] + "|");
 }
 
+// Under the C standards trigraphs are on: a class named "what??/" must not
+// turn into a backslash that swallows its closing quote.
+TEST(CExport, ClassNamesThatHoldTrigraphsKeepTheirText)
+{
+    TempDir dir;
+    TNeuroNet net = makeNet(kShapes[8]);
+    net.ClassNames = {"what\?\?/", "huh\?\?=", "ok\?\?!"};
+    std::string error;
+    ASSERT_TRUE(ExportNetworkAsC(net, dir.file("trigraphs.h"), error)) << error;
+    writeText(dir.file("main.c"), "#include <stdio.h>\n#include \"trigraphs.h\"\nint main(void)\n{\n"
+                                  "    printf(\"%s|%s|%s\", trigraphs_class_name(0), trigraphs_class_name(1),\n"
+                                  "           trigraphs_class_name(2));\n    return 0;\n}\n");
+    for (const std::string standard : {"c99", "c11"}) {
+        CommandResult built = run("cc -std=" + standard + " -trigraphs -O2 -Wall -Wextra -pedantic -Werror '"
+                                      + dir.file("main.c") + "' -o '" + dir.file("main") + "' -lm",
+                                  dir);
+        ASSERT_EQ(built.status, 0) << standard << "\n" << built.output;
+        CommandResult ran = run("'" + dir.file("main") + "'", dir);
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        EXPECT_EQ(ran.output, "what\?\?/|huh\?\?=|ok\?\?!") << standard;
+    }
+}
+
 TEST(CExport, ChangedWeightFailsTheSelfTest)
 {
     TempDir dir;
