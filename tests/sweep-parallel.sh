@@ -26,6 +26,10 @@ for network in local/runs/*/network.crv; do
   runs=$((runs + 1))
 done
 [ "$runs" -eq 8 ] || { echo "$runs networks, not 8"; exit 1; }
+# The sweep takes what parallel ran as done: records, networks and data agree.
+resumed=$("$cli" sweep "$work/sweep.json" --out "$work/parallel")
+grep -q '^8 runs already done, 0 to run$' <<< "$resumed" \
+  || { echo "sweep does not take the runs parallel made as done: $resumed"; exit 1; }
 one=parallel/runs/1-2-1_tanh-linear_rprop_w1_s5_f2of2
 "$cli" replay "$one/record.json" "$one/start.crv" "$data" --quiet
 summary=$("$cli" summarize parallel --group-by shape --format markdown)
