@@ -209,8 +209,7 @@ void TClassesView::fillRoc(TNeuroNet& net, const TDatasetRows& rows)
     std::vector<double> scores;
     std::vector<bool> positive;
     for (int p = 0; p < rows.PatternCount(); ++p) {
-        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
-        if (!net.Evaluate())
+        if (!AnswerFor(net, rows.Inputs(p)))
             continue;
         scores.push_back(net.Outputs[1] - net.Outputs[0]);
         positive.push_back(LargestIndex(rows.Targets(p)) == 1);

@@ -82,3 +82,17 @@ TEST(ClassesView, ThreeClassesHaveNoRocAndNumbersStandForMissingNames)
     EXPECT_EQ(view.confusionTable->item(2, 2)->text(), "1\n100.0 %");
     EXPECT_TRUE(view.rocChart->isHidden());
 }
+
+// A pattern whose outputs overflow is a wrong answer, in a column of its own.
+TEST(ClassesView, AnUnansweredPatternHasAColumnOfItsOwn)
+{
+    TNeuroNet net = echoNet();
+    const TDatasetRows rows = rowsOf({{0.9, 0.1, 1, 0}, {0.2, 0.8, 0, 1}, {1e300, 0, 0, 1}});
+    TClassesView view;
+    view.Show(net, rows, net.ClassNames);
+    ASSERT_EQ(view.confusionTable->columnCount(), 3);
+    EXPECT_EQ(view.confusionTable->horizontalHeaderItem(2)->text(), "No answer");
+    EXPECT_EQ(view.confusionTable->item(1, 2)->text(), "1\n50.0 %");
+    EXPECT_EQ(view.confusionTable->item(0, 2)->text(), "0\n0.0 %");
+    EXPECT_EQ(view.summaryLabel->text(), "3 patterns, 66.7 % right (accuracy)");
+}
