@@ -8,6 +8,8 @@
 
 #include <immintrin.h>
 
+#include "engine/FloatingPointMode.h"
+
 namespace {
 
 constexpr int kIndexBits = 20;
@@ -31,6 +33,19 @@ std::uint64_t packState(std::uint32_t generation, int count, int next)
 {
     return std::uint64_t(generation) << (2 * kIndexBits) | std::uint64_t(count) << kIndexBits | std::uint64_t(next);
 }
+
+std::uint64_t packMode(const TFloatingPointMode& mode)
+{
+    return std::uint64_t(mode.Mxcsr) << 16 | mode.X87;
+}
+
+TFloatingPointMode unpackMode(std::uint64_t packed)
+{
+    return {std::uint32_t(packed >> 16), std::uint16_t(packed & 0xffff)};
+}
+
+std::atomic<long> spreadCount{0};
+std::atomic<long> spreadFallbacks{0};
 
 std::uint32_t generationOf(std::uint64_t state) { return std::uint32_t(state >> (2 * kIndexBits)); }
 int countOf(std::uint64_t state) { return int(state >> kIndexBits & kIndexMask); }
@@ -83,11 +98,12 @@ void TThreadPool::run(int count, Call call, void* context)
         return;
     std::unique_lock busy(busy_, std::defer_lock);
     if (insidePool || !busy.try_lock() || workers_.empty() || count == 1 || count > kMaxTasks) {
-        for (int i = 0; i < count; ++i)
-            call(context, i);
+        runInPlace(count, call, context);
         return;
     }
     const TInsidePool inside;
+    spreadCount.fetch_add(1, std::memory_order_relaxed);
+    mode_.store(packMode(CurrentFloatingPointMode()), std::memory_order_relaxed);
     call_ = call;
     context_ = context;
     errorIndex_ = INT_MAX;
@@ -113,6 +129,21 @@ void TThreadPool::run(int count, Call call, void* context)
         std::rethrow_exception(error);
 }
 
+void TThreadPool::runInPlace(int count, Call call, void* context)
+{
+    std::exception_ptr first;
+    for (int i = 0; i < count; ++i) {
+        try {
+            call(context, i);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
+
 void TThreadPool::runClaimedTasks(std::uint32_t generation)
 {
     std::uint64_t state = state_.load(std::memory_order_acquire);
@@ -120,6 +151,10 @@ void TThreadPool::runClaimedTasks(std::uint32_t generation)
         if (!state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire))
             continue;
         const int index = nextOf(state);
+        // The call's mode was stored before the claim's state was published.
+        const TFloatingPointMode mode = unpackMode(mode_.load(std::memory_order_relaxed));
+        if (CurrentFloatingPointMode() != mode)
+            SetFloatingPointMode(mode);
         std::exception_ptr error;
         try {
             call_(context_, index);
@@ -183,21 +218,9 @@ int machineThreads()
 
 }  // namespace
 
-namespace {
-
-std::atomic<long> spreadCount{0};
-std::atomic<long> spreadFallbacks{0};
-
-}  // namespace
-
 TSpreadCounts SpreadCounts()
 {
     return {spreadCount.load(std::memory_order_relaxed), spreadFallbacks.load(std::memory_order_relaxed)};
-}
-
-void CountSpread()
-{
-    spreadCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CountSpreadFallback()

@@ -20,10 +20,13 @@ public:
     int Threads() const { return int(workers_.size()) + 1; }
 
     // Calls task(i) for i = 0 .. count-1, spread over the threads, and
-    // returns when all have returned. When tasks throw, the exception of the
-    // lowest such i is rethrown. A call made while another is running (from
-    // a task, or from another thread) runs its tasks in order on its own
-    // thread.
+    // returns when all have returned. Every task runs even when others
+    // throw, and the exception of the lowest such i is rethrown: whichever
+    // thread failed first, the caller sees the same error and the same work
+    // done. A call made while another is running (from a task, or from
+    // another thread) runs its tasks in order on its own thread. Each task
+    // computes in the caller's floating-point mode (rounding, flush-to-zero),
+    // whatever mode the thread that runs it was started in.
     template <class Task>
     void Run(int count, Task&& task)
     {
@@ -37,6 +40,7 @@ private:
     void workerLoop();
     void runClaimedTasks(std::uint32_t generation);
     void finishTask(int index, std::exception_ptr error);
+    void runInPlace(int count, Call call, void* context);
 
     std::vector<std::jthread> workers_;
     // Generation, task count and next task index in one word, so that a
@@ -44,6 +48,7 @@ private:
     std::atomic<std::uint64_t> state_{0};
     std::atomic<int> unfinished_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> mode_{0};  // the caller's floating-point mode, packed
     Call call_ = nullptr;
     void* context_ = nullptr;
     std::mutex busy_;  // held by the call in progress
@@ -85,11 +90,12 @@ private:
 // How much work the engine spread over its threads, and how often a spread
 // layer or block of patterns was taken back to the calling thread because
 // something failed in it (an overflow, an error raised by a task). The result
-// is the same either way; the counts show which way it went.
+// is the same either way; the counts show which way it went. Spread counts
+// the calls that a pool handed to its worker threads, as the pool decided,
+// so a caller that meant to spread and ran in place counts nothing.
 struct TSpreadCounts {
     long Spread = 0;
     long Fallbacks = 0;
 };
 TSpreadCounts SpreadCounts();
-void CountSpread();
 void CountSpreadFallback();

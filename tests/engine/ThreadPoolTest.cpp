@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/FloatingPointMode.h"
 
 namespace {
 
@@ -63,12 +67,48 @@ TEST(ThreadPool, RethrowsTheErrorOfTheLowestFailingTaskAfterAllHaveRun)
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "task 17");
         }
-        // With one thread the tasks run in order and the first error ends them.
-        EXPECT_EQ(ran.load(), threads == 1 ? 18 : 50);
+        // Every thread count does the same work, whichever task failed first.
+        EXPECT_EQ(ran.load(), 50);
         // The pool still runs work after an error.
         std::atomic<int> after{0};
         pool.Run(10, [&](int) { after.fetch_add(1); });
         EXPECT_EQ(after.load(), 10);
+    }
+}
+
+// A library may turn on flush-to-zero in one thread and not in another; a
+// pool's threads inherit the mode of the thread that made them. Every task
+// computes in the mode of the call's caller, so that a subnormal result is
+// the same whichever thread gives it.
+TEST(ThreadPool, TasksComputeInTheCallersFloatingPointMode)
+{
+    const TFloatingPointMode flushing{kStandardFloatingPointMode.Mxcsr | 0x8040, kStandardFloatingPointMode.X87};
+    struct Case {
+        const char* what;
+        TFloatingPointMode poolMade, call;
+        bool flushed;
+    };
+    const Case cases[] = {
+        {"pool made flushing, called in the standard mode", flushing, kStandardFloatingPointMode, false},
+        {"pool made in the standard mode, called flushing", kStandardFloatingPointMode, flushing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TFloatingPointMode saved = CurrentFloatingPointMode();
+        SetFloatingPointMode(c.poolMade);
+        auto pool = std::make_unique<TThreadPool>(4);
+        SetFloatingPointMode(c.call);
+        std::vector<double> results(4, -1);
+        std::latch started(4);  // each thread takes exactly one task
+        volatile double tiny = 1e-300;
+        pool->Run(4, [&](int i) {
+            started.arrive_and_wait();
+            results[std::size_t(i)] = tiny * 1e-10;
+        });
+        SetFloatingPointMode(saved);
+        pool.reset();
+        for (double r : results)
+            EXPECT_EQ(r == 0, c.flushed) << r;
     }
 }
 
