@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/FixedBits.h"
+
 // e^x in double precision within about one unit in the last place, from
 // plain IEEE operations only: no table, no library call and no fused
 // multiply-add, so that every x86-64 machine gives the same bits (the C

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/FixedBits.h"
+
 namespace double_log {
 
 // The natural logarithm of a positive, finite x from plain IEEE operations,

@@ -7,6 +7,7 @@
 
 #include "engine/Errors.h"
 #include "engine/FastExp.h"
+#include "engine/FixedBits.h"
 #include "engine/Random.h"
 #include "engine/ThreadPool.h"
 
@@ -341,7 +342,6 @@ bool TLayer::computeSpread(const double* source)
     const int groups = (neuronCount_ + 3) / 4;
     const int tasks = std::min(pool.Threads(), groups);
     std::atomic<bool> tripped{false};
-    CountSpread();
     pool.Run(tasks, [&](int t) {
         const int first = std::min(neuronCount_, 4 * (groups * t / tasks));
         const int last = std::min(neuronCount_, 4 * (groups * (t + 1) / tasks));

@@ -5,12 +5,15 @@
 #include <limits>
 #include <stdexcept>
 
-#include <Eigen/Dense>
+#include <exception>
 
 #include "data/NumberText.h"
 #include "engine/DoubleExp.h"
 #include "engine/DoubleLog.h"
+#include "engine/DoubleSine.h"
 #include "engine/Extended.h"
+#include "engine/FixedEigen.h"
+#include "engine/FloatingPointMode.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
 
@@ -31,7 +34,8 @@ constexpr double kGuard = 1e50;
 // by: a class the network all but rules out keeps a finite error.
 constexpr double kSmallestProbability = 1e-100;
 
-// The x87 sine gives up at 2^63; the network answers 0 there.
+// The pattern-by-pattern network's x87 sine gives up at 2^63 and answers 0
+// there; this one does the same.
 constexpr double kSineLimit = 9223372036854775808.0;
 
 template <TActivation Code>
@@ -40,7 +44,7 @@ double activate(double z)
     switch (Code) {
     case TActivation::Logistic: return 1.0 / (1.0 + double_exp::Exp(-z));
     case TActivation::Tanh: return 1.0 - 2.0 / (double_exp::Exp(2.0 * z) + 1.0);
-    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double(std::sin(Extended(z)));
+    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Sin(z);
     case TActivation::SaturatingLinear: return std::clamp(z, 0.0, 1.0);
     case TActivation::SymmetricSaturatingLinear: return std::clamp(z, -1.0, 1.0);
     case TActivation::PositiveLinear: return z < 0 ? 0.0 : z;
@@ -62,7 +66,7 @@ double slope(double z, double y, bool clip)
         const double v = clip ? std::clamp(y, -0.98, 0.98) : y;
         return (1 - v) * (1 + v);
     }
-    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double(std::cos(Extended(z)));
+    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Cos(z);
     case TActivation::SaturatingLinear: return z >= 0 && z <= 1 ? 1.0 : 0.0;
     case TActivation::SymmetricSaturatingLinear: return z >= -1 && z <= 1 ? 1.0 : 0.0;
     case TActivation::PositiveLinear: return z >= 0 ? 1.0 : 0.0;
@@ -168,11 +172,7 @@ std::string RelativeErrorOverflowText(int pattern, int output, double target)
 
 void FixMatrixProductBlocking()
 {
-    static const bool fixed = [] {
-        Eigen::setCpuCacheSizes(32 * 1024, 256 * 1024, 2 * 1024 * 1024);
-        return true;
-    }();
-    (void)fixed;
+    Eigen::setCpuCacheSizes(32 * 1024, 256 * 1024, 2 * 1024 * 1024);
 }
 
 // One chunk's buffers: each layer's sums, outputs and deltas for a block.
@@ -203,7 +203,7 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
       blocks_((rows.PatternCount() + kBlockPatterns - 1) / kBlockPatterns),
       rowsData_(rows.Values.data())
 {
-    FixMatrixProductBlocking();
+    RequireStandardFloatingPointMode();
     RequireOutputRanges(net);
     if (rows.Header.InputCount != inputs_ || rows.Header.OutputCount != outputs_)
         throw std::invalid_argument("The dataset's columns are not the network's inputs and outputs");
@@ -359,27 +359,47 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
     }
 }
 
+// How a chunk's blocks ended: all done, or at the first block that left the
+// guard or raised an error.
+struct TBatchEngine::ChunkEnd {
+    bool Outside = false;
+    std::exception_ptr Error;
+};
+
 template <class AfterBlock>
 bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock)
 {
+    FixMatrixProductBlocking();
     const int chunks = chunkCount();
-    std::vector<char> within(std::size_t(chunks), 1);
-    if (chunks > 1 && ThreadCount() > 1)
-        CountSpread();
+    std::vector<ChunkEnd> ends(static_cast<std::size_t>(chunks));
     EnginePool().Run(chunks, [&](int chunk) {
         Work& work = *work_[std::size_t(chunk)];
+        ChunkEnd& end = ends[std::size_t(chunk)];
         work.Begin(clearGradient);
-        for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
-            const int first = b * kBlockPatterns;
-            const int count = std::min(kBlockPatterns, patterns_ - first);
-            if (!forward(work, parameters, first, count)) {
-                within[std::size_t(chunk)] = 0;
-                return;
+        try {
+            for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
+                const int first = b * kBlockPatterns;
+                const int count = std::min(kBlockPatterns, patterns_ - first);
+                if (!forward(work, parameters, first, count)) {
+                    end.Outside = true;
+                    return;
+                }
+                afterBlock(work, first, count);
             }
-            afterBlock(work, first, count);
+        } catch (...) {
+            end.Error = std::current_exception();
         }
     });
-    return std::all_of(within.begin(), within.end(), [](char w) { return w != 0; });
+    // The pass ends as its first failing chunk did, in pattern order, so an
+    // overflow in an early block is reported even when a later block raised
+    // an error, on every thread count.
+    for (const ChunkEnd& end : ends) {
+        if (end.Error)
+            std::rethrow_exception(end.Error);
+        if (end.Outside)
+            return false;
+    }
+    return true;
 }
 
 bool TBatchEngine::Gradient(std::span<const double> parameters, const TGradientOptions& options,
@@ -524,6 +544,7 @@ bool TBatchEngine::Jacobian(std::span<const double> parameters, int blockPattern
     result = TPassStatistics{};
     if (work_.empty())
         return true;
+    FixMatrixProductBlocking();
     Work& work = *work_.front();
     work.Begin(false);
     for (int first = 0; first < patterns_; first += block) {

@@ -59,7 +59,9 @@ std::string RelativeErrorOverflowText(int pattern, int output, double target);
 
 // Eigen sizes the blocks of its matrix products from the caches it finds on
 // the machine, and the blocks decide the order of the sums; fixing the sizes
-// makes every machine add in the same order. Called before any product.
+// makes every machine add in the same order. The sizes are one setting of
+// the whole process, which other code may change too, so every pass sets
+// them again before its products.
 void FixMatrixProductBlocking();
 
 class TBatchEngine {
@@ -83,7 +85,10 @@ public:
     // signed relative errors are added to errors (outputs x patterns) when
     // given. False when an output or sum leaves +-1e50 or is not a number;
     // the gradient is then unspecified. A relative error that overflows a
-    // double raises an error naming the pattern.
+    // double raises an error naming the pattern. Where patterns fail in both
+    // ways, the earlier chunk of patterns decides which, the same on every
+    // thread count, and the errors hold what every chunk added before its
+    // failure.
     bool Gradient(std::span<const double> parameters, const TGradientOptions& options, std::span<double> gradient,
                   TPassStatistics& statistics, TMatrix* errors = nullptr);
 
@@ -102,6 +107,7 @@ public:
 
 private:
     struct Work;
+    struct ChunkEnd;
     struct Layer {
         int Neurons;
         int Inputs;
@@ -116,8 +122,9 @@ private:
     double blockCrossEntropy(const Work& work, int first, int count) const;
     int firstBlock(int chunk) const;
     // Runs every chunk's blocks on the engine's threads: the forward pass,
-    // then afterBlock(work, first, count); false when a forward pass left
-    // the guard.
+    // then afterBlock(work, first, count). Each chunk stops at its first
+    // failure; false when the first chunk that failed left the guard, and
+    // its error raised when it raised one.
     template <class AfterBlock>
     bool passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock);
     bool forward(Work& work, std::span<const double> parameters, int first, int count) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/FixedBits.h"
 #include "engine/Parameters.h"
 #include "training/WeightBound.h"
 

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <Eigen/Dense>
-
 #include "data/NumberText.h"
+#include "engine/FixedEigen.h"
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
 #include "training/WeightBound.h"
@@ -71,7 +70,6 @@ TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLeve
         || !(settings.DampingDecrease < 1) || !(settings.MaxStep > 0))
         throw std::runtime_error("Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1, "
                                  "a decrease factor between 0 and 1 and a largest step above 0");
-    FixMatrixProductBlocking();
     equations_ = std::make_unique<Equations>(parameters_);
     saved_.resize(std::size_t(parameters_));
     trial_.resize(std::size_t(parameters_));
@@ -83,8 +81,6 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
     const Jacobian j(jacobian, n, columns, Eigen::OuterStride<>(Eigen::Index(stride)));
     Equations& e = *equations_;
     const bool spread = ThreadCount() > 1 && double(n) * double(n) * columns > 1e6;
-    if (spread)
-        CountSpread();
     auto band = [&](int b) {
         const long first = bandStart(n, b), last = bandStart(n, b + 1);
         if (last > first)
@@ -118,6 +114,7 @@ bool TLevenbergState::Step(TNeuroNet& net, TBatchEngine& engine, double loss)
 {
     CopyParameters(net, saved_);
     Equations& e = *equations_;
+    FixMatrixProductBlocking();
     Eigen::LLT<Matrix> cholesky;
     while (true) {
         e.factor = e.normal;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/FixedBits.h"
 #include "engine/Parameters.h"
 #include "training/WeightBound.h"
 

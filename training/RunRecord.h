@@ -64,7 +64,11 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
 
 // The arithmetic that algorithm trains with in this version, as records name it.
 inline constexpr const char* kPatternArithmetic = "extended precision, pattern by pattern";
-inline constexpr const char* kBatchArithmetic = "double precision, blocks of 64 patterns, x86-64 baseline instructions";
+// The batch arithmetic took its sine from the C library before it had its own.
+inline constexpr const char* kBatchArithmetic =
+    "double precision, blocks of 64 patterns, x86-64 baseline instructions, its own sine";
+inline constexpr const char* kLibrarySineBatchArithmetic =
+    "double precision, blocks of 64 patterns, x86-64 baseline instructions";
 std::string ArithmeticOf(TAlgorithm algorithm);
 
 // Why this version cannot replay the record: it was made with arithmetic

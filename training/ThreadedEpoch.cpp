@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/FixedBits.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
 

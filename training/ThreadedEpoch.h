@@ -60,8 +60,6 @@ private:
                   Extended& squaredError, Pump& pump, int pumpEvery, Tail&& tail)
     {
         const int patterns = rows.PatternCount();
-        if (threads_ > 1)
-            CountSpread();
         int sincePump = 0;
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <Eigen/Core>
 
 #include "engine/Parameters.h"
 #include "engine/ThreadTestParts.h"
@@ -165,9 +169,68 @@ TEST(BatchEngine, GradientIsTheTextbookLoopsAndTheNumericalOne)
     }
 }
 
+// The softmax sums of pattern p at theta, in long double.
+std::vector<long double> referenceSums(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<double>& theta,
+                                       int p)
+{
+    std::vector<long double> a;
+    for (int i = 0; i < net.InputCount(); ++i)
+        a.push_back(net.ScaledInput(i + 1, rows.Inputs(p)[std::size_t(i)]));
+    for (int k = 1; k <= net.LayerCount(); ++k) {
+        const TLayer& layer = net.Layer(k);
+        const std::size_t w = WeightOffset(net, k), b = BiasOffset(net, k);
+        std::vector<long double> z;
+        for (int i = 0; i < layer.NeuronCount(); ++i) {
+            long double s = theta[b + std::size_t(i)];
+            for (int j = 0; j < layer.InputCount(); ++j)
+                s += theta[w + std::size_t(i * layer.InputCount() + j)] * a[std::size_t(j)];
+            z.push_back(k == net.LayerCount() ? s : activate(ActivationOf(layer.Params), s));
+        }
+        a = z;
+    }
+    return a;
+}
+
+// The Gauss-Newton matrix of the cross-entropy, sum over patterns of
+// J^T (diag(p) - p p^T) J, J the sums' derivatives by central differences.
+std::vector<long double> referenceGaussNewton(const TNeuroNet& net, const TDatasetRows& rows,
+                                              const std::vector<double>& theta)
+{
+    const std::size_t n = theta.size(), o = std::size_t(net.OutputCount());
+    std::vector<long double> g(n * n, 0);
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        std::vector<long double> j(o * n);
+        for (std::size_t m = 0; m < n; ++m) {
+            const double h = 1e-6;
+            std::vector<double> up = theta, down = theta;
+            up[m] += h;
+            down[m] -= h;
+            const std::vector<long double> zu = referenceSums(net, rows, up, p), zd = referenceSums(net, rows, down, p);
+            for (std::size_t i = 0; i < o; ++i)
+                j[i * n + m] = (zu[i] - zd[i]) / (2 * h);
+        }
+        const std::vector<long double> z = referenceSums(net, rows, theta, p);
+        std::vector<long double> y(o);
+        long double total = 0;
+        for (std::size_t i = 0; i < o; ++i)
+            total += y[i] = std::exp(z[i]);
+        for (long double& v : y)
+            v /= total;
+        for (std::size_t a = 0; a < o; ++a)
+            for (std::size_t b = 0; b < o; ++b) {
+                const long double weight = (a == b ? y[a] : 0) - y[a] * y[b];
+                for (std::size_t r = 0; r < n; ++r)
+                    for (std::size_t c = 0; c < n; ++c)
+                        g[r * n + c] += j[a * n + r] * weight * j[b * n + c];
+            }
+    }
+    return g;
+}
+
 // Levenberg-Marquardt's columns for the cross-entropy: J'e' must be the
 // loss's descent direction, and J'J' the Gauss-Newton matrix J^T (diag(p) -
-// p p^T) J, which is J'J' summed from the true Jacobian of the sums.
+// p p^T) J, built here from finite differences of the sums; columns without
+// their weights sqrt(p_o) give J'e' all the same, but not J'J'.
 TEST(BatchEngine, TheCrossEntropysJacobianColumnsGiveItsGradient)
 {
     Fixture f = mixedFixture({2, 1, 7}, 150);
@@ -178,15 +241,27 @@ TEST(BatchEngine, TheCrossEntropysJacobianColumnsGiveItsGradient)
     TPassStatistics statistics;
     ASSERT_TRUE(engine.Gradient(theta, {}, gradient, statistics));
     std::vector<double> descent(theta.size(), 0.0);
+    const std::size_t n = theta.size();
+    std::vector<double> normal(n * n, 0.0);
     TPassStatistics jacobianStatistics;
     ASSERT_TRUE(engine.Jacobian(
         theta, 64,
         [&](const double* j, std::size_t stride, int columns, const double* e) {
-            for (std::size_t n = 0; n < theta.size(); ++n)
-                for (int c = 0; c < columns; ++c)
-                    descent[n] += j[n * stride + std::size_t(c)] * e[c];
+            for (std::size_t r = 0; r < n; ++r)
+                for (int c = 0; c < columns; ++c) {
+                    descent[r] += j[r * stride + std::size_t(c)] * e[c];
+                    for (std::size_t m = 0; m < n; ++m)
+                        normal[r * n + m] += j[r * stride + std::size_t(c)] * j[m * stride + std::size_t(c)];
+                }
         },
         jacobianStatistics));
+    const std::vector<long double> expected = referenceGaussNewton(f.net, f.rows, theta);
+    long double largest = 0;
+    for (long double v : expected)
+        largest = std::max(largest, std::fabs(v));
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t m = 0; m < n; ++m)
+            ASSERT_NEAR(normal[r * n + m], double(expected[r * n + m]), 1e-7 * double(largest)) << r << ", " << m;
     EXPECT_NEAR(jacobianStatistics.Loss, statistics.Loss, 1e-12 * statistics.Loss);
     double scale = 0;
     for (double g : gradient)
@@ -281,6 +356,82 @@ TEST(BatchEngine, AnOverflowingOutputFailsThePass)
     EXPECT_FALSE(engine.Gradient(theta, {}, gradient, statistics));
     double value = 0;
     EXPECT_FALSE(engine.Loss(theta, value));
+}
+
+// Patterns that fail in two ways in different chunks: an output beyond the
+// guard and a relative error that overflows. The pass ends as the earlier
+// chunk failed, and leaves the same errors, on every thread count.
+TEST(BatchEngine, AFailedPassEndsAtItsFirstFailureInPatternOrderOnEveryThreadCount)
+{
+    struct Case {
+        const char* what;
+        int overflow;  // pattern whose input overflows the evaluation; -1: none
+        int nearZero;  // pattern whose target is too close to zero
+        const char* outcome;
+    };
+    // 1100 patterns make 16 chunks of one or two blocks of 64.
+    const Case cases[] = {
+        {"overflow before the error", 100, 900, "false"},
+        {"error before the overflow", 900, 100, "Pattern 101, output 1: the relative error overflows"},
+        {"two errors", -1, 1000, "Pattern 1001, output 1: the relative error overflows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string first;
+        TMatrix firstErrors;
+        for (int threads : {1, 2, 4}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            const WithThreads with(threads);
+            std::mt19937_64 generator(13);
+            TNeuroNet net = RandomNet({3, 6, 1}, {2, 0}, 0.5, generator);
+            TDatasetRows rows = RandomRows(net, 1100, 2, generator);
+            net.BeginTraining();
+            net.ResetRanges(net.InputCount(), net.OutputCount());
+            if (c.overflow >= 0)
+                rows.Values[std::size_t(c.overflow) * 4] = 1e60;
+            rows.Values[std::size_t(c.nearZero) * 4 + 3] = 1e-320;
+            rows.Values[std::size_t(1050) * 4 + 3] = 1e-320;
+            TBatchEngine engine(net, rows);
+            const std::vector<double> theta = Parameters(net);
+            std::vector<double> gradient(theta.size());
+            TPassStatistics statistics;
+            TMatrix errors(1, rows.PatternCount());
+            std::string outcome;
+            try {
+                outcome = engine.Gradient(theta, {}, gradient, statistics, &errors) ? "true" : "false";
+            } catch (const std::exception& e) {
+                outcome = e.what();
+            }
+            EXPECT_EQ(outcome.substr(0, std::strlen(c.outcome)), c.outcome);
+            if (threads == 1) {
+                first = outcome;
+                firstErrors = errors;
+                continue;
+            }
+            EXPECT_EQ(outcome, first);
+            for (int p = 0; p < rows.PatternCount(); ++p)
+                ASSERT_EQ(errors.GetItem(0, p), firstErrors.GetItem(0, p)) << "pattern " << p + 1;
+        }
+    }
+}
+
+// Eigen's cache sizes are one setting of the process; code elsewhere that
+// changes them must not change a pass of an engine already made.
+TEST(BatchEngine, AnotherSettingOfTheCacheSizesChangesNoBits)
+{
+    std::mt19937_64 generator(21);
+    TNeuroNet net = RandomNet({300, 200, 3}, {2, 0}, 0.1, generator);
+    const TDatasetRows rows = RandomRows(net, 130, 1, generator);
+    net.BeginTraining();
+    SetRangesFromData(net, rows);
+    TBatchEngine engine(net, rows);
+    const std::vector<double> theta = Parameters(net);
+    std::vector<double> before(theta.size()), after(theta.size());
+    TPassStatistics statistics;
+    ASSERT_TRUE(engine.Gradient(theta, {}, before, statistics));
+    Eigen::setCpuCacheSizes(4 * 1024, 8 * 1024, 16 * 1024);
+    ASSERT_TRUE(engine.Gradient(theta, {}, after, statistics));
+    EXPECT_TRUE(SameBits(before, after));
 }
 
 // Limited-memory BFGS as Nocedal and Wright write it, with the line search

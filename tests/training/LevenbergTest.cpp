@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "training/SmallNets.h"
 #include "training/FitMeasures.h"
@@ -166,6 +168,140 @@ TEST(Levenberg, ATrialThatOverflowsIsRejectedAndARunThatCannotImproveEnds)
     EXPECT_EQ(stopState, kNoProgress);
     EXPECT_LT(run.Iterations(), 100);
     EXPECT_EQ(OutcomeText(stopState), "No progress: no step the algorithm tries lowers the error");
+}
+
+// A softmax layer over two inputs (multinomial logistic regression) trained
+// on three overlapping classes: each epoch is the damped Gauss-Newton step of
+// the cross-entropy, (sum J^T (diag(p) - p p^T) J + mu I) d = sum J^T (t - p),
+// written out here from the model's formula, and the cross-entropy falls.
+struct SoftmaxCase {
+    std::vector<std::array<double, 2>> x;
+    std::vector<int> label;
+};
+
+// Parameters in the engine's order: the 3 x 2 weights row by row, then the biases.
+long double crossEntropy(const SoftmaxCase& data, const std::array<long double, 9>& w,
+                         std::vector<std::array<long double, 3>>* probabilities = nullptr)
+{
+    long double loss = 0;
+    for (std::size_t q = 0; q < data.x.size(); ++q) {
+        std::array<long double, 3> z{}, p{};
+        long double total = 0;
+        for (int i = 0; i < 3; ++i) {
+            z[std::size_t(i)] = w[std::size_t(2 * i)] * data.x[q][0] + w[std::size_t(2 * i + 1)] * data.x[q][1]
+                                + w[std::size_t(6 + i)];
+            total += std::exp(z[std::size_t(i)]);
+        }
+        for (int i = 0; i < 3; ++i)
+            p[std::size_t(i)] = std::exp(z[std::size_t(i)]) / total;
+        loss -= std::log(p[std::size_t(data.label[q])]);
+        if (probabilities)
+            probabilities->push_back(p);
+    }
+    return loss;
+}
+
+std::array<long double, 9> softmaxStep(const SoftmaxCase& data, const std::array<long double, 9>& w, long double mu)
+{
+    std::vector<std::array<long double, 3>> probabilities;
+    crossEntropy(data, w, &probabilities);
+    long double a[9][10] = {};
+    for (std::size_t q = 0; q < data.x.size(); ++q) {
+        const std::array<long double, 3>& p = probabilities[q];
+        // J: d z_i / d w_n.
+        long double j[3][9] = {};
+        for (int i = 0; i < 3; ++i) {
+            j[i][2 * i] = data.x[q][0];
+            j[i][2 * i + 1] = data.x[q][1];
+            j[i][6 + i] = 1;
+        }
+        for (int r = 0; r < 9; ++r) {
+            for (int c = 0; c < 9; ++c)
+                for (int u = 0; u < 3; ++u)
+                    for (int v = 0; v < 3; ++v)
+                        a[r][c] += j[u][r] * ((u == v ? p[std::size_t(u)] : 0) - p[std::size_t(u)] * p[std::size_t(v)]) * j[v][c];
+            for (int u = 0; u < 3; ++u)
+                a[r][9] += j[u][r] * ((data.label[q] == u ? 1 : 0) - p[std::size_t(u)]);
+        }
+    }
+    for (int r = 0; r < 9; ++r)
+        a[r][r] += mu;
+    for (int k = 0; k < 9; ++k)
+        for (int r = k + 1; r < 9; ++r) {
+            const long double f = a[r][k] / a[k][k];
+            for (int c = k; c < 10; ++c)
+                a[r][c] -= f * a[k][c];
+        }
+    std::array<long double, 9> d{};
+    for (int r = 8; r >= 0; --r) {
+        long double s = a[r][9];
+        for (int c = r + 1; c < 9; ++c)
+            s -= a[r][c] * d[std::size_t(c)];
+        d[std::size_t(r)] = s / a[r][r];
+    }
+    return d;
+}
+
+TEST(Levenberg, ASoftmaxClassifierTakesTheHandSolvedCrossEntropySteps)
+{
+    SoftmaxCase data;
+    for (int q = 0; q < 30; ++q) {
+        const int label = q % 3;
+        const double spread = double((q * 7) % 11) / 11 - 0.5;
+        data.x.push_back({label == 1 ? 1 + spread : spread, label == 2 ? 1 - spread : 0.5 * spread});
+        data.label.push_back(q % 10 == 9 ? (label + 1) % 3 : label);
+    }
+    TDatasetRows rows;
+    rows.Header.PatternCount = 30;
+    rows.Header.InputCount = 2;
+    rows.Header.OutputCount = 3;
+    for (int q = 0; q < 30; ++q)
+        rows.Values.insert(rows.Values.end(), {data.x[std::size_t(q)][0], data.x[std::size_t(q)][1],
+                                               double(data.label[std::size_t(q)] == 0), double(data.label[std::size_t(q)] == 1),
+                                               double(data.label[std::size_t(q)] == 2)});
+    TNeuroNet net(2);
+    TLayerParams softmax;
+    softmax.WeightInit = softmax.BiasInit = 1;
+    SetActivation(softmax, TActivation::Softmax);
+    net.AddLayer(3, softmax);
+    std::array<long double, 9> expected = {0.1, -0.2, 0.3, 0.05, -0.1, 0.2, 0.01, -0.02, 0.03};
+    for (int n = 0; n < 6; ++n)
+        net.Layer(1).Weights[std::size_t(n)] = double(expected[std::size_t(n)]);
+    for (int i = 0; i < 3; ++i)
+        net.Layer(1).Bias[std::size_t(i)] = double(expected[std::size_t(6 + i)]);
+    net.BeginTraining();
+    net.ResetRanges(2, 3);
+    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt));
+    TMatrix errors(3, 30);
+    long double mu = 0.001L;
+    long double previous = crossEntropy(data, expected);
+    for (int epoch = 1; epoch <= 6; ++epoch) {
+        SCOPED_TRACE(epoch);
+        double epochMax = 0;
+        ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::LevenbergMarquardt, state, errors, epochMax));
+        for (;;) {
+            const std::array<long double, 9> d = softmaxStep(data, expected, mu);
+            std::array<long double, 9> trial = expected;
+            for (std::size_t n = 0; n < 9; ++n)
+                trial[n] = double(trial[n] + d[n]);
+            if (crossEntropy(data, trial) < previous) {
+                expected = trial;
+                mu *= 0.1L;
+                break;
+            }
+            mu *= 10;
+        }
+        const long double loss = crossEntropy(data, expected);
+        EXPECT_LT(loss, previous);
+        previous = loss;
+        for (int n = 0; n < 9; ++n) {
+            const double got = n < 6 ? net.Layer(1).Weights[std::size_t(n)] : net.Layer(1).Bias[std::size_t(n - 6)];
+            ASSERT_NEAR(got, double(expected[std::size_t(n)]), 1e-9 * (1 + std::fabs(double(expected[std::size_t(n)]))))
+                << "parameter " << n;
+        }
+        EXPECT_NEAR(state.Levenberg->Damping(), double(mu), 1e-9 * double(mu));
+    }
+    EXPECT_LT(previous, 0.8L * 30 * std::log(3.0L));
 }
 
 TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)
