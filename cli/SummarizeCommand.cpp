@@ -8,6 +8,7 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "files/TextDataset.h"
 #include "training/RunSummary.h"
@@ -188,6 +189,10 @@ std::vector<TRunRow> readRows(const std::vector<std::string>& inputs)
 
 int RunSummarize(const TSummarizeOptions& options)
 {
+    std::vector<TNamedFile> inputs;
+    for (const std::string& input : options.Inputs)
+        inputs.push_back({"the input", input});
+    CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
     std::vector<TRunRow> rows;
     TTable table;
     try {

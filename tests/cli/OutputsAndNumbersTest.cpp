@@ -54,6 +54,7 @@ TEST(CliOutputs, AnOutputThatIsAnInputIsRefusedWithBothNames)
         {train + quoted(dir.file("./net.crv")), net},
         {"evaluate " + quoted(net) + " " + quoted(data) + " --out " + quoted(data), data},
         {"convert " + quoted(data) + " " + quoted(dir.file("link.nld")), data},
+        {"summarize " + quoted(data) + " --out " + quoted(data), data},
     };
     // A dataset file named by a link to the text would be written over it.
     std::filesystem::create_symlink(data, dir.file("link.nld"));
