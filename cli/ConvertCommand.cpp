@@ -1,16 +1,20 @@
+#include <filesystem>
+
 #include "cli/CliInput.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "cli/OutputsApart.h"
 #include "files/CExport.h"
 #include "files/TextDataset.h"
 
+// A header written to the standard output ("-") takes its C names from the
+// network's file, as if saved beside it: xor.crv gives xor_evaluate.
 int RunExportC(const std::string& network, const std::string& header)
 {
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(network);
-    std::string error;
-    if (!ExportNetworkAsC(*net, header, error))
-        throw CliError(kExitFailure, error);
+    const std::string named = header == "-" ? std::filesystem::path(network).stem().string() + ".h" : header;
+    WriteResult(header, CHeaderText(*net, named));
     return kExitOk;
 }
 

@@ -1,4 +1,5 @@
 #include "cli/CliInput.h"
+#include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "files/OnnxExport.h"
@@ -6,8 +7,6 @@
 int RunExportOnnx(const std::string& network, const std::string& model)
 {
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(network);
-    std::string error;
-    if (!ExportNetworkAsOnnx(*net, model, error))
-        throw CliError(kExitFailure, error);
+    WriteResult(model, OnnxModelBytes(*net));
     return kExitOk;
 }

@@ -179,13 +179,13 @@ int main(int argc, char** argv)
     std::string network, header;
     CLI::App* exportC = app.add_subcommand("export-c", "Write the network as one dependency-free C header");
     exportC->add_option("network", network, "Network file (.crv)")->required();
-    exportC->add_option("header", header, "Header to write (.h)")->required();
+    exportC->add_option("header", header, "Header to write (.h), - for the standard output")->required();
 
     std::string onnxNetwork, onnxModel;
     CLI::App* exportOnnx = app.add_subcommand(
         "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
     exportOnnx->add_option("network", onnxNetwork, "Network file (.crv)")->required();
-    exportOnnx->add_option("model", onnxModel, "Model to write (.onnx)")->required();
+    exportOnnx->add_option("model", onnxModel, "Model to write (.onnx), - for the standard output")->required();
     TSweepOptions sweep;
     addSweep(app, sweep);
     TSummarizeOptions summarize;

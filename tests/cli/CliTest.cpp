@@ -587,4 +587,84 @@ TEST(Cli, TrainingOnLabelledTextIsTrainingOnItsDatasetFile)
     EXPECT_EQ(replayed.status, 0) << replayed.out;
 }
 
+// "-" names the standard output for the exports as for every other command;
+// no file called "-" appears.
+TEST(Cli, ExportsWriteToTheStandardOutputForADash)
+{
+    TempDir dir;
+    const std::string xorNet = quoted(kExamples + "xor.crv");
+    const std::string here = "cd " + quoted(dir.path().string()) + " && " + quoted(CORVALITH_CLI);
+    std::unique_ptr<TNeuroNet> net;
+    ASSERT_TRUE(ReadNetFile(kExamples + "xor.crv", net));
+
+    const Result onnx = shell(here + " export-onnx " + xorNet + " -");
+    ASSERT_EQ(onnx.status, 0);
+    EXPECT_EQ(onnx.out, OnnxModelBytes(*net));
+
+    // The header on the standard output is named after the network, as if saved beside it.
+    const Result header = shell(here + " export-c " + xorNet + " -");
+    ASSERT_EQ(header.status, 0);
+    ASSERT_EQ(cli("export-c " + xorNet + " " + quoted(dir.file("xor.h"))).status, 0);
+    EXPECT_EQ(header.out, readAll(dir.file("xor.h")));
+    EXPECT_NE(header.out.find("xor_evaluate("), std::string::npos);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"xor.h"});
+}
+
+// Class names that a spreadsheet would run as formulas, or that hold the
+// separator or a quote, reach every CSV as one text cell.
+TEST(Cli, ClassNamesReachCsvAsTextNeverAsFormulas)
+{
+    TempDir dir;
+    std::ofstream(dir.file("labels.csv")) << "a,b,class\n0,0,=1+2\n0,1,@SUM(A1)\n1,0,-x\n1,1,\"a,\"\"b\"\"\"\n"
+                                            "0,0,=1+2\n0,1,@SUM(A1)\n1,0,-x\n1,1,\"a,\"\"b\"\"\"\n";
+    ASSERT_EQ(cli("new 2-4-4 --output softmax --seed 3 --out " + quoted(dir.file("start.crv"))).status, 0);
+    const Result trained = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("labels.csv"))
+                               + " --iterations 3 --quiet --out " + quoted(dir.file("net.crv")) + " 2>&1");
+    ASSERT_EQ(trained.status, 0) << trained.out;
+    const std::string names = "\"'-x\",\"'=1+2\",\"'@SUM(A1)\",\"a,\"\"b\"\"\"";
+    const std::vector<std::string> cells = {"\"'-x\"", "\"'=1+2\"", "\"'@SUM(A1)\"", "\"a,\"\"b\"\"\""};
+    auto endsWithTwoClasses = [&](const std::string& line) {
+        for (const std::string& predicted : cells)
+            for (const std::string& target : cells)
+                if (line.size() > predicted.size() + target.size()
+                    && line.substr(line.size() - predicted.size() - target.size() - 1) == predicted + "," + target)
+                    return true;
+        return false;
+    };
+
+    const Result lines = cli("evaluate " + quoted(dir.file("net.crv")) + " " + quoted(dir.file("labels.csv")));
+    ASSERT_EQ(lines.status, 0);
+    std::istringstream rows(lines.out);
+    std::string row;
+    std::getline(rows, row);
+    EXPECT_EQ(row, names + ",predicted,target");
+    int count = 0;
+    for (; std::getline(rows, row); ++count)
+        EXPECT_TRUE(endsWithTwoClasses(row)) << row;
+    EXPECT_EQ(count, 8);
+
+    const Result table = cli("evaluate --confusion " + quoted(dir.file("net.crv")) + " " + quoted(dir.file("labels.csv")));
+    ASSERT_EQ(table.status, 0);
+    std::istringstream tableRows(table.out);
+    std::getline(tableRows, row);
+    EXPECT_EQ(row, "true\\predicted," + names);
+    for (const std::string& cell : cells) {
+        ASSERT_TRUE(std::getline(tableRows, row));
+        EXPECT_EQ(row.substr(0, cell.size() + 1), cell + ",");
+    }
+
+    // summarize's text cells too: here the record's own name.
+    std::filesystem::create_directory(dir.file("=HYPERLINK(1)"));
+    ASSERT_EQ(cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("labels.csv"))
+                  + " --iterations 2 --quiet --out " + quoted(dir.file("=HYPERLINK(1)/n.crv")) + " --record "
+                  + quoted(dir.file("=HYPERLINK(1)/record.json")))
+                  .status,
+              0);
+    const Result summary = shell("cd " + quoted(dir.path().string()) + " && " + quoted(CORVALITH_CLI)
+                                 + " summarize '=HYPERLINK(1)/record.json'");
+    ASSERT_EQ(summary.status, 0);
+    EXPECT_NE(summary.out.find("\n\"'=HYPERLINK(1)/record.json\","), std::string::npos) << summary.out;
+}
+
 }  // namespace
+
