@@ -29,11 +29,6 @@ long connections(const TNeuroNet& net)
 // than between blocks.
 constexpr double kSpreadEpochWork = 1e5;
 
-// Weights times patterns in a block of Levenberg-Marquardt below which its
-// evaluations stay on one thread: about the break-even of a whole epoch in
-// one block (see above), which hands out as often.
-constexpr double kSpreadBlockWork = 5e4;
-
 // Weights times patterns per block: a few milliseconds of work on one thread
 // against the handful of microseconds each of its three hand-outs costs.
 constexpr double kBlockWork = 4e6;
@@ -65,12 +60,6 @@ bool WorthSpreading(const TNeuroNet& net, int patterns, int threads)
 {
     return threads > 1 && net.LayerCount() > 0 && patterns >= 2 * kPatternsPerThread
            && double(connections(net)) * patterns >= kSpreadEpochWork;
-}
-
-bool WorthSpreadingBlocks(const TNeuroNet& net, int blockPatterns, int threads)
-{
-    return threads > 1 && net.LayerCount() > 0 && blockPatterns >= 2
-           && double(connections(net)) * blockPatterns >= kSpreadBlockWork;
 }
 
 TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns)

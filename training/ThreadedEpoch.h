@@ -22,10 +22,6 @@
 // on one thread, where the epoch's work is too little to share.
 bool WorthSpreading(const TNeuroNet& net, int patterns, int threads);
 
-// The same for blocks of blockPatterns patterns handed out one at a time, as
-// Levenberg-Marquardt's are: each hand-out must carry work enough.
-bool WorthSpreadingBlocks(const TNeuroNet& net, int blockPatterns, int threads);
-
 // The slots of one block, made once per run.
 class TThreadedEpoch {
 public:

@@ -87,8 +87,13 @@ TEST(EngineThreads, WideLayersGiveTheOneThreadOutputs)
                 SCOPED_TRACE(std::to_string(shape.sizes[1]) + " neurons, " + std::to_string(threads) + " threads");
                 const TSpreadCounts before = SpreadCounts();
                 expectSame(one, evaluate(net, x, threads));
-                // The outputs came from the threads, not from a rerun on one.
-                EXPECT_GT(SpreadCounts().Spread, before.Spread);
+                // The outputs came from the threads, not from a rerun on one;
+                // a layer of one group of four neurons has one share, which
+                // stays on the calling thread.
+                if (net.Layer(1).NeuronCount() > 4)
+                    EXPECT_GT(SpreadCounts().Spread, before.Spread);
+                else
+                    EXPECT_EQ(SpreadCounts().Spread, before.Spread);
                 EXPECT_EQ(SpreadCounts().Fallbacks, before.Fallbacks);
             }
         }

@@ -102,7 +102,9 @@ Result train(const EpochSetup& setup, int threads)
     const int patterns = setup.rows->PatternCount();
     result.errors.SetSize(net.OutputCount(), patterns);
     TEpochState state = MakeEpochState(net, *setup.rows, setup.settings);
-    if (threads > 1 && setup.settings.Algorithm != TAlgorithm::LevenbergMarquardt) {
+    // Codes 1 and 2 spread through these slots; the others through the batch
+    // engine's chunks, which the pool's counts show.
+    if (threads > 1 && !TrainsInBatches(setup.settings.Algorithm)) {
         EXPECT_TRUE(WorthSpreading(net, patterns, threads)) << "the epoch would run on one thread";
         state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, kBlock);
     }
@@ -143,18 +145,18 @@ TEST(ThreadedEpoch, EveryAlgorithmGivesTheOneThreadResult)
         const TNeuroNet net = randomNet(shape, generator);
         const TDatasetRows rows = randomRows(net, shape.patterns, generator);
         ASSERT_NE(rows.PatternCount() % kBlock, 0);
-        for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation, TAlgorithm::Resilient}) {
+        for (TAlgorithm algorithm : {TAlgorithm::ErrorBackPropagation, TAlgorithm::FastBackPropagation,
+                                     TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
             SCOPED_TRACE("algorithm " + std::to_string(AlgorithmCode(algorithm)) + ", " + std::to_string(shape.sizes[1]) + " hidden");
             expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(algorithm), 3, true});
         }
     }
 }
 
-// Levenberg-Marquardt adds its Jacobian in blocks of 21 patterns (3
-// outputs) or 64 (1 output); no pattern count is a multiple of its block.
-// The first network spreads its normal equations and their factor; the
-// second, of 837 weights and biases, its evaluations and Jacobian columns
-// too.
+// Levenberg-Marquardt adds its Jacobian in blocks of 64 patterns; no
+// pattern count is a multiple of it. Both networks spread the sums of their
+// normal equations over the threads (the counts must show it), and the
+// Jacobian itself is taken on the calling thread.
 const Shape kLevenbergShapes[] = {
     {{6, 40, 3}, {2, 0}, 100},
     {{20, 38, 1}, {1, 0}, 70},
@@ -167,9 +169,6 @@ TEST(ThreadedEpoch, LevenbergMarquardtGivesTheOneThreadResult)
         SCOPED_TRACE(std::to_string(shape.sizes[1]) + " hidden");
         const TNeuroNet net = randomNet(shape, generator);
         const TDatasetRows rows = randomRows(net, shape.patterns, generator);
-        if (shape.sizes[1] == 38) {
-            EXPECT_TRUE(WorthSpreadingBlocks(net, 64, 2)) << "its evaluations would stay on one thread";
-        }
         expectSameOnEveryThreadCount({&net, &rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt), 2, true});
     }
 }
