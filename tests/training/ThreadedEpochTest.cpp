@@ -250,6 +250,7 @@ struct StoppedRun {
     int iterations = 0;
     int threads = 0;
     double epochMaxError = 0;
+    long spread = 0;  // calls the pool handed to its workers
 };
 
 StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, TAlgorithm algorithm, int threads)
@@ -262,9 +263,11 @@ StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, TAlgorit
     SetRangesFromData(*result.net, rows);
     TTrainingSettings settings(algorithm, 1000000, 0, 2);
     settings.Threads = threads;
+    const TSpreadCounts before = SpreadCounts();
     TTrainingRun run(*result.net, rows, result.errors, settings);
     int stopState = kRunning;
     run.Run(stopState, [&] { if (run.Iterations() >= 3) stopState = kStoppedByUser; }, {});
+    result.spread = SpreadCounts().Spread - before.Spread;
     EXPECT_EQ(stopState, kStoppedByUser);
     result.iterations = run.Iterations();
     result.threads = run.Threads();
@@ -296,6 +299,7 @@ TEST(ThreadedEpoch, ARunStoppedMidwayIsTheOneThreadRun)
             SCOPED_TRACE("algorithm " + std::to_string(AlgorithmCode(algorithm)) + ", " + std::to_string(threads) + " threads");
             const StoppedRun many = stoppedRun(net, rows, algorithm, threads);
             EXPECT_EQ(many.threads, threads);
+            EXPECT_GT(many.spread, 0) << "the same bits prove nothing unless the work was spread";
             EXPECT_EQ(many.iterations, 3);
             EXPECT_EQ(one.epochMaxError, many.epochMaxError);
             for (int k = 1; k <= net.LayerCount(); ++k) {
