@@ -184,7 +184,9 @@ void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
         if (unanswered) {
             const std::int64_t count = confusion.Unanswered(t);
             const double share = row > 0 ? double(count) / double(row) : std::nan("");
-            confusionTable->setItem(t, classes, readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share))));
+            QTableWidgetItem* item = readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share)));
+            item->setBackground(cellColour(share, false));  // no answer is a wrong one
+            confusionTable->setItem(t, classes, item);
         }
         measuresTable->setItem(t, 0, readOnlyItem(percentText(confusion.Precision(t))));
         measuresTable->setItem(t, 1, readOnlyItem(percentText(confusion.Recall(t))));
