@@ -1,5 +1,6 @@
 #include "files/OnnxExport.h"
 
+#include <cmath>
 #include <set>
 #include <span>
 #include <utility>
@@ -115,43 +116,65 @@ bool scalesOutputs(const TNeuroNet& net)
     return false;
 }
 
-// ScaledInput's ((x - Min) * 2) / (Max - Min) - 1, in the same order. An
-// input without an active range gets Min 0, Max - Min 2 and no -1, which
-// leaves it exactly as it was.
+// The factor a range's arithmetic runs at: one half for a range with a bound
+// beyond 1 in size, so that no difference of a bound and a value overflows
+// even for bounds near the largest doubles (where the program's extended
+// precision does not overflow either); 1 otherwise, so that no bound below 1
+// loses a bit of a subnormal. Halving is exact for every other double, so
+// where nothing overflows both give the bits of the plain formula.
+double workingFactor(const TRange& range)
+{
+    return std::fabs(range.Min) > 1 || std::fabs(range.Max) > 1 ? 0.5 : 1.0;
+}
+
+// ScaledInput's ((x - Min) * 2) / (Max - Min) - 1 as ((x*f - Min*f) /
+// (Max*f - Min*f)) * 2 - 1, f from workingFactor. An input without an active
+// range gets f 1, Min 0, width 1, factor 1 and no -1, which leave it exactly
+// as it was.
 std::string scaleInputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& x)
 {
-    std::vector<double> mins, widths, offsets;
+    std::vector<double> factors, mins, widths, doublings, offsets;
     for (const TRange& range : net.InputRanges) {
-        mins.push_back(range.active() ? range.Min : 0.0);
-        widths.push_back(range.active() ? range.Max - range.Min : 2.0);
-        offsets.push_back(range.active() ? -1.0 : 0.0);
+        const bool active = range.active();
+        const double f = active ? workingFactor(range) : 1.0;
+        factors.push_back(f);
+        mins.push_back(active ? range.Min * f : 0.0);
+        widths.push_back(active ? range.Max * f - range.Min * f : 1.0);
+        doublings.push_back(active ? 2.0 : 1.0);
+        offsets.push_back(active ? -1.0 : 0.0);
     }
-    std::string v = builder.Apply("Sub", {x, builder.Constant("input_min", mins)}, "input_shifted");
-    v = builder.Apply("Mul", {v, builder.Scalar("two", 2.0)}, "input_doubled");
+    std::string v = builder.Apply("Mul", {x, builder.Constant("input_factor", factors)}, "input_reduced");
+    v = builder.Apply("Sub", {v, builder.Constant("input_min", mins)}, "input_shifted");
     v = builder.Apply("Div", {v, builder.Constant("input_width", widths)}, "input_divided");
+    v = builder.Apply("Mul", {v, builder.Constant("input_doubling", doublings)}, "input_doubled");
     return builder.Apply("Add", {v, builder.Constant("input_offset", offsets)}, "input_scaled");
 }
 
-// ScaledOutput's ((Max - Min) * (y - Low)) / (High - Low) + Min, in the same
-// order, Low and High being where the network maps its targets. An output
-// without an active range gets Low 0, Max - Min 1, High - Low 1 and Min 0,
-// which leave it exactly as it was.
+// ScaledOutput's ((Max - Min) * (y - Low)) / (High - Low) + Min as
+// (((Max*f - Min*f) * (y - Low)) / (High - Low) + Min*f) / f, Low and High
+// being where the network maps its targets. An output without an active
+// range gets f 1, Low 0, width 1, span 1 and Min 0, which leave it exactly
+// as it was.
 std::string scaleOutputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& y)
 {
     const TTargetInterval interval = net.TargetInterval();
     const double low = static_cast<double>(interval.Low);
     const double span = static_cast<double>(interval.High - interval.Low);
-    std::vector<double> lows, widths, spans, mins;
+    std::vector<double> lows, widths, spans, mins, restores;
     for (const TRange& range : net.OutputRanges) {
-        lows.push_back(range.active() ? low : 0.0);
-        widths.push_back(range.active() ? range.Max - range.Min : 1.0);
-        spans.push_back(range.active() ? span : 1.0);
-        mins.push_back(range.active() ? range.Min : 0.0);
+        const bool active = range.active();
+        const double f = active ? workingFactor(range) : 1.0;
+        lows.push_back(active ? low : 0.0);
+        widths.push_back(active ? range.Max * f - range.Min * f : 1.0);
+        spans.push_back(active ? span : 1.0);
+        mins.push_back(active ? range.Min * f : 0.0);
+        restores.push_back(1.0 / f);
     }
     std::string v = builder.Apply("Sub", {y, builder.Constant("output_low", lows)}, "output_shifted");
     v = builder.Apply("Mul", {builder.Constant("output_width", widths), v}, "output_stretched");
     v = builder.Apply("Div", {v, builder.Constant("output_span", spans)}, "output_divided");
-    return builder.Apply("Add", {v, builder.Constant("output_min", mins)}, "output_scaled");
+    v = builder.Apply("Add", {v, builder.Constant("output_min", mins)}, "output_moved");
+    return builder.Apply("Mul", {v, builder.Constant("output_restore", restores)}, "output_scaled");
 }
 
 // The activation as ONNX operators applied to x; linear, and a code of no

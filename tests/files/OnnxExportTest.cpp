@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -133,16 +136,19 @@ TEST(OnnxExport, OnlyActiveRangesScaleAndTheOthersPassUnchanged)
     net.InputRanges = {TRange{-2, 6}, TRange{}};
     net.OutputRanges = {TRange{}, TRange{10, 30}};
     const onnx::ModelProto model = modelOf(net);
-    EXPECT_EQ(opTypes(model), (std::vector<std::string>{"Sub", "Mul", "Div", "Add", "Gemm", "Sigmoid", "Gemm", "Sub",
-                                                         "Mul", "Div", "Add", "Identity"}));
+    EXPECT_EQ(opTypes(model), (std::vector<std::string>{"Mul", "Sub", "Div", "Mul", "Add", "Gemm", "Sigmoid", "Gemm",
+                                                         "Sub", "Mul", "Div", "Add", "Mul", "Identity"}));
     const auto values = initializers(model);
-    EXPECT_EQ(values.at("input_min"), (std::vector<double>{-2, 0}));
-    EXPECT_EQ(values.at("input_width"), (std::vector<double>{8, 2}));
+    EXPECT_EQ(values.at("input_factor"), (std::vector<double>{0.5, 1}));
+    EXPECT_EQ(values.at("input_min"), (std::vector<double>{-1, 0}));
+    EXPECT_EQ(values.at("input_width"), (std::vector<double>{4, 1}));
+    EXPECT_EQ(values.at("input_doubling"), (std::vector<double>{2, 1}));
     EXPECT_EQ(values.at("input_offset"), (std::vector<double>{-1, 0}));
     EXPECT_EQ(values.at("output_low"), (std::vector<double>{0, -0.9}));
-    EXPECT_EQ(values.at("output_width"), (std::vector<double>{1, 20}));
+    EXPECT_EQ(values.at("output_width"), (std::vector<double>{1, 10}));
     EXPECT_EQ(values.at("output_span"), (std::vector<double>{1, 1.8}));
-    EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 10}));
+    EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 5}));
+    EXPECT_EQ(values.at("output_restore"), (std::vector<double>{1, 2}));
 
     // A one-sided output layer maps its targets inside what it reaches.
     net.Layer(2).Params.Activation = ActivationCode(TActivation::Logistic);
@@ -155,7 +161,76 @@ TEST(OnnxExport, OnlyActiveRangesScaleAndTheOthersPassUnchanged)
     // Without layers the network's outputs are its scaled inputs.
     TNeuroNet empty(2);
     empty.InputRanges = net.InputRanges;
-    EXPECT_EQ(opTypes(modelOf(empty)), (std::vector<std::string>{"Sub", "Mul", "Div", "Add", "Identity"}));
+    EXPECT_EQ(opTypes(modelOf(empty)), (std::vector<std::string>{"Mul", "Sub", "Div", "Mul", "Add", "Identity"}));
+}
+
+// The graph of a model of linear layers run on one row, as a runtime runs it:
+// each operator in double precision, vectors broadcast along the row.
+std::vector<double> runLinearModel(const onnx::ModelProto& model, const std::vector<double>& input)
+{
+    std::map<std::string, std::vector<double>> values = initializers(model);
+    values["input"] = input;
+    for (const onnx::NodeProto& node : model.graph().node()) {
+        const std::vector<double>& a = values.at(node.input(0));
+        std::vector<double> out;
+        if (node.op_type() == "Identity") {
+            out = a;
+        } else if (node.op_type() == "Gemm") {
+            const std::vector<double>& w = values.at(node.input(1));
+            const std::vector<double>& b = values.at(node.input(2));
+            for (std::size_t i = 0; i < b.size(); ++i) {
+                double sum = 0;
+                for (std::size_t j = 0; j < a.size(); ++j)
+                    sum += a[j] * w[i * a.size() + j];
+                out.push_back(sum + b[i]);
+            }
+        } else {
+            const std::vector<double>& b = values.at(node.input(1));
+            for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+                const double x = a[a.size() == 1 ? 0 : i], y = b[b.size() == 1 ? 0 : i];
+                const std::string& op = node.op_type();
+                out.push_back(op == "Add" ? x + y : op == "Sub" ? x - y : op == "Mul" ? x * y : x / y);
+                EXPECT_TRUE(op == "Add" || op == "Sub" || op == "Mul" || op == "Div") << op;
+            }
+        }
+        values[node.output(0)] = out;
+    }
+    return values.at("output");
+}
+
+// Ranges up to the largest doubles: the program scales them in extended
+// precision, and the model, in double, must neither overflow nor drift.
+TEST(OnnxExport, ScalingStaysFiniteForRangesNearTheLargestDoubles)
+{
+    const double top = std::numeric_limits<double>::max();
+    TNeuroNet net(5);
+    TLayerParams params;
+    params.Activation = ActivationCode(TActivation::Linear);
+    net.AddLayer(3, params);
+    for (std::size_t k = 0; k < net.Layer(1).Weights.size(); ++k)
+        net.Layer(1).Weights[k] = 0.05 * double(int(k % 7) - 3);
+    net.Layer(1).Bias = {0.1, -0.2, 0.05};
+    net.InputRanges = {TRange{-1e308, 1e308}, TRange{-top, top}, TRange{0, 1.7e308}, TRange{-1.5e308, -1e308},
+                       TRange{}};
+    net.OutputRanges = {TRange{-1e308, 1.6e308}, TRange{-top, top}, TRange{0.25, 0.5}};
+    const std::vector<std::vector<double>> rows = {
+        {1e308, top, 1.7e308, -1e308, 0.5},
+        {-1e308, -top, 0, -1.5e308, -2},
+        {0.3e308, 0.9 * top, 1e308, -1.2e308, 1},
+        {0, 0, 0.5e308, -1.25e308, -1e-300},
+    };
+    const onnx::ModelProto model = modelOf(net);
+    for (const std::vector<double>& row : rows) {
+        net.SetInputs(5, row.data());
+        ASSERT_TRUE(net.Evaluate());
+        const std::vector<double> answered = runLinearModel(model, row);
+        ASSERT_EQ(answered.size(), net.Outputs.size());
+        for (std::size_t j = 0; j < answered.size(); ++j) {
+            EXPECT_TRUE(std::isfinite(answered[j])) << row[0] << ", output " << j;
+            EXPECT_LE(std::fabs(answered[j] - net.Outputs[j]), 1e-12 * std::fabs(net.Outputs[j]))
+                << row[0] << ", output " << j << ": " << answered[j] << " vs " << net.Outputs[j];
+        }
+    }
 }
 
 TEST(OnnxExport, AClassifierNamesItsClassesInTheMetadata)

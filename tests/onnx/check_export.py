@@ -103,8 +103,9 @@ class Check:
         one input column constant so that its range stays off. A softmax
         network learns classes, one-hot targets."""
         network = self.path(name + ".crv")
+        start = self.path(name + "-start.crv") if scaled else network
         self.run_cli("new", shape, "--hidden", hidden, "--output", output, "--seed", str(seed),
-                     "--bias-range", "-0.5", "0.5", "--out", network)
+                     "--bias-range", "-0.5", "0.5", "--out", start)
         if scaled:
             sizes = [int(s) for s in shape.split("-")]
             data = self.path(name + "-training.csv")
@@ -120,7 +121,7 @@ class Check:
                         targets = [0.0] * sizes[-1]
                         targets[generator.randrange(sizes[-1])] = 1.0
                     out.writerow([repr(v) for v in inputs + targets])
-            self.run_cli("train", network, data, "--outputs", str(sizes[-1]), "--iterations", "2", "--quiet",
+            self.run_cli("train", start, data, "--outputs", str(sizes[-1]), "--iterations", "2", "--quiet",
                          "--out", network)
         return network
 
@@ -245,6 +246,12 @@ def main():
         check.case("one-output-plain", "2-3-1", "tanh", "linear", False, seed)
         check.case("one-output-scaled", "2-3-1", "logistic", "logistic", True, seed + 1)
         check.case("wide-layer", "4-1024-3", "logistic", "linear", True, seed + 2)
+        seed += 3
+        # Depth 1 to 4, for how far the model and evaluate drift apart as layers add their roundings.
+        for depth in range(1, 5):
+            shape = "-".join(["3"] + ["8"] * (depth - 1) + ["2"])
+            check.case(f"depth-{depth}", shape, "tanh", "linear", True, seed)
+            seed += 1
 
         print(f"largest relative difference: {check.largest[0]:.3g} in {check.largest[1]} "
               f"(tolerance {TOLERANCE:g}; to each value alone {check.largest_pointwise:.3g}); double precision, "
