@@ -60,7 +60,10 @@ enum class TBadLines { Refuse, Skip };
 // ',' when it holds one, or runs of blanks (spaces and tabs, so tab-separated
 // text too) when it holds neither. A field may be quoted: its text is what
 // lies between the quotes, "" standing for one quote, separators and blanks
-// included ("1,5" is the text 1,5, no number). Where the separator is not the
+// included ("1,5" is the text 1,5, no number), and line ends, the line
+// numbers of messages still counting every line of the file. In the last
+// column, nan and inf (any case, any sign) are labels like other text; in
+// the others they are values that cannot be read. Where the separator is not the
 // comma, a comma in a number is its decimal mark ("10,5;3" is 10.5 and 3), as
 // spreadsheets write it in much of the world. On failure returns false with
 // the reason naming the line and column of each line with a problem, the

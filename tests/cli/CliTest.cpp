@@ -55,7 +55,7 @@ TEST(Cli, EvaluatesInTheUsersUnitsWithTargetsAndErrors)
 TEST(Cli, ExitStatusSaysWhatWentWrong)
 {
     TempDir dir;
-    std::ofstream(dir.file("nan.csv")) << "1,0,nan\n";
+    std::ofstream(dir.file("nan.csv")) << "nan,0,1\n";  // in the last column nan would be a class label
     std::ofstream(dir.file("wide.csv")) << "1,0,1,1\n";
     std::ofstream(dir.file("huge.csv")) << "1e308,0,1\n";
     // A network of inputs alone, which has nothing to train.
