@@ -12,6 +12,7 @@
 // network's file, as if saved beside it: xor.crv gives xor_evaluate.
 int RunExportC(const std::string& network, const std::string& header)
 {
+    CheckOutputsApartFromInputs({{"header", header}}, {{"network", network}});
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(network);
     const std::string named = header == "-" ? std::filesystem::path(network).stem().string() + ".h" : header;
     WriteResult(header, CHeaderText(*net, named));

@@ -2,10 +2,12 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "files/OnnxExport.h"
 
 int RunExportOnnx(const std::string& network, const std::string& model)
 {
+    CheckOutputsApartFromInputs({{"model", model}}, {{"network", network}});
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(network);
     WriteResult(model, OnnxModelBytes(*net));
     return kExitOk;

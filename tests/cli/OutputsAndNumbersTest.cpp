@@ -55,6 +55,8 @@ TEST(CliOutputs, AnOutputThatIsAnInputIsRefusedWithBothNames)
         {"evaluate " + quoted(net) + " " + quoted(data) + " --out " + quoted(data), data},
         {"convert " + quoted(data) + " " + quoted(dir.file("link.nld")), data},
         {"summarize " + quoted(data) + " --out " + quoted(data), data},
+        {"export-c " + quoted(net) + " " + quoted(dir.file("hard.crv")), net},
+        {"export-onnx " + quoted(net) + " " + quoted(net), net},
     };
     // A dataset file named by a link to the text would be written over it.
     std::filesystem::create_symlink(data, dir.file("link.nld"));
