@@ -72,7 +72,7 @@ TEST_F(SweepSummary, ClosingOpensNothingAndAFolderWithoutRunsSaysSo)
     script.answerFile(dir.path() + "/runs.txt");
     form->openSweepSummaryAction->trigger();
     ASSERT_EQ(script.errors().size(), 1u);
-    EXPECT_TRUE(script.errors()[0].contains(QStringLiteral("not a sweep's folder"))) << script.errors()[0].toStdString();
+    EXPECT_TRUE(script.errors()[0].contains(QStringLiteral("neither a sweep's folder nor a folder of records"))) << script.errors()[0].toStdString();
 }
 
 }  // namespace
