@@ -14,12 +14,13 @@
 
 namespace {
 
-// A character device such as /dev/null takes the text as it comes: there is
-// no file to replace, and none could be renamed over it.
+// A character device such as /dev/null, or a pipe (a shell's >(gzip > r.gz)),
+// takes the text as it comes: there is no file to replace, and none could be
+// renamed over it.
 bool isDevice(const std::string& fileName)
 {
     struct stat status {};
-    return ::stat(fileName.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+    return ::stat(fileName.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode));
 }
 
 void writeToDevice(const std::string& fileName, const std::string& text)

@@ -26,6 +26,7 @@
 #include "engine/NetworkShape.h"
 #include "files/Sha256.h"
 #include "training/RecordedRun.h"
+#include "training/RunSummary.h"
 #include "training/RunSettings.h"
 
 namespace {
@@ -412,9 +413,6 @@ void checkOutputs(const TTrainOptions& options)
 // One run on inputs read before, when given; what it left is in record.
 int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRecord& record)
 {
-    // Caught from the start, so an interrupt while the inputs are read still
-    // lets the run end with its first epoch and write its outputs.
-    const TStopOnSignal stopOnSignal;
     TRunRecord run = options.Run;
     if (!options.Fold.empty())
         readFold(options.Fold, run.Settings);
@@ -460,15 +458,9 @@ std::string foldFileName(const std::string& name, int fold)
 
 std::string meanAndDeviation(const std::vector<double>& values)
 {
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    const double mean = sum / double(values.size());
-    double squares = 0;
-    for (double v : values)
-        squares += (v - mean) * (v - mean);
+    const auto [mean, deviation] = MeanAndDeviation(values);
     char text[64];
-    std::snprintf(text, sizeof text, "%.4g +- %.4g", mean, std::sqrt(squares / double(values.size() - 1)));
+    std::snprintf(text, sizeof text, "%.4g +- %.4g", mean, deviation);
     return text;
 }
 
@@ -528,6 +520,10 @@ int trainFolds(const TTrainOptions& options)
 
 int RunTrain(const TTrainOptions& options)
 {
+    // Caught from the start and across folds, so an interrupt while the
+    // inputs are read or between folds still lets the run end with its
+    // epoch and write its outputs.
+    const TStopOnSignal stopOnSignal;
     if (options.Folds != 0)
         return trainFolds(options);
     TRunRecord record;

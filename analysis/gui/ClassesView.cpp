@@ -154,6 +154,20 @@ void TClassesView::refresh()
     fillRoc(*net_, rows);
 }
 
+namespace {
+
+// A cell of the matrix: a count and its share of its row, coloured by that share.
+QTableWidgetItem* shareItem(std::int64_t count, std::int64_t row, bool diagonal)
+{
+    const double share = row > 0 ? double(count) / double(row) : std::nan("");
+    QTableWidgetItem* item = readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share)));
+    item->setBackground(cellColour(share, diagonal));
+    item->setForeground(!std::isnan(share) && share > 0.55 ? Qt::white : Qt::black);
+    return item;
+}
+
+}  // namespace
+
 void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
 {
     const TConfusion confusion = ConfusionOf(net, rows);
@@ -167,27 +181,17 @@ void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
     for (const QString& name : names_)
         labels << name;
     confusionTable->setVerticalHeaderLabels(labels);
+    measuresTable->setVerticalHeaderLabels(labels);
     if (unanswered)
         labels << QStringLiteral("No answer");
     confusionTable->setHorizontalHeaderLabels(labels);
-    measuresTable->setVerticalHeaderLabels(labels);
     for (int t = 0; t < classes; ++t) {
         const std::int64_t row = confusion.RowTotal(t);
-        for (int p = 0; p < classes; ++p) {
-            const std::int64_t count = confusion.Count(t, p);
-            const double share = row > 0 ? double(count) / double(row) : std::nan("");
-            QTableWidgetItem* item = readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share)));
-            item->setBackground(cellColour(share, t == p));
-            item->setForeground(!std::isnan(share) && share > 0.55 ? Qt::white : Qt::black);
-            confusionTable->setItem(t, p, item);
-        }
-        if (unanswered) {
-            const std::int64_t count = confusion.Unanswered(t);
-            const double share = row > 0 ? double(count) / double(row) : std::nan("");
-            QTableWidgetItem* item = readOnlyItem(QStringLiteral("%1\n%2").arg(count).arg(percentText(share)));
-            item->setBackground(cellColour(share, false));  // no answer is a wrong one
-            confusionTable->setItem(t, classes, item);
-        }
+        for (int p = 0; p < classes; ++p)
+            confusionTable->setItem(t, p, shareItem(confusion.Count(t, p), row, t == p));
+        // No answer is a wrong one.
+        if (unanswered)
+            confusionTable->setItem(t, classes, shareItem(confusion.Unanswered(t), row, false));
         measuresTable->setItem(t, 0, readOnlyItem(percentText(confusion.Precision(t))));
         measuresTable->setItem(t, 1, readOnlyItem(percentText(confusion.Recall(t))));
         measuresTable->setItem(t, 2, readOnlyItem(percentText(confusion.F1(t))));

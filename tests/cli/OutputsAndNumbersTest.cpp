@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,14 @@ TEST(CliOutputs, DevNullTakesAnyOutput)
     EXPECT_EQ(cli("evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld") + " --out /dev/null")
                   .status,
               0);
+    // A pipe, as a shell's >(...) gives, takes the text as it comes.
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const Result piped = shell("cat " + quoted(dir.file("pipe")) + " > " + quoted(dir.file("piped.csv")) + " & '"
+                               + std::string(CORVALITH_CLI) + "' evaluate " + quoted(kExamples + "xor.crv") + " "
+                               + quoted(kExamples + "xor.nld") + " --out " + quoted(dir.file("pipe"))
+                               + "; status=$?; wait; exit $status");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(readAll(dir.file("piped.csv")).substr(0, 22), "output1,target1,error1");
     // A device that takes nothing is a failure, not a success.
     EXPECT_EQ(cli("evaluate " + quoted(kExamples + "xor.crv") + " " + quoted(kExamples + "xor.nld")
                   + " --out /dev/full 2>/dev/null")
