@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/DoubleSine.h"
 #include "engine/ThreadPool.h"
 #include "engine/ThreadTestParts.h"
 #include "files/NetFile.h"
@@ -31,7 +31,8 @@ struct GoldenCase {
 };
 
 // Weights and data from plain formulas, so that nothing but the engine's
-// arithmetic decides the bits.
+// arithmetic decides the bits: the targets' sine is the engine's own, since
+// the C library's picks its code by the processor it runs on.
 double fixedValue(int n, int salt)
 {
     return double((n * 37 + salt * 11) % 101) / 101.0 - 0.5;
@@ -72,7 +73,7 @@ TDatasetRows fixedRows(const GoldenCase& c)
             if (c.classes)
                 rows.Values.push_back(double((p % 3 == j) != (p % 7 == 0)));
             else
-                rows.Values.push_back(std::sin(0.3 * sum + j) * 5 + j);
+                rows.Values.push_back(double_sine::Sin(0.3 * sum + j) * 5 + j);
         }
     }
     if (c.classes)
@@ -107,10 +108,10 @@ std::string trainedSha256(const GoldenCase& c)
 const GoldenCase kCases[] = {
     {"error back-propagation, tanh", TAlgorithm::ErrorBackPropagation, {2, 5, 1},
      {TActivation::Tanh, TActivation::Linear}, 40, 20, false,
-     "527fada9346ae6c53424827394b20793778603fa94a8b281ed46cc87f9427da4"},
+     "93d0d6e61f88ff39b4d1e9bd42dc4f1404869387d486fb65de0e186e8f9a90c5"},
     {"fast back-propagation, logistic and sine", TAlgorithm::FastBackPropagation, {3, 6, 2},
      {TActivation::Logistic, TActivation::Sine}, 40, 20, false,
-     "3a1e67a101c6b5fd991948bcf622783deb8dc862eaa9eb4e674db03f2720a253"},
+     "bec4554e59d7e5c19fc29618593db36b5b0c44313f410f1c3d2ede881944554e"},
     {"resilient, sine", TAlgorithm::Resilient, {2, 8, 1}, {TActivation::Sine, TActivation::Linear}, 300, 15, false,
      "26879f9c8f22d4e9ba2e456aeafe1ff354e28a6cc8f01772a3c4a24fc5a03ffa"},
     {"Levenberg-Marquardt, softmax classifier", TAlgorithm::LevenbergMarquardt, {2, 6, 3},
