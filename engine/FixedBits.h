@@ -5,7 +5,8 @@
 // writes it. Wider vector units change the order in which Eigen's products
 // and the compiler's loops add, and fused multiply-adds round once where the
 // source rounds twice: a build that allows either is refused here, not
-// discovered later in a record that no longer replays.
+// discovered later in a record that no longer replays. The build puts this
+// check in front of every file of the core, not only those that include it.
 #if defined(__FMA__) || defined(__FMA4__)
 #error "The engine must be built without fused multiply-adds (no -mfma, no -march above x86-64-v2): they change its bits"
 #endif
@@ -14,6 +15,12 @@
 #endif
 #if defined(__FAST_MATH__)
 #error "The engine must be built without -ffast-math: it reorders and contracts the arithmetic"
+#endif
+#if defined(__ASSOCIATIVE_MATH__) || defined(__RECIPROCAL_MATH__)
+#error "The engine must be built without -funsafe-math-optimizations, -fassociative-math or -freciprocal-math: they reorder its sums and replace its divisions"
+#endif
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "The engine must be built without -ffinite-math-only: it drops the engine's checks for infinities and NaNs"
 #endif
 #if !defined(__SSE2_MATH__)
 #error "The engine's double arithmetic must be SSE2 (-mfpmath=sse), as the x86-64 baseline has it"
