@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -15,10 +16,10 @@
 // x 2/pi; pi/2 is split in three parts, the first two of 33 bits so that
 // k times each is exact for |k| < 2^20, and r is carried as a head and a
 // tail. sin r and cos r are odd and even minimax polynomials of degree 13
-// and 14 on [-pi/4, pi/4]. Beyond 2^19 pi the argument is first taken modulo
-// the double nearest 2 pi, which is exact (fmod) and so the same everywhere,
-// though no longer the true period: such sums are far outside any use of a
-// sine unit.
+// and 14 on [-pi/4, pi/4]. Beyond 2^19 pi the three parts no longer suffice,
+// and x 2/pi is formed exactly in integers from the bits of 2/pi that
+// matter at x's exponent (RemainderLarge), so the sine stays a sine up to
+// the largest double.
 namespace double_sine {
 
 inline constexpr double kTwoOverPi = 6.36619772367581382433e-01;
@@ -27,22 +28,94 @@ inline constexpr double kPiOver2Middle = 6.07710050630396597660e-11;  // 33 bits
 inline constexpr double kPiOver2Low = 2.02226624879595063154e-21;
 inline constexpr double kShifter = 0x1.8p52;
 inline constexpr double kReductionLimit = 1.6e6;  // k stays below 2^20
-inline constexpr double kTwoPi = 6.28318530717958623200e+00;
 
 struct Reduced {
     double head, tail;  // r = head + tail, |r| <= about pi/4
     unsigned quadrant;  // k mod 4
 };
 
+// The bits of 2/pi after 64 zero bits, 64 to a word, the first bit the
+// highest: enough for the exponent of the largest double.
+inline constexpr std::uint64_t kTwoOverPiBits[] = {
+    0x0000000000000000, 0xa2f9836e4e441529, 0xfc2757d1f534ddc0, 0xdb6295993c439041, 0xfe5163abdebbc561,
+    0xb7246e3a424dd2e0, 0x06492eea09d1921c, 0xfe1deb1cb129a73e, 0xe88235f52ebb4484, 0xe99c7026b45f7e41,
+    0x3991d639835339f4, 0x9c845f8bbdf9283b, 0x1ff897ffde05980f, 0xef2f118b5a0a6d1f, 0x6d367ecf27cb09b7,
+    0x4f463f669e5fea2d, 0x7527bac7ebe5f17b, 0x3d0739f78a5292ea, 0x6bfb5fb11f8d5d08, 0x56033046fc7b6bab,
+};
+
+// 64 bits of the table from bit `position` on.
+inline std::uint64_t TwoOverPiWord(int position)
+{
+    const int word = position / 64, shift = position % 64;
+    if (shift == 0)
+        return kTwoOverPiBits[word];
+    return (kTwoOverPiBits[word] << shift) | (kTwoOverPiBits[word + 1] >> (64 - shift));
+}
+
+// a b as a double-double, exact without fused multiply-adds (Dekker).
+inline void ExactProduct(double a, double b, double& product, double& error)
+{
+    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+    const double ac = kSplitter * a, bc = kSplitter * b;
+    const double aHigh = ac - (ac - a), aLow = a - aHigh;
+    const double bHigh = bc - (bc - b), bLow = b - bHigh;
+    product = a * b;
+    error = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+}
+
+// For a finite |x| >= 2^20: |x| = m 2^e with m an integer below 2^53, and
+// m 2^e 2/pi modulo 4 needs only the 2/pi bits from 2^(1-e) down, the
+// earlier ones giving multiples of 4. m times 192 of those bits is exact;
+// its integer part is the quadrant and its next 128 bits the fraction,
+// within 2^-127, while no double lies nearer than about 2^-62 to a multiple
+// of pi/2. The fraction, taken to the nearest quadrant, times pi/2 is r.
+inline Reduced RemainderLarge(double x)
+{
+    using Wide = unsigned __int128;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const int exponent = int((bits >> 52) & 0x7ff) - 1075;
+    const std::uint64_t m = (bits & 0xfffffffffffffull) | (1ull << 52);
+    const int start = exponent + 62;  // 2^(1-e) in the table, past its 64 zero bits
+    const std::uint64_t w0 = TwoOverPiWord(start), w1 = TwoOverPiWord(start + 64),
+                        w2 = TwoOverPiWord(start + 128);
+    // m W = p2 2^128 + p1 2^64 + p0, modulo 2^192 (higher bits are multiples of 4).
+    const Wide low = Wide(m) * w2, middle = Wide(m) * w1;
+    const std::uint64_t p0 = std::uint64_t(low);
+    const Wide sum1 = Wide(std::uint64_t(low >> 64)) + std::uint64_t(middle);
+    const std::uint64_t p1 = std::uint64_t(sum1);
+    const std::uint64_t p2 = std::uint64_t(middle >> 64) + m * w0 + std::uint64_t(sum1 >> 64);
+    // The value is m W / 2^190: two integer bits atop p2, then the fraction.
+    const Wide fraction = (Wide(p2 & ((1ull << 62) - 1)) << 66) | (Wide(p1) << 2) | (p0 >> 62);
+    unsigned quadrant = unsigned(p2 >> 62) + unsigned(fraction >> 127);
+    const __int128 centred = __int128(fraction);  // in [-2^127, 2^127): the fraction minus one past a half
+    const double fHead = double(centred);
+    const double fTail = double(centred - __int128(fHead));
+    constexpr double kScale = 0x1p-128;
+    constexpr double kPiOver2 = 1.57079632679489655800e+00;
+    constexpr double kPiOver2Tail = 6.12323399573676603587e-17;
+    double product, error;
+    ExactProduct(fHead * kScale, kPiOver2, product, error);
+    const double rest = error + (fHead * kScale * kPiOver2Tail + fTail * kScale * kPiOver2);
+    double head = product + rest;
+    double tail = rest - (head - product);
+    if (x < 0) {
+        head = -head;
+        tail = -tail;
+        quadrant = 0u - quadrant;
+    }
+    return {head, tail, quadrant & 3u};
+}
+
 inline Reduced Reduce(double x)
 {
-    const double c = std::fabs(x) > kReductionLimit ? std::fmod(x, kTwoPi) : x;
-    const double shifted = c * kTwoOverPi + kShifter;
+    if (std::fabs(x) > kReductionLimit)
+        return RemainderLarge(x);
+    const double shifted = x * kTwoOverPi + kShifter;
     const double k = shifted - kShifter;
-    // c - k P1 is exact (the two lie within a factor of two of each other,
+    // x - k P1 is exact (the two lie within a factor of two of each other,
     // or k is 0), and k P2 is exact; their difference is rounded once and
     // its rounding error recovered, then the last part taken off.
-    const double a = c - k * kPiOver2High;
+    const double a = x - k * kPiOver2High;
     const double b = -(k * kPiOver2Middle);
     const double head = a + b;
     const double bPart = head - a;

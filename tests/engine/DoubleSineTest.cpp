@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -63,6 +64,34 @@ TEST(DoubleSine, EdgesAndSpecialValues)
         EXPECT_LE(std::fabs(double_sine::Cos(x)), 1.0);
         EXPECT_NEAR(double_sine::Sin(x) * double_sine::Sin(x) + double_sine::Cos(x) * double_sine::Cos(x), 1.0, 1e-15);
     }
+}
+
+TEST(DoubleSine, BeyondTheShortReductionStillWithinAnUlp)
+{
+    // Just past the three-part reduction, the exponents where the integer
+    // reduction's window of 2/pi crosses its words, the sums the program
+    // still takes (1e50), the largest double, and the double nearest to a
+    // multiple of pi/2 of them all.
+    const double table[] = {1.6000001e6,     2e6,   1e7,    3e9,   0x1p52, 1e15, 9.2e18, 0x1p63 * 1.5, 1e22,
+                            0x1.fffffffffffffp66, 0x1p67, 1e50, 1e100, 1e300, DBL_MAX,
+                            std::ldexp(6381956970095103.0, 797)};
+    for (const double magnitude : table)
+        for (const double x : {magnitude, -magnitude}) {
+            SCOPED_TRACE(x);
+            EXPECT_LT(ulps(double_sine::Sin(x), std::sin(static_cast<long double>(x))), 1.0);
+            EXPECT_LT(ulps(double_sine::Cos(x), std::cos(static_cast<long double>(x))), 1.0);
+        }
+    std::mt19937_64 generator(43);
+    std::uniform_real_distribution<double> mantissa(1, 2);
+    std::uniform_int_distribution<int> exponent(21, 1023);
+    double worstSine = 0, worstCosine = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const double x = std::ldexp(mantissa(generator), exponent(generator));
+        worstSine = std::max(worstSine, ulps(double_sine::Sin(x), std::sin(static_cast<long double>(x))));
+        worstCosine = std::max(worstCosine, ulps(double_sine::Cos(x), std::cos(static_cast<long double>(x))));
+    }
+    EXPECT_LT(worstSine, 1.0);
+    EXPECT_LT(worstCosine, 1.0);
 }
 
 }  // namespace
