@@ -160,10 +160,12 @@ std::string jsonText(const TTable& t)
     return rows.dump(2) + "\n";
 }
 
-// What is left out of the table goes to the standard error, named.
-std::vector<TRunRow> readRows(const std::vector<std::string>& inputs)
+// What is left out of the table goes to the standard error, named; every
+// file read is added to read.
+std::vector<TRunRow> readRows(const std::vector<std::string>& inputs, std::vector<TNamedFile>& read)
 {
     std::vector<TRunRow> rows;
+    std::vector<std::string> files;
     for (const std::string& input : inputs) {
         std::error_code error;
         if (IsLinkLoop(input)) {
@@ -172,16 +174,19 @@ std::vector<TRunRow> readRows(const std::vector<std::string>& inputs)
         }
         if (std::filesystem::is_directory(input, error)) {
             std::vector<std::string> warnings;
-            std::vector<TRunRow> more = ReadSweepRows(input, &warnings);
+            std::vector<TRunRow> more = ReadSweepRows(input, &warnings, &files);
             for (const std::string& warning : warnings)
                 std::fprintf(stderr, "corvalith-cli: %s\n", warning.c_str());
             rows.insert(rows.end(), more.begin(), more.end());
         } else if (std::filesystem::exists(input, error)) {
             rows.push_back(ReadRecordRow(input));
+            files.push_back((std::filesystem::path(input).parent_path() / "run.json").string());
         } else {
             throw CliError(kExitBadInput, input + ": no such sweep folder or run record");
         }
     }
+    for (const std::string& file : files)
+        read.push_back({"a file the summary reads,", file});
     return rows;
 }
 
@@ -196,10 +201,16 @@ int RunSummarize(const TSummarizeOptions& options)
     std::vector<TRunRow> rows;
     TTable table;
     try {
-        rows = readRows(options.Inputs);
+        rows = readRows(options.Inputs, inputs);
+        // A record inside a folder named is as much an input as the folder.
+        CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
+        if (rows.empty())
+            throw CliError(kExitBadInput, "No run to summarize: every input was left out (see above)");
         table = options.GroupBy.empty()
                     ? runTable(rows)
                     : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
+    } catch (const CliError&) {
+        throw;
     } catch (const std::invalid_argument& e) {
         throw CliError(kExitBadArguments, e.what());
     } catch (const std::runtime_error& e) {

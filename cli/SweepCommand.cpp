@@ -20,8 +20,10 @@
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
+#include "cli/OutputsApart.h"
 #include "cli/SweepPlan.h"
 #include "files/Sha256.h"
+#include "files/TextDataset.h"
 #include "training/RunRecord.h"
 
 #include <nlohmann/json.hpp>
@@ -127,8 +129,10 @@ bool plannedAlike(const TSweepRun& run)
 }
 
 // A run is done when it was planned as it is now, its record reads back as a
-// run of this version and arithmetic that was not stopped half-way, on the
-// data as it is now, and the network beside it is the one the record names.
+// run of this version and arithmetic that was not stopped half-way, asked
+// what the plan asks (a job queued for an earlier plan may have written it)
+// from the plan's starting network, on the data as it is now, and the
+// network beside it is the one the record names.
 bool isDone(const TSweepRun& run, const TDoneCheck& check)
 {
     std::string text, networkSha256, error;
@@ -136,26 +140,11 @@ bool isDone(const TSweepRun& run, const TDoneCheck& check)
     if (!plannedAlike(run) || !readFile(run.Record, text) || !ParseRunRecord(text, record, error))
         return false;
     return record.StopState != kStoppedByUser && record.Version == CORVALITH_VERSION
+           && SameRunSettings(record, run.Settings) && record.NetworkSha256 == run.StartSha256
            && AlgorithmCode(record.Settings.Algorithm) == run.AlgorithmCode
            && record.Arithmetic == ArithmeticOf(record.Settings.Algorithm) && !check.DataSha256.empty()
            && record.DataSha256 == check.DataSha256 && FileSha256Hex(run.Network, networkSha256, error)
            && networkSha256 == record.ResultSha256;
-}
-
-// A job array of one task per manifest line, each task's output beside the
-// script. The task reads the manifest it was written for, never a later plan's.
-std::string slurmScript(const std::string& folder, const std::string& manifestName, std::size_t lines)
-{
-    return "#!/bin/sh\n"
-           "#SBATCH --job-name=corvalith-sweep\n"
-           "#SBATCH --array=0-" + std::to_string(lines - 1) + "\n"
-           "#SBATCH --ntasks=1\n"
-           "#SBATCH --cpus-per-task=1\n"
-           "#SBATCH --output=/dev/null\n"
-           "# Task i runs line i + 1 of " + manifestName + "; its output goes beside the script, by\n"
-           "# the shell, as a directive cannot quote a folder with blanks in its name.\n"
-           "line=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" " + ShellQuoted(folder + "/" + manifestName) + ")\n"
-           "exec /bin/sh -c \"$line\" > " + ShellQuoted(folder) + "/slurm-\"$SLURM_ARRAY_JOB_ID\"_\"$SLURM_ARRAY_TASK_ID\".out 2>&1\n";
 }
 
 // run.json anew where it changed, through a temporary file and a rename; the
@@ -211,10 +200,8 @@ std::map<const TSweepRun*, std::string> writePlan(const std::vector<TSweepRun>& 
     const std::string manifest = ManifestText(runs), name = ManifestName(manifest);
     WriteResult(folder + "/" + name, manifest);
     WriteResult(folder + "/runs.txt", manifest);
-    if (slurm) {
-        const std::size_t lines = std::size_t(std::count(manifest.begin(), manifest.end(), '\n'));
-        WriteResult(folder + "/sweep.sbatch", slurmScript(folder, name, lines));
-    }
+    if (slurm)
+        WriteResult(folder + "/sweep.sbatch", SlurmScript(folder, name, manifest));
     return unwritable;
 }
 
@@ -229,7 +216,8 @@ TLog openLog(const TSweepRun& run)
 {
     TLog log;
     const std::string name = run.Folder + "/log.txt";
-    log.Descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link: the run's log replaces no file of anyone's.
+    log.Descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (log.Descriptor < 0)
         log.Problem = "cannot write " + name + ": " + std::strerror(errno);
     return log;
@@ -275,16 +263,35 @@ struct TOutcome {
     std::vector<const TSweepRun*> Stopped;
 };
 
+// The record and the network it names, both there.
+bool outputsThere(const TSweepRun& run, TRunRecord& record)
+{
+    std::string text, reason, networkSha256;
+    return readFile(run.Record, text) && ParseRunRecord(text, record, reason)
+           && FileSha256Hex(run.Network, networkSha256, reason) && networkSha256 == record.ResultSha256;
+}
+
 // A run that ended with exit status 0 and a record of a run stopped by an
-// interrupt, or that an interrupt ended before it could write one.
+// interrupt, or that a signal ended during an interrupt with its outputs
+// written; one killed before them failed.
 bool wasStopped(const TSweepRun& run, int status)
 {
-    if (WIFSIGNALED(status))
-        return interrupted.load() != 0;
-    std::string text, reason;
     TRunRecord record;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && readFile(run.Record, text)
-           && ParseRunRecord(text, record, reason) && record.StopState == kStoppedByUser;
+    if (WIFSIGNALED(status))
+        return interrupted.load() != 0 && outputsThere(run, record);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && outputsThere(run, record)
+           && record.StopState == kStoppedByUser;
+}
+
+// Where to read why a run failed.
+std::string failureReason(const TSweepRun& run, int status, const std::string& logProblem)
+{
+    const std::string where =
+        logProblem.empty() ? run.Folder + "/log.txt" : run.Name + ": its messages are above (" + logProblem + ")";
+    if (!WIFSIGNALED(status))
+        return where;
+    return where + "; killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status))
+           + ") before it wrote its outputs";
 }
 
 class TRunner {
@@ -363,9 +370,7 @@ public:
             outcome.Stopped.push_back(&run);
             said = "stopped";
         } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            outcome.Failed.push_back({&run, ended.LogProblem.empty()
-                                                ? run.Folder + "/log.txt"
-                                                : run.Name + ": its messages are above (" + ended.LogProblem + ")"});
+            outcome.Failed.push_back({&run, failureReason(run, status, ended.LogProblem)});
             said = "FAILED";
         }
         Report(said, run, seconds);
@@ -410,6 +415,21 @@ TOutcome runAll(const std::vector<const TSweepRun*>& todo, int jobs,
     return outcome;
 }
 
+// The sweep's files and its runs' replace neither the sweep file nor the data.
+void checkOutputsApart(const std::vector<TSweepRun>& runs, const std::string& folder, const TSweepOptions& options,
+                       const std::string& data)
+{
+    const std::string manifest = ManifestText(runs);
+    std::vector<TNamedFile> outputs = {{"The manifest", folder + "/runs.txt"},
+                                       {"The manifest", folder + "/" + ManifestName(manifest)}};
+    if (options.Slurm)
+        outputs.push_back({"The Slurm script", folder + "/sweep.sbatch"});
+    for (const TSweepRun& run : runs)
+        for (const char* file : {"run.json", "start.crv", "network.crv", "record.json", "log.txt"})
+            outputs.push_back({"The file of run " + run.Name, run.Folder + "/" + file});
+    CheckOutputsApartFromInputs(outputs, {{"the sweep file", options.Design}, {"the data", data}});
+}
+
 }  // namespace
 
 int RunSweep(const TSweepOptions& options)
@@ -418,7 +438,7 @@ int RunSweep(const TSweepOptions& options)
     std::error_code error;
     const std::string asked = fs::absolute(options.Out, error).string();
     if (ControlCharacterAt(asked) != std::string::npos)
-        throw CliError(kExitBadArguments, "--out " + ControlCharactersShown(asked)
+        throw CliError(kExitBadArguments, "--out " + ShownText(asked)
                                               + ": the folder's name holds a control character, which would break "
                                                 "the manifest's lines; choose another");
     fs::create_directories(options.Out, error);
@@ -427,6 +447,7 @@ int RunSweep(const TSweepOptions& options)
                                          + (error ? ": " + error.message() : std::string(": a file has that name")));
     const std::string folder = fs::canonical(options.Out).string();
     const std::vector<TSweepRun> runs = PlanSweep(design, folder, thisProgram());
+    checkOutputsApart(runs, folder, options, design.Data);
     const TFolderLock lock(folder);
     TDoneCheck check;
     std::string hashError;

@@ -10,6 +10,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <sstream>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -19,8 +20,11 @@
 #include "data/NumberText.h"
 #include "engine/Algorithm.h"
 #include "engine/NetworkShape.h"
+#include "files/NetFile.h"
 #include "files/Sha256.h"
+#include "files/TextDataset.h"
 #include "training/DataSplit.h"
+#include "training/RunRecord.h"
 #include "training/RunSettings.h"
 
 using nlohmann::json;
@@ -70,50 +74,13 @@ std::string shortName(int code)
     return names[code];
 }
 
-// Control characters shown as a person can read them: "\n", "\x07".
-std::string visible(const std::string& text)
-{
-    std::string shown;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\t')
-            shown += "\\t";
-        else if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            shown += escaped;
-        } else
-            shown += c;
-    }
-    return shown;
-}
-
-// Parses text, refusing an object that holds a key twice: the second value
-// would silently win.
-json parseWithoutDuplicates(std::istream& in, const std::string& fileName)
-{
-    std::vector<std::set<std::string>> keys;  // of each object being read
-    return json::parse(in, [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == json::parse_event_t::object_end)
-            keys.pop_back();
-        else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
-            throw CliError(kExitBadInput,
-                           fileName + ": \"" + visible(parsed.get<std::string>()) + "\" appears twice in one object");
-        return true;
-    });
-}
-
 class TDesignReader {
 public:
     explicit TDesignReader(std::string fileName) : fileName_(std::move(fileName)) {}
 
     [[noreturn]] void Refuse(const std::string& what) const
     {
-        throw CliError(kExitBadInput, fileName_ + ": " + what);
+        throw CliError(kExitBadInput, ShownText(fileName_) + ": " + what);
     }
 
     std::string Text(const json& j, const std::string& key) const
@@ -194,7 +161,7 @@ TReadAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
     if (code.is_string()) {
         const auto named = kAlgorithmNames.find(code.get<std::string>());
         if (named == kAlgorithmNames.end())
-            r.Refuse("\"algorithm\" " + visible(code.get<std::string>())
+            r.Refuse("\"algorithm\" " + ShownText(code.get<std::string>())
                      + " is none of backprop, fast-backprop, rprop, levenberg-marquardt (lm), lbfgs or 1 to 5");
         a.Code = named->second;
     } else {
@@ -218,7 +185,7 @@ TReadAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
         }
         const auto option = kAlgorithmOptions.find(key);
         if (option == kAlgorithmOptions.end())
-            r.Refuse("\"" + visible(key) + "\" is not a setting of an algorithm; they are train's options without their --: "
+            r.Refuse("\"" + ShownText(key) + "\" is not a setting of an algorithm; they are train's options without their --: "
                                            "iterations, speed, momentum, acceptable-error, rprop-max-step, ...");
         const double number = r.Number(value, key, option->second.Kind);
         option->second.Set(read.Run, number);
@@ -234,11 +201,11 @@ std::pair<std::string, std::string> readActivations(const TDesignReader& r, cons
     std::pair<std::string, std::string> named{"tanh", "linear"};
     for (const auto& [key, value] : j.items()) {
         if (key != "hidden" && key != "output")
-            r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + visible(key) + "\"");
+            r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + ShownText(key) + "\"");
         const std::string name = r.Text(value, key);
         const std::optional<TActivation> activation = ActivationFromName(name);
         if (!activation)
-            r.Refuse("\"" + visible(name) + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin, relu, or "
+            r.Refuse("\"" + ShownText(name) + "\" is no activation: linear, logistic, tanh, sine, satlin, symsatlin, relu, or "
                      "softmax for the output");
         (key == "hidden" ? named.first : named.second) = std::string(ActivationShortName(*activation));
     }
@@ -267,7 +234,7 @@ void checkKeys(const TDesignReader& r, const json& design)
                                                 "weightSeeds", "splitSeeds", "folds", "validation", "test"};
     for (const auto& item : design.items())
         if (!known.count(item.key()))
-            r.Refuse("\"" + visible(item.key()) + "\" is not a key of a sweep (see the README's \"Many runs\")");
+            r.Refuse("\"" + ShownText(item.key()) + "\" is not a key of a sweep (see the README's \"Many runs\")");
 }
 
 std::vector<std::uint32_t> readSeeds(const TDesignReader& r, const json& design, const std::string& key)
@@ -309,14 +276,10 @@ int patternCount(const TSweepDesign& s, const std::vector<std::vector<int>>& sha
 }
 
 // train's own check of the folds against the patterns, before any run.
-void checkFolds(const TDesignReader& r, const TSweepDesign& s, const std::vector<std::vector<int>>& shapes,
-                double validationPercent)
+void checkFolds(const TDesignReader& r, const TSweepDesign& s, int patterns, double validation)
 {
-    const int patterns = patternCount(s, shapes);
     if (patterns < 0)
         return;
-    // Without a validation setting train holds a fifth back from 50 patterns on.
-    const double validation = s.Validation.empty() ? (patterns >= 50 ? 20 : 0) : validationPercent;
     try {
         // The first fold is the largest, so it leaves the fewest patterns to train on.
         FoldSplitIndices(patterns, validation, s.Folds, 1, s.SplitSeeds.front());
@@ -325,19 +288,34 @@ void checkFolds(const TDesignReader& r, const TSweepDesign& s, const std::vector
     }
 }
 
+// The sweep's own values first, named as its file names them.
+void checkParts(const TDesignReader& r, double validation, double test)
+{
+    TRunRecord parts;
+    parts.Settings.ValidationPercent = validation;
+    parts.Settings.TestPercent = test;
+    const std::optional<TSettingProblem> problem = FindSettingProblem(parts);
+    if (problem && (problem->Option == "--validation" || problem->Option == "--test"))
+        r.Refuse("\"" + problem->Option.substr(2) + "\"" + problem->Text);
+}
+
 }  // namespace
 
 TSweepDesign ReadSweepDesign(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
-        throw CliError(kExitBadInput, fileName + ": cannot be opened");
+        throw CliError(kExitBadInput, ShownText(fileName) + ": cannot be opened");
     const TDesignReader r(fileName);
+    std::ostringstream text;
+    text << in.rdbuf();
     json design;
     try {
-        design = parseWithoutDuplicates(in, fileName);
+        design = ParseJsonWithoutDuplicates(text.str());
     } catch (const json::exception& e) {
         r.Refuse(std::string("not JSON: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+        r.Refuse(e.what());
     }
     if (!design.is_object())
         r.Refuse("a sweep is a JSON object");
@@ -350,10 +328,10 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
     s.Data = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
     if (const std::size_t at = ControlCharacterAt(s.Data); at != std::string::npos)
-        r.Refuse("\"data\": " + visible(s.Data) + " holds a control character: each run must stay one line");
+        r.Refuse("\"data\": " + ShownText(s.Data) + " holds a control character: each run must stay one line");
     std::error_code missing;
     if (!std::filesystem::is_regular_file(s.Data, missing))
-        r.Refuse("\"data\": " + s.Data + " is not a file");
+        r.Refuse("\"data\": " + ShownText(s.Data) + " is not a file");
     if (design.contains("outputs"))
         s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
     std::vector<std::vector<int>> shapes;
@@ -362,7 +340,7 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
         std::string reason;
         const std::string text = r.Text(shape, "shapes");
         if (!ParseShape(text, sizes, reason))
-            r.Refuse("shape \"" + visible(text) + "\": " + visible(reason));
+            r.Refuse("shape \"" + ShownText(text) + "\": " + ShownText(reason));
         // Compared as numbers: "01-2-1" is "1-2-1" again.
         if (std::find(shapes.begin(), shapes.end(), sizes) != shapes.end())
             r.Refuse("shape \"" + text + "\" is named twice: the runs would be the same");
@@ -372,11 +350,10 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     for (const json& a : r.List(design, "activations", json::object()))
         s.Activations.push_back(readActivations(r, a));
     checkActivationPlaces(r, shapes, s.Activations);
-    std::vector<TRunRecord> runs;
     for (const json& a : r.List(design, "algorithms", json::object())) {
         TReadAlgorithm read = readAlgorithm(r, a);
+        read.Algorithm.Run = std::move(read.Run);
         s.Algorithms.push_back(std::move(read.Algorithm));
-        runs.push_back(std::move(read.Run));
     }
     // Two entries of one algorithm get their place as a suffix, to keep their folders apart.
     for (std::size_t i = 0; i < s.Algorithms.size(); ++i)
@@ -401,17 +378,22 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
         if (s.Folds > 0)
             r.Refuse("\"test\" and \"folds\" cannot go together: each fold is in turn the test part");
     }
-    for (std::size_t a = 0; a < runs.size(); ++a) {
-        TTrainingSettings& settings = runs[a].Settings;
+    checkParts(r, validation, test);
+    const int patterns = s.Validation.empty() || s.Folds > 0 ? patternCount(s, shapes) : -1;
+    // Without a validation setting train chooses the part by the data's size, as it will here.
+    if (s.Validation.empty())
+        validation = AutomaticValidationPercent(patterns, test, false);
+    for (TSweepAlgorithm& algorithm : s.Algorithms) {
+        TTrainingSettings& settings = algorithm.Run.Settings;
         settings.ValidationPercent = validation;
         settings.TestPercent = test;
         settings.Folds = s.Folds;
         settings.Fold = s.Folds > 0 ? 1 : 0;
-        if (const std::optional<TSettingProblem> problem = FindOptionProblem(runs[a]))
-            r.Refuse("algorithm " + s.Algorithms[a].Label + ": " + OptionProblemText(*problem));
+        if (const std::optional<TSettingProblem> problem = FindOptionProblem(algorithm.Run))
+            r.Refuse("algorithm " + algorithm.Label + ": " + OptionProblemText(*problem));
     }
     if (s.Folds > 0)
-        checkFolds(r, s, shapes, validation);
+        checkFolds(r, s, patterns, validation);
     return s;
 }
 
@@ -423,17 +405,10 @@ std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-std::string ControlCharactersShown(const std::string& text)
-{
-    return visible(text);
-}
-
 std::size_t ControlCharacterAt(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7f)
-            return i;
-    return std::string_view::npos;
+    const auto found = std::find_if(text.begin(), text.end(), IsControlCharacter);
+    return found == text.end() ? std::string_view::npos : std::size_t(found - text.begin());
 }
 
 namespace {
@@ -470,11 +445,27 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
     return line + " --out " + ShellQuoted(run.Network) + " --record " + ShellQuoted(run.Record);
 }
 
+// The SHA-256 of the network the run's new makes, each one made once.
+std::string startSha256(const TSweepRun& run, std::map<std::string, std::string>& made)
+{
+    const std::string key = run.Shape + " " + run.Hidden + " " + run.Output + " " + std::to_string(run.WeightSeed);
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    TNetworkShape shape;
+    std::string reason;
+    if (!ParseShape(run.Shape, shape.Sizes, reason))
+        return made[key] = "";
+    shape.Hidden = ActivationFromName(run.Hidden).value_or(TActivation::Tanh);
+    shape.Output = ActivationFromName(run.Output).value_or(TActivation::Linear);
+    const std::vector<std::uint8_t> bytes = EncodeNetFile(*MakeNetwork(shape, run.WeightSeed));
+    return made[key] = Sha256Hex(bytes);
+}
+
 // A newline in a path would make one run two lines, the second any command.
 void refuseControlCharacters(const std::string& what, const std::string& text)
 {
     if (ControlCharacterAt(text) != std::string::npos)
-        throw CliError(kExitBadInput, what + " " + visible(text)
+        throw CliError(kExitBadInput, what + " " + ShownText(text)
                                           + " holds a control character: each run of the manifest must stay one line");
 }
 
@@ -486,6 +477,7 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
     refuseControlCharacters("The sweep's folder", folder);
     refuseControlCharacters("The data's path", design.Data);
     std::vector<TSweepRun> runs;
+    std::map<std::string, std::string> startNetworks;
     std::vector<int> folds = {0};  // 0: the run has no folds
     if (design.Folds > 0) {
         folds.resize(std::size_t(design.Folds));
@@ -508,6 +500,10 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             run.Fold = fold;
                             run.Folds = design.Folds;
                             run.Data = design.Data;
+                            run.Settings = algorithm.Run;
+                            run.Settings.Settings.SplitSeed = splitSeed;
+                            run.Settings.Settings.Fold = fold;
+                            run.StartSha256 = startSha256(run, startNetworks);
                             run.Name = shape + "_" + hidden + "-" + output + "_" + algorithm.Label + "_w"
                                        + std::to_string(weightSeed) + "_s" + std::to_string(splitSeed);
                             if (fold > 0)
@@ -549,10 +545,27 @@ std::string SweepRunJson(const TSweepRun& run)
               {"weightSeed", run.WeightSeed},
               {"splitSeed", run.SplitSeed},
               {"data", run.Data},
-              {"command", run.Command}};
+              {"command", run.Command},
+              {"settings", json::parse(RunSettingsJson(run.Settings))},
+              {"startNetworkSha256", run.StartSha256}};
     if (run.Folds > 0) {
         j["fold"] = run.Fold;
         j["folds"] = run.Folds;
     }
     return j.dump(2) + "\n";
+}
+
+std::string SlurmScript(const std::string& folder, const std::string& manifestName, const std::string& manifest)
+{
+    const auto lines = std::count(manifest.begin(), manifest.end(), '\n');
+    return "#!/bin/sh\n"
+           "#SBATCH --job-name=corvalith-sweep\n"
+           "#SBATCH --array=0-" + std::to_string(lines - 1) + "\n"
+           "#SBATCH --ntasks=1\n"
+           "#SBATCH --cpus-per-task=1\n"
+           "#SBATCH --output=/dev/null\n"
+           "# Task i runs line i + 1 of " + manifestName + "; its output goes beside the script, by\n"
+           "# the shell, as a directive cannot quote a folder with blanks in its name.\n"
+           "line=$(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" " + ShellQuoted(folder + "/" + manifestName) + ")\n"
+           "exec /bin/sh -c \"$line\" > " + ShellQuoted(folder) + "/slurm-\"$SLURM_ARRAY_JOB_ID\"_\"$SLURM_ARRAY_TASK_ID\".out 2>&1\n";
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "training/RunRecord.h"
+
 // A sweep: the runs a sweep file asks for, every combination of its shapes,
 // activations, algorithms, weight seeds, split seeds and folds, each run a
 // shell command line of its own (new, then train with a record) so that any
@@ -15,6 +17,9 @@ struct TSweepAlgorithm {
     std::string Label;  // names the runs and the summary's rows
     // train's options without their "--", with their values as text.
     std::vector<std::pair<std::string, std::string>> Options;
+    // The settings its runs train with, as train takes them from the line
+    // (the split seed and the fold are each run's own).
+    TRunRecord Run;
 };
 
 struct TSweepDesign {
@@ -42,6 +47,8 @@ struct TSweepRun {
     std::string Data;                     // absolute, as the line names it
     std::string Folder, Network, Record;  // absolute paths of its outputs
     std::string Command;                  // one shell line
+    TRunRecord Settings;                  // what its record must say it was asked
+    std::string StartSha256;              // of the network its new makes
 };
 
 // Every run of the design, with its outputs inside folder (absolute), the
@@ -56,6 +63,11 @@ std::string ManifestText(const std::vector<TSweepRun>& runs);
 // that a job queued for one plan never reads another.
 std::string ManifestName(const std::string& manifest);
 
+// The Slurm job array of one task per line of manifest, sized from its lines
+// as written, each task's output beside the script. A task reads the manifest
+// it was written for (manifestName in folder), never a later plan's.
+std::string SlurmScript(const std::string& folder, const std::string& manifestName, const std::string& manifest);
+
 // What sweep writes beside each run's outputs, so a summary can name the
 // factors a record alone does not hold (the activations, the weight seed).
 std::string SweepRunJson(const TSweepRun& run);
@@ -66,6 +78,3 @@ std::string ShellQuoted(const std::string& text);
 // The offset of the first control character (below 0x20, or 0x7f) in text;
 // npos when there is none.
 std::size_t ControlCharacterAt(std::string_view text);
-
-// The text with its control characters written out (a newline as \n), for messages.
-std::string ControlCharactersShown(const std::string& text);

@@ -196,10 +196,6 @@ struct TRunWishes {
     bool Stoppable = false;       // an interrupt (TStopOnSignal) stops the run and keeps its outputs
 };
 
-// Patterns from which a run without a validation setting holds a fifth of
-// them back: fewer leave too few for either part to mean much.
-constexpr int kAutoValidationPatterns = 50;
-
 // The first interrupt or termination asks the run to stop after its epoch;
 // the handler then steps aside, so a second one ends the program at once. A
 // lock-free atomic, as the handler may run on any of the engine's threads.
@@ -265,10 +261,8 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net);
     if (wishes.AutoValidation) {
-        // A fifth, where the data has patterns enough and a test part leaves room for it.
-        const bool room = validation.PatternCount() == 0 && rows.PatternCount() >= kAutoValidationPatterns
-                          && t.Record.Settings.TestPercent <= 60;
-        t.Record.Settings.ValidationPercent = room ? 20 : 0;
+        t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
+            rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);
     }
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;

@@ -264,38 +264,9 @@ bool parseNumber(std::string_view field, double& value)
     return true;
 }
 
-bool isControlCharacter(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
-}
-
-// Control characters shown as escapes: a NUL would end the message wherever
-// it is shown as a C string, and a tab or a line end would be invisible.
-std::string shownText(std::string_view text)
-{
-    std::string shown;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\t')
-            shown += "\\t";
-        else if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (isControlCharacter(c)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            shown += escape;
-        } else
-            shown += c;
-    }
-    return shown;
-}
-
 std::string notANumber(std::string_view field)
 {
-    std::string shown = shownText(field.substr(0, kQuotedFieldLimit));
+    std::string shown = ShownText(field.substr(0, kQuotedFieldLimit));
     if (field.size() > kQuotedFieldLimit)
         shown += "...";
     return ConversionError::floatingPoint(shown).what();
@@ -303,7 +274,7 @@ std::string notANumber(std::string_view field)
 
 std::string quotedLabel(const std::string& label)
 {
-    std::string shown = shownText(std::string_view(label).substr(0, kQuotedFieldLimit));
+    std::string shown = ShownText(std::string_view(label).substr(0, kQuotedFieldLimit));
     return "'" + shown + (label.size() > kQuotedFieldLimit ? "...'" : "'");
 }
 
@@ -673,7 +644,7 @@ std::string ClassNamesProblem(const std::vector<std::string>& names)
         if (label.size() > kMaxClassLabelBytes)
             return "the label " + quotedLabel(label) + " has " + std::to_string(label.size())
                    + " bytes; a class label has at most " + std::to_string(kMaxClassLabelBytes);
-        if (std::any_of(label.begin(), label.end(), [](char c) { return isControlCharacter(c); }))
+        if (std::any_of(label.begin(), label.end(), [](char c) { return IsControlCharacter(c); }))
             return "the label " + quotedLabel(label) + " holds a control character";
         if (!seen.insert(label).second)
             return "the label " + quotedLabel(label) + " is given twice";
@@ -905,4 +876,33 @@ bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs
         return false;
     reason = TextDatasetSizesProblem(table, netInputs, netOutputs);
     return reason.empty();
+}
+
+bool IsControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// A NUL would end the message wherever it is shown as a C string, and a tab
+// or a line end would be invisible.
+std::string ShownText(std::string_view text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\t')
+            shown += "\\t";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (IsControlCharacter(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else
+            shown += c;
+    }
+    return shown;
 }

@@ -151,3 +151,10 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
 // leaves whatever was there as it was.
 bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const TMatrix& outputs, std::string& error,
                       const std::vector<std::string>& names = {}, const std::vector<std::string>& classNames = {});
+
+// A byte below 0x20, or 0x7f: what a label or a name may not hold.
+bool IsControlCharacter(char c);
+
+// The text with its control characters written as escapes ("\n", "\t",
+// "\x07"), for messages that must stay on one line.
+std::string ShownText(std::string_view text);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/NumberText.h"
+#include "files/TextDataset.h"
 
 using nlohmann::json;
 
@@ -214,25 +216,6 @@ void readResult(const json& out, TRunRecord& r)
         r.EpochErrors.push_back(numberOrNullOf(e, "epochMaxErrors"));
 }
 
-// Parses text, refusing an object that holds a key twice.
-json parseWithoutDuplicates(const std::string& text)
-{
-    std::vector<std::vector<std::string>> keys;  // of each object being read
-    return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start)
-            keys.emplace_back();
-        else if (event == json::parse_event_t::object_end)
-            keys.pop_back();
-        else if (event == json::parse_event_t::key) {
-            const std::string key = parsed.get<std::string>();
-            if (std::find(keys.back().begin(), keys.back().end(), key) != keys.back().end())
-                refuse(key, "appears twice in one object");
-            keys.back().push_back(key);
-        }
-        return true;
-    });
-}
-
 }  // namespace
 
 std::string RunRecordJson(const TRunRecord& r)
@@ -289,7 +272,7 @@ std::string RunRecordJson(const TRunRecord& r)
 bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& reason)
 {
     try {
-        const json j = parseWithoutDuplicates(text);
+        const json j = ParseJsonWithoutDuplicates(text);
         if (!j.is_object() || !j.contains("program") || j["program"] != "Corvalith") {
             reason = "Not a run record of this program";
             return false;
@@ -331,4 +314,48 @@ std::string ReplayRefusal(const TRunRecord& record)
            + AlgorithmName(record.Settings.Algorithm) + " computed in " + arithmetic + "; this version "
            + CORVALITH_VERSION + " computes it in " + ArithmeticOf(record.Settings.Algorithm)
            + " and cannot give the same network. Replay it with version " + record.Version + ".";
+}
+
+json ParseJsonWithoutDuplicates(const std::string& text)
+{
+    std::vector<std::set<std::string>> keys;  // of each object being read
+    return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            keys.emplace_back();
+        else if (event == json::parse_event_t::object_end)
+            keys.pop_back();
+        else if (event == json::parse_event_t::key && !keys.back().insert(parsed.get<std::string>()).second)
+            refuse(ShownText(parsed.get<std::string>()), "appears twice in one object");
+        return true;
+    });
+}
+
+std::string RunSettingsJson(const TRunRecord& run)
+{
+    return settingsJson(run).dump();
+}
+
+bool ParseRunSettings(const std::string& text, TRunRecord& run, std::string& reason)
+{
+    try {
+        TRunRecord read;
+        readSettings(ParseJsonWithoutDuplicates(text), read);
+        run.Settings = read.Settings;
+        run.Speed = read.Speed;
+        run.Momentum = read.Momentum;
+        return true;
+    } catch (const json::exception& e) {
+        reason = std::string("Not valid settings: ") + e.what();
+    } catch (const std::invalid_argument& e) {
+        reason = std::string("Not valid settings: ") + e.what();
+    }
+    return false;
+}
+
+bool SameRunSettings(const TRunRecord& a, const TRunRecord& b)
+{
+    json first = settingsJson(a), second = settingsJson(b);
+    first.erase("threads");
+    second.erase("threads");
+    return first == second;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "training/TrainingRun.h"
 
 // Everything that decides a run and what came out of it, so the run can be
@@ -74,3 +76,17 @@ std::string ArithmeticOf(TAlgorithm algorithm);
 // Why this version cannot replay the record: it was made with arithmetic
 // this version no longer has. Empty when it can.
 std::string ReplayRefusal(const TRunRecord& record);
+
+// JSON as records and sweep files are read: a key given twice in one object
+// throws std::invalid_argument naming it, as the second value would silently
+// win; text that is no JSON throws nlohmann::json::exception.
+nlohmann::json ParseJsonWithoutDuplicates(const std::string& text);
+
+// The settings of a run as its record holds them, and read back; false with
+// the reason when the text is no such settings.
+std::string RunSettingsJson(const TRunRecord& run);
+bool ParseRunSettings(const std::string& text, TRunRecord& run, std::string& reason);
+
+// Whether two runs were asked for alike: every setting, the split and the
+// fold, but not the count of threads, which gives the same network.
+bool SameRunSettings(const TRunRecord& a, const TRunRecord& b);

@@ -29,6 +29,14 @@ bool inRange(const TRule& rule)
            && (rule.bounds == kOpen ? v < rule.high : v <= rule.high);
 }
 
+// A whole number in full, as it was written (100000, never 1e+05).
+std::string valueText(double value)
+{
+    if (std::trunc(value) == value && std::fabs(value) < 1e18)
+        return std::to_string(static_cast<long long>(value));
+    return ShortestText(value);
+}
+
 }  // namespace
 
 std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
@@ -61,7 +69,7 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
     for (const TRule& rule : rules)
         if (!inRange(rule))
             return TSettingProblem{rule.option, rule.setting,
-                                   std::string(" must be ") + rule.range + ", not " + ShortestText(rule.value)};
+                                   std::string(" must be ") + rule.range + ", not " + valueText(rule.value)};
     if (s.Folds != 0 || s.Fold != 0) {
         const std::string given = std::to_string(s.Fold) + "/" + std::to_string(s.Folds);
         if (s.Folds < 2 || s.Folds > kMaxFolds || s.Fold < 1 || s.Fold > s.Folds)
@@ -90,4 +98,9 @@ std::string OptionProblemText(const TSettingProblem& problem)
 std::string SettingProblemText(const TSettingProblem& problem)
 {
     return problem.Setting + problem.Text;
+}
+
+double AutomaticValidationPercent(int patterns, double testPercent, bool validationPart)
+{
+    return !validationPart && patterns >= kAutoValidationPatterns && testPercent <= 60 ? 20 : 0;
 }

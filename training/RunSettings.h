@@ -29,3 +29,10 @@ std::optional<TSettingProblem> FindOptionProblem(const TRunRecord& run);
 std::string OptionProblemText(const TSettingProblem& problem);
 // "Training speed must be ..., not nan": what the setup dialog says.
 std::string SettingProblemText(const TSettingProblem& problem);
+
+// The validation part of a run given no validation setting: a fifth of the
+// patterns, where the data has 50 or more, no separate validation part and
+// a test part of at most 60 % that leaves room for it; none otherwise, as
+// fewer patterns leave too few for either part to mean much.
+inline constexpr int kAutoValidationPatterns = 50;
+double AutomaticValidationPercent(int patterns, double testPercent, bool validationPart);

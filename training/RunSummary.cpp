@@ -74,6 +74,9 @@ void readRunDescription(const fs::path& file, TRunRow& row)
     row.SplitSeed = textAt(j, "splitSeed");
     row.PlannedCommand = textAt(j, "command");
     row.PlannedData = textAt(j, "data");
+    row.PlannedStartSha256 = textAt(j, "startNetworkSha256");
+    if (const auto settings = j.find("settings"); settings != j.end() && settings->is_object())
+        row.PlannedSettings = settings->dump();
     const double fold = numberAt(j, "fold"), folds = numberAt(j, "folds");
     if (!std::isnan(fold) && !std::isnan(folds)) {
         row.Fold = int(fold);
@@ -98,6 +101,8 @@ void readRecord(const fs::path& file, TRunRow& row)
     row.HasRecord = true;
     row.Outcome = r.Outcome;
     row.DataSha256 = r.DataSha256;
+    row.RecordSettings = RunSettingsJson(r);
+    row.StartSha256 = r.NetworkSha256;
     if (row.Shape.empty())
         row.Shape = r.NetworkShape;
     if (row.Algorithm.empty())
@@ -196,9 +201,35 @@ std::string currentSha256(const std::string& data, std::map<std::string, std::st
     return known[data] = hex;
 }
 
+// The files a summary read, when the caller wants them.
+struct TFilesRead {
+    std::vector<std::string>* List;
+    void operator()(const fs::path& file) const
+    {
+        if (List)
+            List->push_back(file.string());
+    }
+};
+
+// Why the record was not made as run.json says its run was planned; empty
+// when it was, or when run.json does not say.
+std::string plannedOtherwise(const TRunRow& row)
+{
+    if (!row.PlannedStartSha256.empty() && row.StartSha256 != row.PlannedStartSha256)
+        return "its record started from another network than its plan's";
+    if (row.PlannedSettings.empty())
+        return {};
+    TRunRecord planned, made;
+    std::string reason;
+    if (!ParseRunSettings(row.PlannedSettings, planned, reason) || !ParseRunSettings(row.RecordSettings, made, reason)
+        || !SameRunSettings(planned, made))
+        return "its record was made with other settings than its plan's";
+    return {};
+}
+
 // A folder of run records, as train --record writes them: every .json file
 // that is one; the others are left out, named.
-std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings& warn)
+std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings& warn, const TFilesRead& read)
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
@@ -209,6 +240,8 @@ std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings
              return entry.extension() == ".json" && entry.filename() != "run.json" && fs::is_regular_file(entry, ignored);
          })) {
         TRunRow row = ReadRecordRow(file.string());
+        read(file);
+        read(file.parent_path() / "run.json");
         if (!row.HasRecord) {
             warn(file.string() + " left out: " + row.Outcome);
             continue;
@@ -242,15 +275,18 @@ TRunRow ReadRecordRow(const std::string& recordFile)
     return row;
 }
 
-std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings)
+std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings,
+                                   std::vector<std::string>* filesRead)
 {
     TWarnings warn{warnings};
+    TFilesRead read{filesRead};
     const fs::path runs = fs::path(folder) / "runs";
     std::error_code error;
     if (!fs::is_directory(runs, error))
-        return readRecordFolder(folder, warn);
+        return readRecordFolder(folder, warn, read);
     std::vector<TRunRow> rows;
     const std::set<std::string> plan = plannedLines(fs::path(folder) / "runs.txt");
+    read(fs::path(folder) / "runs.txt");
     std::map<std::string, std::string> dataHashes;
     for (const fs::path& run : listEntries(runs, warn, [](const fs::path& entry) {
              std::error_code ignored;
@@ -261,11 +297,34 @@ std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::s
         if (row.Name.empty())
             row.Name = run.filename().string();
         readRecord(run / "record.json", row);
+        read(run / "run.json");
+        read(run / "record.json");
         if (!plan.empty() && !plan.count(row.PlannedCommand)) {
             warn("run " + row.Name + " left out: its line is no longer in the sweep's runs.txt");
             continue;
         }
-        if (row.HasRecord && !row.PlannedData.empty() && row.DataSha256 != currentSha256(row.PlannedData, dataHashes)) {
+        if (!row.HasRecord) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        if (const std::string otherwise = plannedOtherwise(row); !otherwise.empty()) {
+            warn("run " + row.Name + " left out: " + otherwise + " in its run.json");
+            continue;
+        }
+        if (row.PlannedData.empty()) {
+            rows.push_back(std::move(row));
+            continue;
+        }
+        const bool unknown = !dataHashes.count(row.PlannedData);
+        const std::string data = currentSha256(row.PlannedData, dataHashes);
+        if (unknown)
+            read(row.PlannedData);
+        // Data moved or left behind (a sweep copied off a cluster) leaves the
+        // runs as they are, unchecked, with one warning.
+        if (data.empty()) {
+            if (unknown)
+                warn("cannot read " + row.PlannedData + " to check the runs' data");
+        } else if (row.DataSha256 != data) {
             warn("run " + row.Name + " left out: it was trained on other data than " + row.PlannedData + " holds now");
             continue;
         }

@@ -39,6 +39,10 @@ struct TRunRow {
     std::string Record, Network;        // files; Network empty when the run left none beside the record
     std::string PlannedCommand, PlannedData;  // from run.json: the line and the data it was planned with
     std::string DataSha256;                   // the record's
+    // What run.json says the run was asked (its settings, as records write
+    // them, and its starting network's SHA-256), and what the record says;
+    // empty where either does not say.
+    std::string PlannedSettings, PlannedStartSha256, RecordSettings, StartSha256;
     std::array<double, kMeasureCount> Measures;
 
     TRunRow() { Measures.fill(std::numeric_limits<double>::quiet_NaN()); }
@@ -48,12 +52,16 @@ struct TRunRow {
 // in name order), of a folder of run records (its .json files, in name
 // order), or of one record file, with run.json beside it when it is there. A
 // run without a readable record is a row saying why. A sweep's run that no
-// longer belongs to it (its line is not in the sweep's runs.txt, or its
-// record was trained on other data than the data file holds now), a file of
-// a folder of records that is no record, and a link that loops are left out,
-// each with a warning when warnings is given. Throws std::runtime_error when
-// the folder or file cannot be read at all.
-std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings = nullptr);
+// longer belongs to it (its line is not in the sweep's runs.txt, its record
+// was made with other settings or from another starting network than its
+// run.json names, or trained on other data than the data file holds now), a
+// file of a folder of records that is no record, and a link that loops are
+// left out, each with a warning when warnings is given; data that cannot be
+// read keeps its runs, with one warning. Every file read is added to read
+// when it is given. Throws std::runtime_error when the folder or file cannot
+// be read at all.
+std::vector<TRunRow> ReadSweepRows(const std::string& folder, std::vector<std::string>* warnings = nullptr,
+                                   std::vector<std::string>* read = nullptr);
 TRunRow ReadRecordRow(const std::string& recordFile);
 
 struct TRunGroup {

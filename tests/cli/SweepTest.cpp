@@ -217,7 +217,11 @@ TEST(Sweep, ASweepFileThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"algorithm\": 5, \"lbfgs-memory\": 0}]}",
          "algorithm lbfgs: --lbfgs-memory must be"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"speed\": true}]}", "\"speed\" must be a number"},
-        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"validation\": 150}", "--validation must be"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"validation\": 150}",
+         "sweep.json: \"validation\" must be a number from 0 to 100, not 150"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"test\": -1}", "sweep.json: \"test\" must be a number"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"threads\": 100000}]}",
+         "--threads must be a whole number from 0 to 256, not 100000"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"activations\": [{\"hidden\": \"softmax\"}]}",
          "softmax can only be the output layer's activation"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"activations\": [{\"output\": \"softmax\"}]}",
@@ -283,6 +287,14 @@ TEST(Sweep, AControlCharacterInAnyPathOfALineIsRefusedNamedAndNothingIsWritten)
     EXPECT_NE(r.out.find("holds a control character"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir.file("data-out/runs.txt")));
 
+    // A sweep file's own name is shown escaped before what is wrong with it.
+    const std::string named = dir.file("sweep\nfile.json");
+    std::ofstream(named) << "[1]";
+    r = cli("sweep " + q(named) + " --out " + q(dir.file("named-out")));
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(lineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find("sweep\\nfile.json: a sweep is a JSON object"), std::string::npos) << r.out;
+
     const std::string program = dir.file("bin\x01/corvalith-cli");
     fs::create_directories(fs::path(program).parent_path());
     fs::copy_file(CORVALITH_CLI, program);
@@ -319,10 +331,13 @@ TEST(Sweep, EachManifestIsNamedByItsContentAndTheSlurmScriptRunsTheOneItWasWritt
 TEST(Sweep, ARunIsDoneOnlyWhenItsRecordNetworkDataVersionAndArithmeticAgree)
 {
     const std::string run = "/out/runs/1-2-1_tanh-linear_rprop_w1_s1";
-    const auto editRecord = [](const std::string& file, const char* group, const char* key, const char* value) {
+    const auto editRecord = [](const std::string& file, const char* group, const char* key, const nlohmann::json& value) {
         nlohmann::json j = nlohmann::json::parse(readAll(file));
         (group ? j[group][key] : j[key]) = value;
         std::ofstream(file, std::ios::trunc) << j.dump(2);
+    };
+    const auto editSetting = [&](const char* key, const nlohmann::json& value) {
+        return [=](const std::string& d) { editRecord(d + run + "/record.json", "settings", key, value); };
     };
     const struct {
         const char* change;
@@ -347,8 +362,21 @@ TEST(Sweep, ARunIsDoneOnlyWhenItsRecordNetworkDataVersionAndArithmeticAgree)
          "1 runs already done, 1 to run"},
         {"a damaged record", [&](const std::string& d) { std::ofstream(d + run + "/record.json", std::ios::trunc) << "{"; },
          "1 runs already done, 1 to run"},
+        // What a job queued under another plan would have asked.
+        {"other iterations", editSetting("iterations", 7), "1 runs already done, 1 to run"},
+        {"another split seed", editSetting("splitSeed", 2), "1 runs already done, 1 to run"},
+        {"another validation part", editSetting("validationPercent", 0), "1 runs already done, 1 to run"},
+        {"a test part", editSetting("testPercent", 10), "1 runs already done, 1 to run"},
+        {"a fold", [&](const std::string& d) {
+             editRecord(d + run + "/record.json", "settings", "folds", 2);
+             editRecord(d + run + "/record.json", "settings", "fold", 1);
+         },
+         "1 runs already done, 1 to run"},
+        {"another starting network",
+         [&](const std::string& d) { editRecord(d + run + "/record.json", "inputs", "networkSha256", std::string(64, '0')); },
+         "1 runs already done, 1 to run"},
         {"other data", [](const std::string& d) { std::ofstream(d + "/data.csv", std::ios::app) << "3,0.1\n"; },
-         "2 runs"},
+         "[2/2] done"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -358,10 +386,101 @@ TEST(Sweep, ARunIsDoneOnlyWhenItsRecordNetworkDataVersionAndArithmeticAgree)
         const Result r = cli("sweep " + q(design) + " --out " + q(out));
         EXPECT_EQ(r.status, 0) << c.change << "\n" << r.out;
         EXPECT_NE(r.out.find(c.todo), std::string::npos) << c.change << "\n" << r.out;
-        if (std::string(c.todo) == "2 runs") {
-            EXPECT_NE(r.out.find("[2/2] done"), std::string::npos) << c.change << "\n" << r.out;
+        if (std::string(c.todo) == "[2/2] done") {
+            EXPECT_EQ(r.out.find("already done"), std::string::npos) << c.change << "\n" << r.out;
         }
     }
+}
+
+TEST(Sweep, AJobQueuedUnderAnEarlierPlanMakesNoRunOfTheNewOneDone)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir), out = dir.file("out");
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out) + " --slurm").status, 0);
+    std::ifstream manifest(out + "/runs.txt");
+    std::string queued;
+    std::getline(manifest, queued);
+    std::string text = readAll(design);
+    text.replace(text.find("\"iterations\": 5"), 15, "\"iterations\": 7");
+    std::ofstream(design, std::ios::trunc) << text;
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out) + " --slurm").status, 0);
+    ASSERT_EQ(std::system(("(" + queued + ") > /dev/null 2>&1").c_str()), 0) << queued;
+
+    Result r = cli_run::cli("summarize " + q(out) + " 2> " + q(dir.file("warnings.txt")));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(lineCount(r.out), 2) << r.out;  // the header and the run not yet made
+    EXPECT_EQ(r.out.find("1-2-1_tanh-linear_rprop_w1_s1"), std::string::npos) << r.out;
+    EXPECT_NE(readAll(dir.file("warnings.txt"))
+                  .find("run 1-2-1_tanh-linear_rprop_w1_s1 left out: its record was made with other settings than its "
+                        "plan's in its run.json"),
+              std::string::npos)
+        << readAll(dir.file("warnings.txt"));
+    r = cli("sweep " + q(design) + " --out " + q(out));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("already done"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[2/2] done"), std::string::npos) << r.out;
+}
+
+TEST(Sweep, ARunIsCheckedAgainstTheValidationPartTrainChoosesByItself)
+{
+    // The sine data has 50 patterns: a fifth held back, unless a test part of more than 60 % leaves no room.
+    for (const char* parts : {"", R"(, "test": 70)", R"(, "test": 50)", R"(, "validation": 10)"}) {
+        TempDir dir;
+        const std::string design = writeSmallSweep(dir), out = dir.file("out");
+        std::string text = readAll(design);
+        text.insert(text.rfind('}'), parts);
+        std::ofstream(design, std::ios::trunc) << text;
+        ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0) << parts;
+        const Result r = cli("sweep " + q(design) + " --out " + q(out));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("2 runs already done, 0 to run"), std::string::npos) << parts << "\n" << r.out;
+    }
+}
+
+TEST(Sweep, NoOutputOfTheSweepReplacesTheSweepFileOrTheData)
+{
+    TempDir dir;
+    const std::string out = dir.file("out");
+    fs::create_directories(out);
+    // The sweep file saved where the manifest goes.
+    std::string text = readAll(writeSmallSweep(dir));
+    text.replace(text.find("data.csv"), 8, dir.file("data.csv"));
+    std::ofstream(out + "/runs.txt") << text;
+    const std::string design = readAll(out + "/runs.txt");
+    Result r = cli("sweep " + q(out + "/runs.txt") + " --out " + q(out) + " --plan-only");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("is the sweep file"), std::string::npos) << r.out;
+    EXPECT_EQ(readAll(out + "/runs.txt"), design);
+
+    // The data where the Slurm script goes, and where a run's record goes.
+    const std::string data = readAll(dir.file("data.csv"));
+    for (const std::string& file : {std::string("/sweep.sbatch"), std::string("/runs/1-2-1_tanh-linear_rprop_w2_s1/record.json")}) {
+        TempDir other;
+        const std::string at = other.file("out") + file;
+        fs::create_directories(fs::path(at).parent_path());
+        std::ofstream(at) << data;
+        std::ofstream(other.file("small.json")) << R"({"data": ")" << at << R"(", "shapes": "1-2-1", "weightSeeds": [1, 2],
+            "algorithms": {"iterations": 5}})";
+        r = cli("sweep " + q(other.file("small.json")) + " --out " + q(other.file("out")) + " --slurm");
+        EXPECT_EQ(r.status, 2) << file << "\n" << r.out;
+        EXPECT_NE(r.out.find("is the data " + at), std::string::npos) << r.out;
+        EXPECT_EQ(readAll(at), data) << file;
+    }
+}
+
+TEST(Sweep, ARunsLogNeverWritesThroughALink)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir), out = dir.file("out");
+    const std::string run = out + "/runs/1-2-1_tanh-linear_rprop_w1_s1";
+    fs::create_directories(run);
+    std::ofstream(dir.file("precious.txt")) << "kept";
+    fs::create_symlink(dir.file("precious.txt"), run + "/log.txt");
+    const Result r = cli("sweep " + q(design) + " --out " + q(out));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("run 1-2-1_tanh-linear_rprop_w1_s1: cannot write " + run + "/log.txt"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(readAll(dir.file("precious.txt")), "kept");
 }
 
 TEST(Sweep, ASecondSweepOnOneFolderIsRefused)
@@ -416,7 +535,31 @@ int processesNaming(const std::string& text, bool trainsOnly = false)
     return count;
 }
 
-// Starts a sweep of two long runs in the background; its process id.
+// The process ids of the trains whose command line names text and that
+// catch both SIGINT and SIGTERM, as a train does once it can stop after its epoch.
+std::vector<pid_t> trainsCatchingInterrupts(const std::string& text)
+{
+    std::vector<pid_t> trains;
+    std::error_code gone;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", gone)) {
+        std::string line = readAll(entry.path().string() + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.rfind(std::string(CORVALITH_CLI) + " train ", 0) != 0 || line.find(text) == std::string::npos)
+            continue;
+        std::istringstream status(readAll(entry.path().string() + "/status"));
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("SigCgt:", 0) == 0) {
+                const unsigned long long caught = std::stoull(field.substr(7), nullptr, 16);
+                const unsigned long long both = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+                if ((caught & both) == both)
+                    trains.push_back(pid_t(std::stol(entry.path().filename().string())));
+            }
+    }
+    return trains;
+}
+
+// Starts a sweep of two long runs in the background, waiting until both
+// trains catch their interrupts; its process id.
 pid_t startLongSweep(const TempDir& dir, const std::string& out)
 {
     fs::copy_file(kSine, dir.file("data.csv"));
@@ -425,9 +568,8 @@ pid_t startLongSweep(const TempDir& dir, const std::string& out)
         "algorithms": [{"iterations": 100000000, "acceptable-error": 0}]})";
     const Result r = cli_run::shell(std::string("'") + CORVALITH_CLI + "' sweep " + q(design) + " --out " + q(out)
                                     + " --jobs 2 > " + q(dir.file("sweep.txt")) + " 2>&1 & echo $!");
-    for (int wait = 0; wait < 1200 && processesNaming(out + "/runs/", true) < 2; ++wait)
+    for (int wait = 0; wait < 1200 && trainsCatchingInterrupts(out + "/runs/").size() < 2; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // each train has caught its signals by then
     return pid_t(std::stol(r.out));
 }
 
@@ -462,6 +604,28 @@ TEST(Sweep, AnInterruptReachesTheRunsWhichStopAndKeepTheirOutputs)
     }
 }
 
+TEST(Sweep, ARunKilledDuringAnInterruptBeforeItsOutputsFailed)
+{
+    TempDir dir;
+    const std::string out = dir.file("out");
+    const pid_t sweep = startLongSweep(dir, out);
+    const std::string killed = out + "/runs/1-64-64-1_tanh-linear_rprop_w1_s1/";
+    const std::vector<pid_t> trains = trainsCatchingInterrupts(killed);
+    ASSERT_EQ(trains.size(), 1u);
+    // Held still, it cannot end its epoch when the interrupt reaches it; the other run stops as asked.
+    ASSERT_EQ(kill(trains[0], SIGSTOP), 0);
+    ASSERT_EQ(kill(sweep, SIGTERM), 0);
+    ASSERT_TRUE(waitUntil([&] { return processesNaming(out + "/runs/1-64-64-1_tanh-linear_rprop_w2_s1/", true) == 0; }));
+    ASSERT_EQ(kill(trains[0], SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return kill(sweep, 0) != 0; })) << "the sweep did not end";
+    const std::string said = readAll(dir.file("sweep.txt"));
+    EXPECT_NE(said.find("FAILED 1-64-64-1_tanh-linear_rprop_w1_s1"), std::string::npos) << said;
+    EXPECT_NE(said.find(killed + "log.txt; killed by signal 9"), std::string::npos) << said;
+    EXPECT_NE(said.find("stopped 1-64-64-1_tanh-linear_rprop_w2_s1"), std::string::npos) << said;
+    EXPECT_NE(said.find("Interrupted: 1 runs stopped"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(killed + "record.json"));
+}
+
 TEST(Sweep, ASweepKilledOutrightLeavesNoRunBehind)
 {
     TempDir dir;
@@ -492,11 +656,22 @@ TEST(Summarize, RunsOfAnotherPlanOrOtherDataAreLeftOutWithAWarning)
               std::string::npos)
         << warnings;
 
-    // The data changed since the runs trained on it.
-    std::ofstream(dir.file("data.csv"), std::ios::app) << "3,0.1\n";
+    // Data that cannot be read keeps the runs, with one warning.
+    fs::rename(dir.file("data.csv"), dir.file("moved.csv"));
     r = cli_run::cli("summarize " + q(out) + " 2> " + q(dir.file("warnings.txt")));
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(lineCount(r.out), 1) << r.out;
+    EXPECT_EQ(lineCount(r.out), 3) << r.out;
+    warnings = readAll(dir.file("warnings.txt"));
+    const std::string unread = "cannot read " + dir.file("data.csv") + " to check the runs' data";
+    EXPECT_NE(warnings.find(unread), std::string::npos) << warnings;
+    EXPECT_EQ(warnings.find(unread), warnings.rfind(unread)) << warnings;
+    fs::rename(dir.file("moved.csv"), dir.file("data.csv"));
+
+    // The data changed since the runs trained on it: no run is left to summarize.
+    std::ofstream(dir.file("data.csv"), std::ios::app) << "3,0.1\n";
+    r = cli_run::cli("summarize " + q(out) + " 2> " + q(dir.file("warnings.txt")));
+    EXPECT_EQ(r.status, 3) << r.out;
+    EXPECT_EQ(r.out, "") << r.out;
     warnings = readAll(dir.file("warnings.txt"));
     EXPECT_NE(warnings.find("run 1-3-1_tanh-linear_rprop_w2_s1 left out: it was trained on other data than "
                             + dir.file("data.csv") + " holds now"),
@@ -526,10 +701,36 @@ TEST(Summarize, TakesAFolderOfTrainRecordsSkippingALinkThatLoops)
     const std::string warnings = readAll(dir.file("warnings.txt"));
     EXPECT_NE(warnings.find(records + "/loop.json skipped: a symbolic link that loops"), std::string::npos) << warnings;
     EXPECT_NE(warnings.find(records + "/notes.json left out: "), std::string::npos) << warnings;
-    // A loop named on the command line is skipped the same way.
-    const Result loop = cli("summarize " + q(records + "/loop.json") + " " + q(records + "/run3.json"));
+    // A loop named on the command line is skipped the same way; alone, it leaves nothing to summarize.
+    Result loop = cli("summarize " + q(records + "/loop.json") + " " + q(records + "/run3.json"));
     EXPECT_EQ(loop.status, 0) << loop.out;
     EXPECT_NE(loop.out.find("skipped: a symbolic link that loops"), std::string::npos) << loop.out;
+    loop = cli("summarize " + q(records + "/loop.json"));
+    EXPECT_EQ(loop.status, 3) << loop.out;
+    EXPECT_NE(loop.out.find("No run to summarize"), std::string::npos) << loop.out;
+}
+
+TEST(Summarize, NeverWritesOverAFileItReadsInsideAFolder)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir), out = dir.file("out");
+    ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0);
+    const std::string run = out + "/runs/1-2-1_tanh-linear_rprop_w1_s1";
+    for (const std::string& read : {run + "/record.json", run + "/run.json", out + "/runs.txt", dir.file("data.csv")}) {
+        const std::string before = readAll(read);
+        const Result r = cli("summarize " + q(out) + " --out " + q(read));
+        EXPECT_EQ(r.status, 2) << read << "\n" << r.out;
+        EXPECT_NE(r.out.find("--out " + read + " is a file the summary reads"), std::string::npos) << r.out;
+        EXPECT_EQ(readAll(read), before) << read;
+    }
+    // A folder of records, too; a new file beside them is no input.
+    const std::string records = dir.file("records");
+    fs::create_directories(records);
+    fs::copy_file(run + "/record.json", records + "/one.json");
+    const std::string before = readAll(records + "/one.json");
+    EXPECT_EQ(cli("summarize " + q(records) + " --out " + q(records + "/one.json")).status, 2);
+    EXPECT_EQ(readAll(records + "/one.json"), before);
+    EXPECT_EQ(cli("summarize " + q(records) + " --out " + q(records + "/summary.csv")).status, 0);
 }
 
 }  // namespace
