@@ -150,11 +150,19 @@ std::string scaleInputs(TGraphBuilder& builder, const TNeuroNet& net, const std:
     return builder.Apply("Add", {v, builder.Constant("input_offset", offsets)}, "input_scaled");
 }
 
+// On the output side the width is multiplied by y - Low, which reaches the
+// span (up to 1.8) before the division brings it back: a quarter keeps that
+// product below the largest double wherever the answer itself is finite.
+double outputWorkingFactor(const TRange& range)
+{
+    return workingFactor(range) * workingFactor(range);
+}
+
 // ScaledOutput's ((Max - Min) * (y - Low)) / (High - Low) + Min as
 // (((Max*f - Min*f) * (y - Low)) / (High - Low) + Min*f) / f, Low and High
-// being where the network maps its targets. An output without an active
-// range gets f 1, Low 0, width 1, span 1 and Min 0, which leave it exactly
-// as it was.
+// being where the network maps its targets, f from outputWorkingFactor. An
+// output without an active range gets f 1, Low 0, width 1, span 1 and Min 0,
+// which leave it exactly as it was.
 std::string scaleOutputs(TGraphBuilder& builder, const TNeuroNet& net, const std::string& y)
 {
     const TTargetInterval interval = net.TargetInterval();
@@ -163,7 +171,7 @@ std::string scaleOutputs(TGraphBuilder& builder, const TNeuroNet& net, const std
     std::vector<double> lows, widths, spans, mins, restores;
     for (const TRange& range : net.OutputRanges) {
         const bool active = range.active();
-        const double f = active ? workingFactor(range) : 1.0;
+        const double f = active ? outputWorkingFactor(range) : 1.0;
         lows.push_back(active ? low : 0.0);
         widths.push_back(active ? range.Max * f - range.Min * f : 1.0);
         spans.push_back(active ? span : 1.0);

@@ -145,10 +145,10 @@ TEST(OnnxExport, OnlyActiveRangesScaleAndTheOthersPassUnchanged)
     EXPECT_EQ(values.at("input_doubling"), (std::vector<double>{2, 1}));
     EXPECT_EQ(values.at("input_offset"), (std::vector<double>{-1, 0}));
     EXPECT_EQ(values.at("output_low"), (std::vector<double>{0, -0.9}));
-    EXPECT_EQ(values.at("output_width"), (std::vector<double>{1, 10}));
+    EXPECT_EQ(values.at("output_width"), (std::vector<double>{1, 5}));
     EXPECT_EQ(values.at("output_span"), (std::vector<double>{1, 1.8}));
-    EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 5}));
-    EXPECT_EQ(values.at("output_restore"), (std::vector<double>{1, 2}));
+    EXPECT_EQ(values.at("output_min"), (std::vector<double>{0, 2.5}));
+    EXPECT_EQ(values.at("output_restore"), (std::vector<double>{1, 4}));
 
     // A one-sided output layer maps its targets inside what it reaches.
     net.Layer(2).Params.Activation = ActivationCode(TActivation::Logistic);
@@ -184,6 +184,10 @@ std::vector<double> runLinearModel(const onnx::ModelProto& model, const std::vec
                     sum += a[j] * w[i * a.size() + j];
                 out.push_back(sum + b[i]);
             }
+        } else if (node.op_type() == "Clip") {
+            const double low = values.at(node.input(1)).at(0), high = values.at(node.input(2)).at(0);
+            for (double x : a)
+                out.push_back(std::clamp(x, low, high));
         } else {
             const std::vector<double>& b = values.at(node.input(1));
             for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
@@ -229,6 +233,47 @@ TEST(OnnxExport, ScalingStaysFiniteForRangesNearTheLargestDoubles)
             EXPECT_TRUE(std::isfinite(answered[j])) << row[0] << ", output " << j;
             EXPECT_LE(std::fabs(answered[j] - net.Outputs[j]), 1e-12 * std::fabs(net.Outputs[j]))
                 << row[0] << ", output " << j << ": " << answered[j] << " vs " << net.Outputs[j];
+        }
+    }
+}
+
+// The last layer's outputs driven across the whole target interval, up to
+// next to its ends, where the program's answers come next to the range's
+// bounds: an output range of -DBL_MAX..DBL_MAX answers near DBL_MAX there, and
+// the model must give that answer, not overflow on the way.
+TEST(OnnxExport, OutputScalingStaysFiniteAcrossTheWholeTargetInterval)
+{
+    const double top = std::numeric_limits<double>::max();
+    struct Case {
+        TActivation output;
+        std::vector<double> ys;
+    };
+    const Case cases[] = {
+        {TActivation::Linear, {-0.8999999, -0.8999, -0.89, -0.5, -0.1, 0.1, 0.48, 0.5, 0.7, 0.89, 0.8999, 0.8999999}},
+        {TActivation::SaturatingLinear, {0.0500001, 0.06, 0.3, 0.7, 0.9, 0.94, 0.9499999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ActivationCode(c.output));
+        TNeuroNet net(1);
+        TLayerParams params;
+        params.Activation = ActivationCode(c.output);
+        net.AddLayer(4, params);
+        net.Layer(1).Weights = {1, 1, 1, 1};
+        net.Layer(1).Bias = {0, 0, 0, 0};
+        net.OutputRanges = {TRange{-1e308, 1.6e308}, TRange{-top, top}, TRange{0, top}, TRange{0.25, 0.5}};
+        const onnx::ModelProto model = modelOf(net);
+        for (double y : c.ys) {
+            net.SetInputs(1, &y);
+            ASSERT_TRUE(net.Evaluate());
+            const std::vector<double> answered = runLinearModel(model, {y});
+            ASSERT_EQ(answered.size(), net.Outputs.size());
+            for (std::size_t j = 0; j < answered.size(); ++j) {
+                const TRange& range = net.OutputRanges[j];
+                const double scale = std::max({std::fabs(net.Outputs[j]), std::fabs(range.Min), std::fabs(range.Max)});
+                EXPECT_TRUE(std::isfinite(answered[j])) << "y " << y << ", output " << j;
+                EXPECT_LE(std::fabs(answered[j] - net.Outputs[j]), 1e-12 * scale)
+                    << "y " << y << ", output " << j << ": " << answered[j] << " vs " << net.Outputs[j];
+            }
         }
     }
 }
