@@ -51,12 +51,28 @@ std::string moreThanAnnounced(const TDatasetHeader& header)
     return format("The file holds more than the %lld patterns its header announces", header.PatternCount);
 }
 
+// The second reserved field of a file whose class names follow its records:
+// the extras' tag, where a writer that has none writes -1. Every reader
+// before ignores the field, so the file still opens there; here a file that
+// says so and ends with its last record has lost its names.
+std::int32_t extrasAnnouncement()
+{
+    ByteReader in(kExtrasTag);
+    std::int32_t value = 0;
+    in.ReadInt32(value);
+    return value;
+}
+
 // What follows the records: nothing, or one whole extras section that names
 // a class for each output.
 HeaderCheck checkTrailer(std::span<const std::uint8_t> trailer, const TDatasetHeader& header,
                          std::vector<std::string>& classNames, std::string& reason)
 {
     classNames.clear();
+    if (trailer.empty() && header.Reserved2 == extrasAnnouncement()) {
+        reason = "The file ends before the class names its header announces";
+        return HeaderCheck::Damaged;
+    }
     if (trailer.empty())
         return HeaderCheck::Valid;
     const auto length = ExtrasLength(trailer);
@@ -228,6 +244,8 @@ bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<st
     header.PatternCount = inputs.Rows();
     header.InputCount = inputs.Cols();
     header.OutputCount = outputs.Cols();
+    if (!classNames.empty())
+        header.Reserved2 = extrasAnnouncement();
     try {
         ByteWriter out;
         out.Reserve(kDatasetHeaderSize + header.PatternCount * recordSize(header));

@@ -39,10 +39,17 @@ void readParams(ByteReader& in, TLayerParams& params)
     in.ReadInt32(params.Reserved);
 }
 
-void putRanges(ByteWriter& out, const std::vector<TRange>& ranges, int count)
+// A range byte that says the ranges are there and an extras section follows
+// the file's last section. Every reader before the extras takes any byte but
+// 0 for ranges present, so the file still opens there; here a file that says
+// so and ends without its extras has lost them. A file without ranges cannot
+// say it, and reads without its extras when cut exactly before them.
+constexpr std::uint8_t kRangesThenExtras = 2;
+
+void putRanges(ByteWriter& out, const std::vector<TRange>& ranges, int count, bool extrasFollow)
 {
     bool present = ranges.size() == std::size_t(count);
-    out.PutByte(present ? 1 : 0);
+    out.PutByte(present ? (extrasFollow ? kRangesThenExtras : 1) : 0);
     if (!present)
         return;
     for (const TRange& range : ranges) {
@@ -121,6 +128,7 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
     }
 
     // The two optional range sections: a file may end before either.
+    bool extrasAnnounced = false;
     for (std::uint64_t pairs : {std::uint64_t(layout.InputCount), inputs}) {
         std::uint8_t present = 0;
         if (pos == size)
@@ -128,6 +136,7 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
         if (!read(pos, std::span(&present, 1)))
             return false;
         pos += 1;
+        extrasAnnounced = extrasAnnounced || present == kRangesThenExtras;
         if (present != 0) {
             if (pos + 16 * pairs > size)
                 return false;
@@ -138,6 +147,8 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
     // with the file: one cut short, mistagged or followed by more is what a
     // damaged file looks like, and reading on without it would change what
     // the network computes.
+    if (pos == size && extrasAnnounced)
+        return false;
     if (pos < size) {
         std::uint8_t header[kExtrasHeaderSize];
         if (size - pos < kExtrasHeaderSize || !read(pos, header))
@@ -245,9 +256,10 @@ std::vector<std::uint8_t> EncodeNetFile(const TNeuroNet& net)
         out.PutDoubles(layer->Bias);
         out.PutDoubles(layer->Weights);
     }
-    putRanges(out, net.InputRanges, net.InputCount());
-    putRanges(out, net.OutputRanges, net.OutputCount());
-    if (const auto extras = extrasOf(net))
+    const auto extras = extrasOf(net);
+    putRanges(out, net.InputRanges, net.InputCount(), extras.has_value());
+    putRanges(out, net.OutputRanges, net.OutputCount(), extras.has_value());
+    if (extras)
         PutExtras(out, *extras);
     return out.Take();
 }

@@ -31,7 +31,8 @@ std::vector<std::uint8_t> EncodeNetFile(const TNeuroNet& net);
 // The network held by the bytes of a network file, or null when they are not
 // a complete, valid one: every count within its limits, every section whole,
 // and nothing after the output ranges but one whole extras section
-// (files/FileExtras.h) whose class names, when it has them, name every output.
+// (files/FileExtras.h) whose class names, when it has them, name every output;
+// that section is required when a range byte is 2.
 // The whole network is checked before the first layer is built, so a
 // rejected one leaves the random generator as it was.
 std::unique_ptr<TNeuroNet> DecodeNetFile(std::span<const std::uint8_t> bytes);

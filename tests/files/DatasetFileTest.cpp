@@ -258,7 +258,19 @@ TEST(DatasetFile, ClassNamesFollowTheRecordsAndEveryReaderTakesThem)
     EXPECT_EQ(plain, encoded(3, 2, 3)) << "no classes, no extras";
     ASSERT_TRUE(EncodeDataset(in, out, named, reason, classes)) << reason;
     ASSERT_GT(named.size(), plain.size());
-    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), named.begin())) << "the records are as before";
+    EXPECT_TRUE(std::equal(plain.begin() + 32, plain.end(), named.begin() + 32)) << "the records are as before";
+    // The header's second reserved field announces the names with the extras' tag.
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 28, named.begin()));
+    EXPECT_TRUE(std::equal(kExtrasTag.begin(), kExtrasTag.end(), named.begin() + 28));
+    TMatrix cutIn, cutOut;
+    EXPECT_EQ(DecodeDataset(std::span(named).first(plain.size()), cutIn, cutOut, reason), DatasetReadResult::Failed);
+    EXPECT_EQ(reason, "The file ends before the class names its header announces");
+    // As the version before wrote it: -1 there, the names after the records.
+    std::vector<std::uint8_t> older = named;
+    std::fill(older.begin() + 28, older.begin() + 32, 0xff);
+    std::vector<std::string> olderClasses;
+    ASSERT_EQ(DecodeDataset(older, cutIn, cutOut, reason, &olderClasses), DatasetReadResult::Loaded) << reason;
+    EXPECT_EQ(olderClasses, classes);
     EXPECT_FALSE(EncodeDataset(in, out, named, reason, {"a", "b"}));
     EXPECT_EQ(reason, "The dataset has 3 outputs and 2 class names");
 
@@ -346,6 +358,9 @@ TEST(DatasetFile, MalformedFilesAreRefusedByEveryReaderAndNothingChanges)
         {"a class name holding a tab", appendExtras({"a\tb"}), false, "The class names after the last pattern are damaged"},
         {"a class name holding a line end", appendExtras({"a\nb"}), false,
          "The class names after the last pattern are damaged"},
+        {"class names announced and missing",
+         [](auto& b) { std::copy(kExtrasTag.begin(), kExtrasTag.end(), b.begin() + 28); }, false,
+         "The file ends before the class names its header announces"},
         {"a changed byte in a class name", [&](auto& b) { appendExtras({"a"})(b); b[b.size() - 5] = 'b'; }, false,
          "The class names after the last pattern are damaged"},
         {"one pattern fewer announced", setInt(4, 2), false, "The file holds more than the 2 patterns its header announces"},

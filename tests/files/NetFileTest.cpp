@@ -200,10 +200,11 @@ TEST(NetFile, FilesEndingBeforeTheRangeSectionsLoadWithoutThoseRanges)
     EXPECT_EQ(inputRangesOnly->InputRanges[1].Max, 0.001);
     EXPECT_TRUE(inputRangesOnly->OutputRanges.empty());
 
-    // Any non-zero flag announces the pairs.
-    auto flagTwo = full;
-    flagTwo[afterLayers] = 2;
-    auto read = DecodeNetFile(flagTwo);
+    // Any non-zero flag announces the pairs; 2 also announces extras, which
+    // AFileWhoseRangesAnnounceExtrasIsRefusedWithoutThem takes.
+    auto otherFlag = full;
+    otherFlag[afterLayers] = 7;
+    auto read = DecodeNetFile(otherFlag);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->InputRanges.size(), 2u);
 }
@@ -345,9 +346,9 @@ std::vector<std::uint8_t> withExtras(std::vector<std::uint8_t> bytes, const TFil
 }  // namespace
 
 // Whatever damage the extras take, the file reads exactly as it was written
-// or not at all. The only shorter files read are those the format itself
-// lets end early: after the layers, after the input ranges and after the
-// output ranges, as files written before the extras existed.
+// or not at all. The only shorter file read is the one the format itself lets
+// end early without a word on what follows: after the layers, as files
+// written before the ranges existed; its range bytes say that extras follow.
 TEST(NetFile, EveryCutAndEveryFlippedBitOfTheExtrasReadsAsWrittenOrIsRefused)
 {
     auto net = namedLogisticNet();
@@ -363,7 +364,7 @@ TEST(NetFile, EveryCutAndEveryFlippedBitOfTheExtrasReadsAsWrittenOrIsRefused)
     for (std::size_t length = 0; length < full.size(); ++length)
         if (DecodeNetFile(std::span(full).first(length)))
             readLengths.push_back(length);
-    EXPECT_EQ(readLengths, (std::vector<std::size_t>{afterLayers, afterLayers + 1 + 16 * 2, extrasAt}));
+    EXPECT_EQ(readLengths, (std::vector<std::size_t>{afterLayers}));
 
     for (std::size_t byte = extrasAt; byte < full.size(); ++byte) {
         for (int bit = 0; bit < 8; ++bit) {
@@ -377,6 +378,61 @@ TEST(NetFile, EveryCutAndEveryFlippedBitOfTheExtrasReadsAsWrittenOrIsRefused)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->ClassNames, net->ClassNames);
     EXPECT_FALSE(read->SymmetricTargets);
+}
+
+// A file cut exactly where its extras begin is refused when a range byte says
+// that they follow (2 where a reader before them takes any byte but 0 for
+// ranges present, so they read the file as it is); one without ranges cannot
+// say it, and reads as a file without extras. Files that say nothing read
+// with or without extras, as before.
+TEST(NetFile, AFileWhoseRangesAnnounceExtrasIsRefusedWithoutThem)
+{
+    struct Case {
+        const char* what;
+        bool inputRanges, outputRanges;
+        bool cutReads;
+    };
+    const Case cases[] = {
+        {"both ranges", true, true, false},
+        {"input ranges", true, false, false},
+        {"output ranges", false, true, false},
+        {"no ranges", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto net = namedLogisticNet();
+        if (!c.inputRanges)
+            net->InputRanges.clear();
+        if (!c.outputRanges)
+            net->OutputRanges.clear();
+        const std::vector<std::uint8_t> full = EncodeNetFile(*net);
+        auto plain = net->Clone();
+        plain->ClassNames.clear();
+        plain->SymmetricTargets = true;
+        const std::vector<std::uint8_t> before = EncodeNetFile(*plain);
+        const std::size_t extrasAt = before.size();
+        const std::size_t inputByte = extrasAt - 1 - (c.outputRanges ? 16 * 2 : 0) - 1 - (c.inputRanges ? 16 * 2 : 0);
+        const std::size_t outputByte = inputByte + 1 + (c.inputRanges ? 16 * 2 : 0);
+        EXPECT_EQ(full[inputByte], c.inputRanges ? 2 : 0);
+        EXPECT_EQ(full[outputByte], c.outputRanges ? 2 : 0);
+        EXPECT_EQ(before[inputByte], c.inputRanges ? 1 : 0) << "a network without extras is written as before";
+
+        const auto cut = DecodeNetFile(std::span(full).first(extrasAt));
+        EXPECT_EQ(cut != nullptr, c.cutReads);
+        if (cut) {
+            EXPECT_TRUE(cut->ClassNames.empty());
+        }
+
+        // As the version before wrote it: ranges marked 1, with and without the extras.
+        std::vector<std::uint8_t> older = full;
+        older[inputByte] = c.inputRanges ? 1 : 0;
+        older[outputByte] = c.outputRanges ? 1 : 0;
+        const auto read = DecodeNetFile(older);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->ClassNames, net->ClassNames);
+        EXPECT_EQ(EncodeNetFile(*read), full);
+        EXPECT_NE(DecodeNetFile(std::span(older).first(extrasAt)), nullptr);
+    }
 }
 
 TEST(NetFile, AfterTheRangesOnlyOneWholeValidExtrasSectionIsAccepted)

@@ -119,7 +119,7 @@ const GoldenCase kCases[] = {
      "fa8c57ede1ed479fb7cc6e8d63cd96dce7216c9769b8cad6244737649771c0a8"},
     {"L-BFGS, relu and saturating", TAlgorithm::Lbfgs, {4, 8, 6, 1},
      {TActivation::PositiveLinear, TActivation::SymmetricSaturatingLinear, TActivation::Logistic}, 200, 12, false,
-     "eb3d12eeb255d3b2a11961e444fafa70637873ca57600ff98b57647204ebe19b"},
+     "1ce1d79956ecccb406fb20fd8e53d877e5f4f62bf7a4def2bd0bd930363f0b88"},
 };
 
 TEST(GoldenBits, EachAlgorithmLeavesTheNetworkFileWrittenHere)
