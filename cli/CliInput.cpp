@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "analysis/GraphPlot.h"
 #include "cli/ExitCode.h"
@@ -35,7 +36,36 @@ void splitTable(const std::string& fileName, const TTextTable& table, int output
         badInput(fileName + ": " + reason + (outputs != 1 && OutputClassColumn(table, outputs) ? " (--outputs 1)" : ""));
 }
 
+TBadLines badLinesOf(const TTextReading& reading) { return reading.SkipBadRows ? TBadLines::Skip : TBadLines::Refuse; }
+
+TLastColumn lastColumnOf(const TTextReading& reading)
+{
+    return reading.Classes ? TLastColumn::Labels : TLastColumn::ByContent;
+}
+
+// The lines left out are said, never passed over in silence.
+void tellSkippedLines(const std::string& fileName, const TTextTable& table)
+{
+    if (const std::string skipped = SkippedLinesText(table); !skipped.empty())
+        std::fprintf(stderr, "corvalith-cli: %s: %s\n", fileName.c_str(), skipped.c_str());
+}
+
+void readTable(const std::string& fileName, TTextTable& table, const TTextReading& reading, int minimumColumns = 2)
+{
+    std::string error;
+    if (!ReadTextTable(fileName, table, error, badLinesOf(reading), minimumColumns, lastColumnOf(reading)))
+        badInput(error);
+    tellSkippedLines(fileName, table);
+}
+
 }  // namespace
+
+void RequireTextForReading(const std::string& fileName, const TTextReading& reading)
+{
+    if (reading.Classes || reading.SkipBadRows)
+        throw CliError(kExitBadArguments, std::string(reading.Classes ? "--classes" : "--skip-bad-rows")
+                                              + " reads CSV text: " + fileName + " is a dataset file (.nld)");
+}
 
 bool IsDatasetFileName(const std::string& fileName)
 {
@@ -54,45 +84,50 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName)
 }
 
 void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets,
-                          std::vector<std::string>& classNames)
+                          std::vector<std::string>& classNames, const TTextReading& reading)
 {
     std::string error;
     if (IsDatasetFileName(fileName)) {
+        RequireTextForReading(fileName, reading);
         if (ReadDatasetFile(fileName, inputs, targets, error, &classNames) != DatasetReadResult::Loaded)
             badInput(error);
         return;
     }
     TTextTable table;
-    if (!ReadTextTable(fileName, table, error))
-        badInput(error);
+    readTable(fileName, table, reading);
     splitTable(fileName, table, outputs, inputs, targets, classNames);
 }
 
 void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, const TNeuroNet& net,
-                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames)
+                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames,
+                      const TTextReading& reading)
 {
     if (text.size() > kMaxTextDatasetSize)
         badInput(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
     TTextTable table;
     std::string reason;
-    if (!ParseTextTable(text, table, reason))
+    if (!ParseTextTable(text, table, reason, badLinesOf(reading), 2, lastColumnOf(reading)))
         badInput(FileErrorMessage("import", fileName, reason));
+    tellSkippedLines(fileName, table);
     splitTable(fileName, table, outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs, inputs, targets,
                classNames, net.ClassNames);
 }
 
-TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net)
+TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
+                               const TTextReading& reading)
 {
     TPatterns patterns;
     std::string error;
     if (IsDatasetFileName(fileName)) {
+        RequireTextForReading(fileName, reading);
         if (!ReadDatasetRows(fileName, patterns.Rows, error))
             badInput(error);
     } else {
+        if (reading.Classes && outputs == 0)
+            throw CliError(kExitBadArguments, "--classes reads the last column as the classes: leave --outputs 0 out");
         TTextTable table;
         // A network of one input is answered for a column of inputs alone.
-        if (!ReadTextTable(fileName, table, error, TBadLines::Refuse, outputs <= 0 && net.InputCount() == 1 ? 1 : 2))
-            badInput(error);
+        readTable(fileName, table, reading, outputs <= 0 && net.InputCount() == 1 && !reading.Classes ? 1 : 2);
         const bool inputsAlone = outputs == 0 || (outputs < 0 && table.ColumnCount == net.InputCount()
                                                    && !OutputClassColumn(table, 1));
         if (inputsAlone) {

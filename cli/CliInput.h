@@ -13,6 +13,14 @@
 
 std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName);
 
+// How CSV text is read (--classes, --skip-bad-rows); a dataset file (.nld)
+// with either is refused, as neither means anything there.
+struct TTextReading {
+    bool Classes = false;      // the last column holds class labels, numbers too
+    bool SkipBadRows = false;  // lines with an empty or unreadable cell are left out and listed on standard error
+};
+void RequireTextForReading(const std::string& fileName, const TTextReading& reading);
+
 // A dataset file (.nld), or delimited text (anything else) whose last
 // outputs columns are the targets. outputs < 0 means: the text holds exactly
 // the network's inputs, or its inputs and outputs; 0: its inputs alone. Values that are not finite
@@ -22,17 +30,19 @@ struct TPatterns {
     TDatasetRows Rows;
     bool HasTargets = true;
 };
-TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net);
+TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
+                               const TTextReading& reading = {});
 
 // The same dataset as matrices, for the converter; classNames are the
 // classes the targets stand for, empty when they are not classes.
 void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inputs, TMatrix& targets,
-                          std::vector<std::string>& classNames);
+                          std::vector<std::string>& classNames, const TTextReading& reading = {});
 // The same from the text of fileName, already read, for net: outputs < 0
 // means the network's outputs, or its classes when the last column holds
 // class labels; labels are taken in the order of net's classes when it has
 // them.
 void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, const TNeuroNet& net,
-                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames);
+                      TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames,
+                      const TTextReading& reading = {});
 
 bool IsDatasetFileName(const std::string& fileName);

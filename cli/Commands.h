@@ -13,6 +13,11 @@ struct TEvaluateOptions {
     std::string Network, Data, Out;
     int Outputs = -1;  // the text's target columns; -1: as many as the network has, when present
     bool Confusion = false;  // a classifier's confusion matrix instead of the patterns' lines
+    bool Classes = false;      // the text's last column holds class labels, numbers too
+    bool SkipBadRows = false;  // leave out lines with an empty or unreadable cell
+    // With a run record: only the patterns the run held out as this part
+    // ("training", "validation" or "test"); empty: every pattern.
+    std::string Part, Record;
 };
 int RunEvaluate(const TEvaluateOptions& options);
 
@@ -34,6 +39,8 @@ int RunNew(const TNewOptions& options);
 struct TConvertOptions {
     std::string In, Out;
     int Outputs = 1;  // the text's target columns
+    bool Classes = false;
+    bool SkipBadRows = false;
 };
 int RunConvert(const TConvertOptions& options);
 

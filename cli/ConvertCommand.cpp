@@ -30,7 +30,8 @@ int RunConvert(const TConvertOptions& options)
     CheckOutputsApartFromInputs({{"out", options.Out}}, {{"in", options.In}});
     TMatrix inputs, targets;
     std::vector<std::string> classNames;
-    ReadMatricesArgument(options.In, options.Outputs, inputs, targets, classNames);
+    ReadMatricesArgument(options.In, options.Outputs, inputs, targets, classNames,
+                         {options.Classes, options.SkipBadRows});
     std::string error;
     const bool written = IsDatasetFileName(options.Out)
                              ? WriteDatasetFile(options.Out, inputs, targets, error, classNames)

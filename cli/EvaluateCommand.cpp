@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <optional>
+
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -5,10 +8,73 @@
 #include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "files/FileAccess.h"
+#include "files/Sha256.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
+#include "training/RunRecord.h"
+#include "training/RunSetup.h"
 
 namespace {
+
+[[noreturn]] void badInput(const std::string& message) { throw CliError(kExitBadInput, message); }
+
+// Records of ten million epochs fit in this; anything larger is not one.
+constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
+
+TRunRecord readRunRecord(const std::string& fileName)
+{
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(fileName, reason))
+        badInput(FileErrorMessage("open", fileName, reason));
+    if (file.Size() > kMaxRecordBytes)
+        badInput(FileErrorMessage("open", fileName, "Too large for a run record"));
+    std::string text(file.Size(), '\0');
+    if (!file.ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, reason))
+        badInput(FileErrorMessage("read", fileName, reason));
+    TRunRecord record;
+    if (!ParseRunRecord(text, record, reason))
+        badInput(fileName + ": " + reason);
+    return record;
+}
+
+// The run's part is only the run's when the data is read as the run read
+// it: the same bytes, the same target columns, the same reading of text.
+TTextReading recordedReading(const TEvaluateOptions& options, const TRunRecord& run)
+{
+    const auto refuse = [&](const std::string& option) {
+        throw CliError(kExitBadArguments, "The run read its data without " + option
+                                              + "; --record reads the data as the run did: leave " + option + " out");
+    };
+    if (options.Classes && !run.DataClasses)
+        refuse("--classes");
+    if (options.SkipBadRows && !run.DataSkipBadRows)
+        refuse("--skip-bad-rows");
+    if (options.Outputs >= 0 && run.DataOutputs >= 0 && options.Outputs != run.DataOutputs)
+        throw CliError(kExitBadArguments, "The run read its data with --outputs " + std::to_string(run.DataOutputs)
+                                              + "; --record reads the data as the run did: leave --outputs out");
+    std::string hex, error;
+    if (!FileSha256Hex(options.Data, hex, error))
+        badInput(error);
+    if (hex != run.DataSha256)
+        badInput(options.Data + " is not the data the run used: its SHA-256 differs from the record's");
+    return {run.DataClasses, run.DataSkipBadRows};
+}
+
+// The patterns the run held out as the part, in the data's order.
+std::vector<int> recordedPart(const std::string& part, const TRunRecord& run, int patterns)
+{
+    const bool ownValidation = !run.ValidationFileSha256.empty();
+    const bool ownTest = !run.TestFileSha256.empty();
+    if ((part == "validation" && ownValidation) || (part == "test" && ownTest))
+        badInput("The run's " + part + " part was a file of its own (--" + part + "-file): evaluate that file");
+    const TSplitIndices split = RunSplitIndices(patterns, run.Settings, ownValidation, ownTest);
+    const std::vector<int>& chosen = part == "training" ? split.Training : part == "validation" ? split.Validation : split.Test;
+    if (chosen.empty())
+        badInput("The run held out no " + part + " part (--" + part + " 0)");
+    return chosen;
+}
 
 std::string headerLine(int outputs, bool targets)
 {
@@ -98,9 +164,19 @@ std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
 // made before anything is written, so an overflow leaves no partial result.
 int RunEvaluate(const TEvaluateOptions& options)
 {
-    CheckOutputsApartFromInputs({{"--out", options.Out}}, {{"the network", options.Network}, {"the data", options.Data}});
+    CheckOutputsApartFromInputs({{"--out", options.Out}},
+                                {{"the network", options.Network}, {"the data", options.Data}, {"--record", options.Record}});
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(options.Network);
-    const TPatterns patterns = ReadPatternsArgument(options.Data, options.Outputs, *net);
+    std::optional<TRunRecord> run;
+    if (!options.Record.empty())
+        run = readRunRecord(options.Record);
+    const TTextReading reading = run ? recordedReading(options, *run) : TTextReading{options.Classes, options.SkipBadRows};
+    TPatterns patterns = ReadPatternsArgument(options.Data, run ? run->DataOutputs : options.Outputs, *net, reading);
+    if (run) {
+        std::vector<std::string> classNames = std::move(patterns.Rows.ClassNames);
+        patterns.Rows = SelectRows(patterns.Rows, recordedPart(options.Part, *run, patterns.Rows.PatternCount()));
+        patterns.Rows.ClassNames = std::move(classNames);
+    }
     const TDatasetRows& rows = patterns.Rows;
     if (options.Confusion) {
         if (!net->Classifies())

@@ -99,18 +99,19 @@ TDatasetRows decodeDataset(const TInputFile& input, const TNeuroNet& net)
 // The training set as the workbench reads it: a dataset file as Start reads
 // one, text as the editor imports it. For text, outputs (its target columns,
 // < 0 for the network's) becomes the count the text was read with.
-TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& net)
+TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& net, const TTextReading& reading)
 {
     TDatasetRows rows;
     try {
         bool loaded = false;
         if (IsDatasetFileName(data.Name)) {
+            RequireTextForReading(data.Name, reading);
             rows = decodeDataset(data, net);
             loaded = net.BeginTraining();
         } else {
             TMatrix inputs, targets;
             std::vector<std::string> classNames;
-            MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames);
+            MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames, reading);
             outputs = classNames.empty() ? targets.Cols() : 1;
             if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
                 throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
@@ -259,7 +260,8 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     t.Record.TestFileSha256 = inputs.TestFile.Sha256;
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
-    TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net);
+    TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net,
+                                        {t.Record.DataClasses, t.Record.DataSkipBadRows});
     if (wishes.AutoValidation) {
         t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
             rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);

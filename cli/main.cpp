@@ -11,6 +11,16 @@
 
 namespace {
 
+void addTextReading(CLI::App* command, bool& classes, bool& skipBadRows)
+{
+    command->add_flag("--classes", classes,
+                      "The last column of the CSV text holds class labels even when they are numbers (such as 0 to 9); "
+                      "labels that are all numbers take the order of their values");
+    command->add_flag("--skip-bad-rows", skipBadRows,
+                      "Leave out the CSV lines with an empty or unreadable cell and list them on the standard error "
+                      "(without it such lines are refused)");
+}
+
 void addEvaluate(CLI::App& app, TEvaluateOptions& options)
 {
     CLI::App* command = app.add_subcommand(
@@ -25,6 +35,16 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     command->add_flag("--confusion", options.Confusion,
                       "For a classifier: the confusion matrix (a row for each true class, a column for each "
                       "predicted one) instead of the patterns");
+    addTextReading(command, options.Classes, options.SkipBadRows);
+    CLI::Option* part = command->add_option(
+        "--part", options.Part,
+        "With --record: only the patterns the run held out as this part, from its split seed and percents (with "
+        "folds, its fold's test part)");
+    part->check(CLI::IsMember({"training", "validation", "test"}));
+    CLI::Option* record = command->add_option(
+        "--record", options.Record, "The run record (JSON) whose part --part takes; the data must be the run's own");
+    part->needs(record);
+    record->needs(part);
 }
 
 void addTrain(CLI::App& app, TTrainOptions& o)
@@ -37,6 +57,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--outputs", o.Outputs,
                   "Target columns at the end of the CSV text (default: the network's outputs; a column of class "
                   "labels counts as one)");
+    addTextReading(c, o.Run.DataClasses, o.Run.DataSkipBadRows);
     TTrainingSettings& s = o.Run.Settings;
     // Defaults that end by themselves on ordinary data: resilient steps need
     // no speed, and a validation part stops the run once it stops improving.
@@ -198,6 +219,7 @@ int main(int argc, char** argv)
     convertCommand->add_option("--outputs", convert.Outputs,
                                "Target columns at the end of the CSV text; a column of class labels counts as one")
         ->capture_default_str();
+    addTextReading(convertCommand, convert.Classes, convert.SkipBadRows);
 
     try {
         app.parse(argc, argv);

@@ -354,15 +354,37 @@ struct TLabelColumn {
     std::unordered_map<std::string, int> Numbers;
     std::vector<std::string> Labels;
     bool NumberSeen = false;
-    std::string First;  // the cell that made the column one of labels
+    bool Asked = false;  // labels because the reader said so: numbers in it are labels too
+    std::string First;   // the cell that made the column one of labels
 };
+
+// Labels that are all numbers (0..9, as scripts write classes) go in the
+// order of their values, so "10" follows "9" and the outputs line up with
+// the classes as other tools number them; equal values, such as 1 and 1.0,
+// by their text. Any other labels go byte by byte.
+void sortLabels(std::vector<std::string>& labels, char separator)
+{
+    std::vector<std::pair<double, std::string>> numbered;
+    for (const std::string& label : labels) {
+        double value = 0;
+        bool comma = false;
+        if (!readsAsNumber(label, separator, value, comma)) {
+            std::sort(labels.begin(), labels.end());
+            return;
+        }
+        numbered.emplace_back(value, label);
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        labels[k] = std::move(numbered[k].second);
+}
 
 // The last column's labels in sorted order, the table's values renumbered
 // to match.
 TClassColumn sortedLabels(const TLabelColumn& labels, TTextTable& table)
 {
     TClassColumn column{table.ColumnCount - 1, labels.Labels};
-    std::sort(column.Labels.begin(), column.Labels.end());
+    sortLabels(column.Labels, table.Separator);
     std::vector<double> sortedNumber(column.Labels.size());
     for (std::size_t k = 0; k < column.Labels.size(); ++k)
         sortedNumber[std::size_t(labels.Numbers.at(column.Labels[k]))] = double(k);
@@ -380,7 +402,7 @@ enum class TParse { Done, Failed, Again };
 // is one whose first line has a mistake, so it is added there and the
 // reading goes Again.
 TParse parseTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
-                  std::vector<char>& numeric, int minimumColumns)
+                  std::vector<char>& numeric, int minimumColumns, TLastColumn lastColumn)
 {
     TTextTable result;
     result.FirstLines = previewLines(text);
@@ -440,8 +462,10 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
             labels.clear();
             labels.resize(count);
             for (std::size_t c = 0; c < count; ++c) {
-                if (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator, c + 1 == count)) {
+                const bool asked = lastColumn == TLastColumn::Labels && c + 1 == count;
+                if (asked || (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator, c + 1 == count))) {
                     labels[c] = std::make_unique<TLabelColumn>();
+                    labels[c]->Asked = asked;
                     labels[c]->First = fields[c];
                 }
             }
@@ -461,7 +485,7 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
             if (labels[c]) {
                 if (fields[c].empty())
                     lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
-                else
+                else if (!labels[c]->Asked)
                     labels[c]->NumberSeen = labels[c]->NumberSeen
                                             || numberLike(fields[c], result.Separator, c + 1 == labels.size());
                 result.Values.push_back(0);
@@ -543,7 +567,7 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
 }  // namespace
 
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
-                    int minimumColumns)
+                    int minimumColumns, TLastColumn lastColumn)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -556,7 +580,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         // this ends.
         std::vector<char> numeric;
         for (;;) {
-            switch (parseTable(text, table, reason, badLines, numeric, minimumColumns)) {
+            switch (parseTable(text, table, reason, badLines, numeric, minimumColumns, lastColumn)) {
             case TParse::Done:
                 return true;
             case TParse::Failed:
@@ -572,7 +596,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
 }
 
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines,
-                   int minimumColumns)
+                   int minimumColumns, TLastColumn lastColumn)
 {
     TReadableFile file;
     std::string reason;
@@ -590,11 +614,24 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ParseTextTable(text, table, reason, badLines, minimumColumns)) {
+    if (!ParseTextTable(text, table, reason, badLines, minimumColumns, lastColumn)) {
         error = FileErrorMessage("import", fileName, reason);
         return false;
     }
     return true;
+}
+
+std::string SkippedLinesText(const TTextTable& table)
+{
+    const std::vector<long long>& lines = table.SkippedLines;
+    if (lines.empty())
+        return {};
+    std::string numbers;
+    for (std::size_t k = 0; k < lines.size() && k < kListedProblems; ++k)
+        numbers += (k ? ", " : "") + std::to_string(lines[k]);
+    if (lines.size() > kListedProblems)
+        numbers += ", ...";
+    return std::to_string(lines.size()) + (lines.size() == 1 ? " line left out (" : " lines left out (") + numbers + ")";
 }
 
 namespace {

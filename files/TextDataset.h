@@ -19,8 +19,9 @@ inline constexpr std::uint64_t kMaxTextDatasetSize = std::uint64_t(256) << 20;
 inline constexpr std::size_t kMaxClassCount = 1000;
 inline constexpr std::size_t kMaxClassLabelBytes = 256;
 
-// A column of class labels: its different texts, sorted byte by byte. The
-// table's Values hold each row's label as its place in Labels.
+// A column of class labels: its different texts, sorted byte by byte, or by
+// their values when every one is a number. The table's Values hold each
+// row's label as its place in Labels.
 struct TClassColumn {
     int Column = 0;  // counted from 0
     std::vector<std::string> Labels;
@@ -46,6 +47,11 @@ struct TTextTable {
 // What a reading does with lines that hold an empty or unreadable cell, or
 // too few or too many values: refuse the text, or leave them out.
 enum class TBadLines { Refuse, Skip };
+
+// How a reading takes the last column: by what it holds (class labels when
+// its first value is text and none is a number, else numbers), or as class
+// labels whatever it holds, so that 0..9 name ten classes.
+enum class TLastColumn { ByContent, Labels };
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
 // mark, blank lines ignored, and a first line none of whose fields is a
@@ -75,12 +81,18 @@ enum class TBadLines { Refuse, Skip };
 // of values remains. A dataset needs two columns; inputs alone for a network
 // of one input need one (minimumColumns 1).
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason,
-                    TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2);
+                    TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2,
+                    TLastColumn lastColumn = TLastColumn::ByContent);
 
 // The same on a file; error is the program's file message ("Cannot open file
 // ...", "Cannot import file ... Line 12, column 3: ...").
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error,
-                   TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2);
+                   TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2,
+                   TLastColumn lastColumn = TLastColumn::ByContent);
+
+// The lines a reading left out, as the import lists them: "3 lines left out
+// (4, 9, 12)", the first ten numbers and "..." for more; empty when none was.
+std::string SkippedLinesText(const TTextTable& table);
 
 // The table's first columns as inputs and its last outputColumns columns as
 // outputs, one pattern per row; 1 <= outputColumns < ColumnCount. A column of

@@ -220,7 +220,7 @@ void readResult(const json& out, TRunRecord& r)
 
 std::string RunRecordJson(const TRunRecord& r)
 {
-    const json record = {
+    json record = {
         {"program", "Corvalith"},
         {"version", r.Version},
         {"arithmetic", r.Arithmetic},
@@ -250,6 +250,11 @@ std::string RunRecordJson(const TRunRecord& r)
           {"cpuSeconds", numberOrNull(r.CpuSeconds)},
           {"epochMaxErrors", json::array()}}},
     };
+    // Records of text read the default way stay as they were.
+    if (r.DataClasses)
+        record["inputs"]["datasetTextClasses"] = true;
+    if (r.DataSkipBadRows)
+        record["inputs"]["datasetTextSkipBadRows"] = true;
     // The list of every epoch's error is written straight into the text: as
     // JSON values a million epochs would be held twice more on the way.
     const std::string skeleton = record.dump(2);
@@ -284,6 +289,8 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
         const json& in = member(j, "inputs");
         r.DataSha256 = textOf(in, "datasetSha256");
         r.DataOutputs = int(wholeOf(in, "datasetTextOutputs", -1, kMaxNeurons));
+        r.DataClasses = in.contains("datasetTextClasses") && flagOf(in, "datasetTextClasses");
+        r.DataSkipBadRows = in.contains("datasetTextSkipBadRows") && flagOf(in, "datasetTextSkipBadRows");
         r.ValidationFileSha256 = textOf(in, "validationFileSha256");
         r.TestFileSha256 = textOf(in, "testFileSha256");
         r.NetworkSha256 = textOf(in, "networkSha256");

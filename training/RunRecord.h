@@ -26,6 +26,11 @@ struct TRunRecord {
     // them, by their bytes too.
     std::string DataSha256;
     int DataOutputs = -1;
+    // How text was read: its last column as class labels even when they are
+    // numbers, and lines with an empty or unreadable cell left out. False in
+    // records of older versions, which read text only the default way.
+    bool DataClasses = false;
+    bool DataSkipBadRows = false;
     std::string ValidationFileSha256;
     std::string TestFileSha256;
     std::string NetworkSha256;

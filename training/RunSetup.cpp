@@ -4,18 +4,22 @@
 
 #include "training/DataSplit.h"
 
+TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest)
+{
+    if (settings.Folds > 0 && ownTest)
+        throw std::runtime_error("A run on a fold takes its test part from the fold, not from a test file");
+    const double validation = ownValidation ? 0 : settings.ValidationPercent;
+    return settings.Folds > 0
+               ? FoldSplitIndices(patterns, validation, settings.Folds, settings.Fold, settings.SplitSeed)
+               : SplitIndices(patterns, validation, ownTest ? 0 : settings.TestPercent, settings.SplitSeed);
+}
+
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
                           TDatasetRows validationFile, TDatasetRows testFile)
 {
     const bool ownValidation = validationFile.PatternCount() > 0;
     const bool ownTest = testFile.PatternCount() > 0;
-    if (settings.Folds > 0 && ownTest)
-        throw std::runtime_error("A run on a fold takes its test part from the fold, not from a test file");
-    const double validation = ownValidation ? 0 : settings.ValidationPercent;
-    TDataSplit split = settings.Folds > 0
-                           ? SplitDataset(rows, FoldSplitIndices(rows.PatternCount(), validation, settings.Folds,
-                                                                 settings.Fold, settings.SplitSeed))
-                           : SplitDataset(rows, validation, ownTest ? 0 : settings.TestPercent, settings.SplitSeed);
+    TDataSplit split = SplitDataset(rows, RunSplitIndices(rows.PatternCount(), settings, ownValidation, ownTest));
     TRunParts parts{std::move(split.Training), ownValidation ? std::move(validationFile) : std::move(split.Validation),
                     ownTest ? std::move(testFile) : std::move(split.Test)};
     SetRangesFromData(net, parts.Training);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/DatasetFile.h"
+#include "training/DataSplit.h"
 #include "training/TrainingRun.h"
 
 // What the workbench's Start and the command line's train do between
@@ -17,6 +18,11 @@ struct TRunParts {
 // ranges are then set from the training part alone, so the held-back
 // patterns stay unseen. Raises an error with the person's text for percents
 // that leave nothing to train on.
+// Which of rows' patterns go to each part: the settings' fold when they have
+// folds, else their percents and seed, with no pattern drawn for a part that
+// has a file of its own. Raises the errors PrepareRunParts does.
+TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest);
+
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
                           TDatasetRows validationFile = {}, TDatasetRows testFile = {});
 
