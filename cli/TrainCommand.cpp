@@ -25,6 +25,7 @@
 #include "files/NetFile.h"
 #include "engine/NetworkShape.h"
 #include "files/Sha256.h"
+#include "training/PartFile.h"
 #include "training/RecordedRun.h"
 #include "training/RunSummary.h"
 #include "training/RunSettings.h"
@@ -131,12 +132,14 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& ne
     return rows;
 }
 
+// A validation or test file is read once the training set has given the
+// network its class names, so that its labels are matched to them.
 TDatasetRows loadPart(const TInputFile& input, const TNeuroNet& net)
 {
     if (input.Name.empty())
         return {};
     try {
-        return decodeDataset(input, net);
+        return DecodePartRows(input.Name, input.Bytes, net);
     } catch (const CliError&) {
         throw;
     } catch (const std::exception& e) {
@@ -258,10 +261,10 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : outputs;
     t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;
     t.Record.TestFileSha256 = inputs.TestFile.Sha256;
-    TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
-    TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net,
                                         {t.Record.DataClasses, t.Record.DataSkipBadRows});
+    TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
+    TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
     if (wishes.AutoValidation) {
         t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
             rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);
