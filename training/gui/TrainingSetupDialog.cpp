@@ -24,6 +24,7 @@
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
 #include "training/Levenberg.h"
+#include "training/PartFile.h"
 #include "training/Rprop.h"
 #include "training/TrainingRun.h"
 
@@ -216,8 +217,6 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
                                     QStringLiteral("A dataset file of its own for validation, instead of a percentage"), this);
     testFileEdit = newTipEdit("testFileEdit", QString(),
                               QStringLiteral("A dataset file of its own for testing, instead of a percentage"), this);
-    for (QLineEdit* edit : {validationFileEdit, testFileEdit})
-        edit->setReadOnly(true);
     validationFileButton = new QPushButton(QStringLiteral("File ..."), this);
     validationFileButton->setObjectName(QStringLiteral("validationFileButton"));
     validationFileButton->setToolTip(QStringLiteral("Choose a validation file; cancel to use the percentage again"));
@@ -300,6 +299,9 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(validationFileButton, &QPushButton::clicked, this, [this] { ChoosePartFile(validationFileEdit); });
     connect(testFileButton, &QPushButton::clicked, this, [this] { ChoosePartFile(testFileEdit); });
+    // A file named in the box, chosen or typed, takes the percentage's place.
+    for (auto [edit, percent] : {std::pair{validationFileEdit, validationEdit}, std::pair{testFileEdit, testEdit}})
+        connect(edit, &QLineEdit::textChanged, percent, [percent](const QString& name) { percent->setEnabled(name.isEmpty()); });
 
     onUseEditorClick();
     setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
@@ -353,17 +355,15 @@ TAlgorithm TTrainingSetupDialog::Algorithm() const
 
 void TTrainingSetupDialog::ChoosePartFile(QLineEdit* edit)
 {
-    QLineEdit* percent = edit == validationFileEdit ? validationEdit : testEdit;
     const QString name = prompts().openFileName(DatasetFileFilter, LastFolder());
     std::string reason;
-    if (!name.isEmpty() && !CheckDatasetFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
+    if (!name.isEmpty() && !CheckPartFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
         prompts().error(name + QStringLiteral(" - ") + QString::fromStdString(reason));
         return;
     }
     if (!name.isEmpty())
         RememberFolder(name);
     edit->setText(name);
-    percent->setEnabled(name.isEmpty());
 }
 
 void TTrainingSetupDialog::onUseEditorClick()

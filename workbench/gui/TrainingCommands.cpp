@@ -27,6 +27,7 @@
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
+#include "training/PartFile.h"
 #include "training/RecordedRun.h"
 #include "training/RunSettings.h"
 #include "training/RunSetup.h"
@@ -115,19 +116,11 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
     return settings;
 }
 
-// The validation or test file chosen in the dialog; one that is gone or is
-// no longer a file by Start is an error naming it, not a run without the part.
+// The validation or test file in the dialog's box, chosen or typed; one that
+// cannot be read by Start is an error naming it, not a run without the part.
 TDatasetRows partFile(const QLineEdit& edit, const TNeuroNet& net)
 {
-    TDatasetRows rows;
-    const std::string name = edit.text().toStdString();
-    if (!name.empty() && !LoadValidationOrTestSet(name, net, rows)) {
-        std::string reason = "Not a regular file";
-        TReadableFile file;
-        file.Open(name, reason);
-        throw std::runtime_error(FileErrorMessage("open", name, reason));
-    }
-    return rows;
+    return ReadPartFile(edit.text().toStdString(), net);
 }
 
 // A file that cannot be read is the run's to report (or, for the training
@@ -191,15 +184,23 @@ void TMainWindow::RunTraining()
 
     // A dataset that is refused leaves the network as it was.
     progressWindow->saveRecordButton->setEnabled(false);
-    TDatasetRows validationFile = partFile(*dialog.validationFileEdit, *Net);
-    TDatasetRows testFile = partFile(*dialog.testFileEdit, *Net);
     const bool loaded = dialog.useEditorCheck->isChecked()
                             ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
                             : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
     if (loaded && dialog.useEditorCheck->isChecked())
         TrainData.ClassNames = dataEditor->ClassNames();
+    // The parts' labels are matched to the classes the training data gives.
+    const std::vector<std::string> classNamesBefore = Net->ClassNames;
     if (loaded)
         AdoptClassNames(*Net, TrainData);
+    TDatasetRows validationFile, testFile;
+    try {
+        validationFile = partFile(*dialog.validationFileEdit, *Net);
+        testFile = partFile(*dialog.testFileEdit, *Net);
+    } catch (...) {
+        Net->ClassNames = classNamesBefore;
+        throw;
+    }
     int iterations = 0;
     double epochMaxError = 0;
     QString outcome;

@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -185,6 +187,58 @@ TEST_F(SetupDialog, BrowseAcceptsOnlyAMatchingDatasetFile)
     EXPECT_EQ(dlg.datasetFileEdit->text(), good);
     EXPECT_FALSE(dlg.FileChecked);
     EXPECT_FALSE(dlg.okButton->isEnabled());
+}
+
+// "File ..." of a held-back part takes text too, with labels of some of the
+// classes; a path typed into the box stands in for the percentage as well.
+TEST_F(SetupDialog, APartFileMayBeTextOfSomeClassesChosenOrTyped)
+{
+    const QString labels = dir.filePath("some.csv"), tooMany = dir.filePath("many.csv"), wide = dir.filePath("wide.txt");
+    {
+        QFile a(labels), b(tooMany), c(wide);
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly) && c.open(QIODevice::WriteOnly));
+        a.write("a,b,c,class\n1,2,3,yes\n");
+        b.write("1,2,3,x\n1,2,3,y\n1,2,3,z\n");
+        c.write("1 2 3 4 5 6\n");
+    }
+    struct Case {
+        QString file;
+        QString reason;  // empty: accepted
+    };
+    const Case cases[] = {
+        {labels, ""},
+        {datasetFile("part.nld", 3, 2), ""},
+        {tooMany, "(the last column's 3 classes are outputs)"},
+        {wide, "(the text has 6 columns, the network 3 inputs and 2 outputs)"},
+        {datasetFile("narrow.nld", 3, 1), "Incompatible sizes of inputs and outputs"},
+    };
+    for (auto [box, button, percent] : {std::tuple{dlg.validationFileEdit, dlg.validationFileButton, dlg.validationEdit},
+                                        std::tuple{dlg.testFileEdit, dlg.testFileButton, dlg.testEdit}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file.toStdString());
+            script.messages.clear();
+            box->clear();
+            script.answerFile(c.file);
+            button->click();
+            if (c.reason.isEmpty()) {
+                EXPECT_TRUE(script.messages.empty());
+                EXPECT_EQ(box->text(), c.file);
+                EXPECT_FALSE(percent->isEnabled());
+            } else {
+                ASSERT_EQ(script.errors().size(), 1u);
+                EXPECT_TRUE(script.errors()[0].contains(c.reason)) << script.errors()[0].toStdString();
+                EXPECT_TRUE(box->text().isEmpty());
+                EXPECT_TRUE(percent->isEnabled());
+            }
+        }
+        box->clear();
+        QTest::keyClicks(box, labels);
+        EXPECT_EQ(box->text(), labels);
+        EXPECT_FALSE(percent->isEnabled());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        EXPECT_TRUE(percent->isEnabled());
+    }
 }
 
 TEST_F(SetupDialog, TheEditorAsSourceNeedsAPatternOfTheNetworksShape)

@@ -759,3 +759,87 @@ TEST_F(TrainingCommand, ATextDatasetTrainsAsTheSameDatasetFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A validation or test file may be text, and a path typed into its box is
+// the one the run uses, or the run is refused naming it.
+TEST_F(TrainingCommand, APathTypedIntoAPartBoxIsUsedOrRefused)
+{
+    xorNetwork();
+    const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
+    const QString text = QFileInfo(file).dir().filePath("xor-test.csv");
+    {
+        QFile csv(text);
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write("x1,x2,y\n0,0,0\n1,1,0\n0,1,1\n");
+    }
+    Setup s;
+    s.file = file;
+    s.iterations = "20";
+    s.before = [text](TTrainingSetupDialog& dlg) {
+        QTest::keyClicks(dlg.testFileEdit, text);
+        EXPECT_EQ(dlg.testFileEdit->text(), text);
+        EXPECT_FALSE(dlg.testEdit->isEnabled()) << "the file takes the percentage's place";
+    };
+    train(s);
+    ASSERT_TRUE(script.errors().empty()) << script.errors()[0].toStdString();
+    EXPECT_FALSE(progress().testPartEdit->text().isEmpty());
+    EXPECT_FALSE(std::isnan(form->LastRunRecord.TestMse));
+    EXPECT_EQ(form->LastRunRecord.TestFileSha256.size(), 64u);
+    form->undoAction->trigger();
+
+    form->trainingSetupDialog->testFileEdit->clear();
+    const std::vector<double> start = allWeights(*form->Net);
+    for (QLineEdit* TTrainingSetupDialog::*box : {&TTrainingSetupDialog::validationFileEdit, &TTrainingSetupDialog::testFileEdit}) {
+        script.messages.clear();
+        const QString gone = QFileInfo(file).dir().filePath("no-such-part.csv");
+        s.before = [box, gone](TTrainingSetupDialog& dlg) {
+            (dlg.*box)->clear();
+            QTest::keyClicks(dlg.*box, gone);
+        };
+        train(s);
+        ASSERT_EQ(script.errors().size(), 1u);
+        EXPECT_TRUE(script.errors()[0].contains(gone) && script.errors()[0].contains("No such file"))
+            << script.errors()[0].toStdString();
+        EXPECT_EQ(progress().StopState, 0);
+        EXPECT_EQ(allWeights(*form->Net), start) << "no epoch ran";
+        expectCleanedUp();
+        form->trainingSetupDialog->validationFileEdit->clear();
+        form->trainingSetupDialog->testFileEdit->clear();
+    }
+}
+
+// The parts' labels are matched to the classes the training data names; a
+// label it does not have refuses the run and leaves the network unnamed.
+TEST_F(TrainingCommand, APartWithAClassTheTrainingDataLacksIsRefusedAndTheNetworkKept)
+{
+    newNetwork(2);
+    addLayer(2, 0);
+    const QString data = path("train.csv"), some = path("some.csv"), unknown = path("unknown.csv");
+    for (const auto& [file, text] : {std::pair{data, "x,y,class\n0,0,no\n1,1,yes\n0,1,no\n"},
+                                     std::pair{some, "x,y,class\n1,0,yes\n"},
+                                     std::pair{unknown, "x,y,class\n1,0,yes\n0,0,maybe\n"}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    Setup s;
+    s.file = data;
+    s.iterations = "5";
+    s.before = [unknown](TTrainingSetupDialog& dlg) { dlg.testFileEdit->setText(unknown); };
+    train(s);
+    ASSERT_EQ(script.errors().size(), 1u);
+    EXPECT_TRUE(script.errors()[0].contains(unknown + ": The class 'maybe' is not one of the network's classes: no, yes"))
+        << script.errors()[0].toStdString();
+    EXPECT_TRUE(form->Net->ClassNames.empty());
+
+    script.messages.clear();
+    s.before = [some](TTrainingSetupDialog& dlg) { dlg.testFileEdit->setText(some); };
+    train(s);
+    EXPECT_TRUE(script.errors().empty());
+    EXPECT_EQ(form->Net->ClassNames, (std::vector<std::string>{"no", "yes"}));
+    EXPECT_FALSE(std::isnan(form->LastRunRecord.TestAccuracy)) << "the part is measured as classes";
+}
+
+}  // namespace
