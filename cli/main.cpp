@@ -87,8 +87,10 @@ void addTrain(CLI::App& app, TTrainOptions& o)
     c->add_option("--validation-failures", s.MaxValidationFailures,
                   "Stop after this many epochs in a row without a new best validation error (0: the algorithm's default)")
         ->capture_default_str();
-    c->add_option("--validation-file", o.ValidationFile, "A dataset file of its own for validation");
-    c->add_option("--test-file", o.TestFile, "A dataset file of its own for testing");
+    c->add_option("--validation-file", o.ValidationFile,
+                  "Patterns of their own for validation: a dataset file (.nld) or CSV text, class labels matched by name");
+    c->add_option("--test-file", o.TestFile,
+                  "Patterns of their own for testing: a dataset file (.nld) or CSV text, class labels matched by name");
     c->add_option("--rprop-increase", s.Rprop.IncreaseFactor, "Resilient steps: growth factor")->capture_default_str();
     c->add_option("--rprop-decrease", s.Rprop.DecreaseFactor, "Resilient steps: shrink factor")->capture_default_str();
     c->add_option("--rprop-initial-step", s.Rprop.InitialStep, "Resilient steps: the first step")->capture_default_str();

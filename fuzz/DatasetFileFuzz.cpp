@@ -39,14 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (matrices != DatasetReadResult::Loaded)
         return 0;
 
-    // Written again, an accepted file is the same bytes except the reserved
-    // fields and the extras' flags.
+    // Written again, an accepted file has the same header up to the reserved
+    // fields and the same records, and reads back with the same class names
+    // (its extras written as this version writes them, with their checksum).
     std::vector<std::uint8_t> written;
-    if (!EncodeDataset(inputs, outputs, written, reason, classNames) || written.size() != size
+    const std::size_t records = 32 + std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 8;
+    if (!EncodeDataset(inputs, outputs, written, reason, classNames) || written.size() < records || records > size
         || std::memcmp(data, written.data(), 24) != 0)
         std::abort();
-    const std::size_t records = 32 + std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 8;
-    if (records + 16 < size && std::memcmp(data + records + 16, written.data() + records + 16, size - records - 16) != 0)
+    TMatrix inputsAgain, outputsAgain;
+    std::vector<std::string> classNamesAgain;
+    if (DecodeDataset(written, inputsAgain, outputsAgain, reason, &classNamesAgain) != DatasetReadResult::Loaded
+        || classNamesAgain != classNames)
         std::abort();
     for (std::size_t offset = 32; offset < records; offset += 8)
         if (!sameValue(doubleAt(data + offset), doubleAt(written.data() + offset)))

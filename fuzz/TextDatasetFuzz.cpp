@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> classNames;
     const bool split = SplitTextTable(table, 1, inputs, outputs, classNames, reason);
     if (!table.ClassColumns.empty()) {
-        // Labels only in the last column, and they make one output each.
+        // Labels only in the last column, each one a class name could be,
+        // and they make one output each.
         const bool lastOnly = table.ClassColumns.size() == 1 && table.ClassColumns[0].Column == table.ColumnCount - 1
-                              && table.ClassColumns[0].Labels.size() <= kMaxClassCount;
+                              && table.ClassColumns[0].Labels.size() <= kMaxClassCount
+                              && ClassNamesProblem(table.ClassColumns[0].Labels).empty();
         if (split != lastOnly || (split && classNames.size() != std::size_t(outputs.Cols())))
             std::abort();
         return 0;
