@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 #include "analysis/GraphPlot.h"
@@ -58,6 +59,72 @@ void readTable(const std::string& fileName, TTextTable& table, const TTextReadin
     tellSkippedLines(fileName, table);
 }
 
+void parseTable(const std::string& fileName, std::string_view text, TTextTable& table, const TTextReading& reading,
+                int minimumColumns = 2)
+{
+    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
+        badInput(tooLarge);
+    std::string reason;
+    if (!ParseTextTable(text, table, reason, badLinesOf(reading), minimumColumns, lastColumnOf(reading)))
+        badInput(FileErrorMessage("import", fileName, reason));
+    tellSkippedLines(fileName, table);
+}
+
+// A column of classes is one output column; --outputs that says otherwise
+// is a mistake in the arguments, whatever the data holds.
+void requireClassesOutputs(const TTextReading& reading, int outputs)
+{
+    if (reading.Classes && outputs >= 0 && outputs != 1)
+        throw CliError(kExitBadArguments, "--classes reads the last column as the classes: leave --outputs "
+                                              + std::to_string(outputs) + " out");
+}
+
+// Scripts write classes as whole numbers (0..9); for a network that
+// classifies, such a last column read as targets is most likely its classes.
+std::string classesHint(const TTextTable& table, const TNeuroNet& net, const TTextReading& reading)
+{
+    if (reading.Classes || !net.Classifies() || !table.ClassColumns.empty() || table.RowCount == 0)
+        return {};
+    for (int p = 0; p < table.RowCount; ++p) {
+        const double label = table.Values[std::size_t(p + 1) * std::size_t(table.ColumnCount) - 1];
+        if (label != std::floor(label))
+            return {};
+    }
+    return " (the last column holds whole numbers: --classes reads them as the classes)";
+}
+
+// Inputs alone, or inputs and targets as the network takes them; hint
+// follows the message when they cannot be told apart.
+TPatterns patternsOfTable(const std::string& fileName, const TTextTable& table, int outputs, const TNeuroNet& net,
+                          const std::string& hint)
+{
+    TPatterns patterns;
+    const bool inputsAlone = outputs == 0 || (outputs < 0 && table.ColumnCount == net.InputCount()
+                                               && !OutputClassColumn(table, 1));
+    if (inputsAlone) {
+        patterns.HasTargets = false;
+        TMatrix inputs(table.RowCount, table.ColumnCount), none(table.RowCount, 0);
+        for (int p = 0; p < table.RowCount; ++p)
+            for (int i = 0; i < table.ColumnCount; ++i)
+                inputs.SetItem(p, i, table.Values[std::size_t(p) * table.ColumnCount + i]);
+        patterns.Rows = RowsFromMatrices(inputs, none);
+        return patterns;
+    }
+    const int targets = outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs;
+    if (targets < 1 || targets >= table.ColumnCount)
+        badInput(fileName + ": " + std::to_string(table.ColumnCount) + " columns cannot hold the inputs and "
+                 + std::to_string(targets) + " outputs" + hint);
+    TMatrix inputs, values;
+    std::vector<std::string> classNames;
+    splitTable(fileName, table, targets, inputs, values, classNames, net.ClassNames);
+    patterns.Rows = RowsFromMatrices(inputs, values);
+    patterns.Rows.ClassNames = std::move(classNames);
+    return patterns;
+}
+
+// Records of ten million epochs fit in this; anything larger is not one.
+constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
+
 }  // namespace
 
 void RequireTextForReading(const std::string& fileName, const TTextReading& reading)
@@ -93,6 +160,7 @@ void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inp
             badInput(error);
         return;
     }
+    requireClassesOutputs(reading, outputs);
     TTextTable table;
     readTable(fileName, table, reading);
     splitTable(fileName, table, outputs, inputs, targets, classNames);
@@ -102,13 +170,9 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
                       TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames,
                       const TTextReading& reading)
 {
-    if (text.size() > kMaxTextDatasetSize)
-        badInput(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
+    requireClassesOutputs(reading, outputs);
     TTextTable table;
-    std::string reason;
-    if (!ParseTextTable(text, table, reason, badLinesOf(reading), 2, lastColumnOf(reading)))
-        badInput(FileErrorMessage("import", fileName, reason));
-    tellSkippedLines(fileName, table);
+    parseTable(fileName, text, table, reading);
     splitTable(fileName, table, outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs, inputs, targets,
                classNames, net.ClassNames);
 }
@@ -116,45 +180,56 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
                                const TTextReading& reading)
 {
+    return PatternsFromBytes(fileName, ReadWholeFile(fileName, UINT64_MAX, "The file is larger than the memory"), outputs,
+                             net, reading);
+}
+
+TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::uint8_t> bytes, int outputs,
+                            const TNeuroNet& net, const TTextReading& reading)
+{
     TPatterns patterns;
-    std::string error;
+    std::string hint;
     if (IsDatasetFileName(fileName)) {
         RequireTextForReading(fileName, reading);
-        if (!ReadDatasetRows(fileName, patterns.Rows, error))
-            badInput(error);
+        std::string reason;
+        if (DecodeDatasetRows(bytes, patterns.Rows, reason) != DatasetReadResult::Loaded)
+            badInput(FileErrorMessage("read", fileName, reason));
     } else {
-        if (reading.Classes && outputs == 0)
-            throw CliError(kExitBadArguments, "--classes reads the last column as the classes: leave --outputs 0 out");
+        requireClassesOutputs(reading, outputs);
         TTextTable table;
         // A network of one input is answered for a column of inputs alone.
-        readTable(fileName, table, reading, outputs <= 0 && net.InputCount() == 1 && !reading.Classes ? 1 : 2);
-        const bool inputsAlone = outputs == 0 || (outputs < 0 && table.ColumnCount == net.InputCount()
-                                                   && !OutputClassColumn(table, 1));
-        if (inputsAlone) {
-            patterns.HasTargets = false;
-            TMatrix inputs(table.RowCount, table.ColumnCount), none(table.RowCount, 0);
-            for (int p = 0; p < table.RowCount; ++p)
-                for (int i = 0; i < table.ColumnCount; ++i)
-                    inputs.SetItem(p, i, table.Values[std::size_t(p) * table.ColumnCount + i]);
-            patterns.Rows = RowsFromMatrices(inputs, none);
-        } else {
-            const int targets = outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs;
-            if (targets < 1 || targets >= table.ColumnCount)
-                badInput(fileName + ": " + std::to_string(table.ColumnCount)
-                         + " columns cannot hold the inputs and " + std::to_string(targets) + " outputs");
-            TMatrix inputs, values;
-            std::vector<std::string> classNames;
-            splitTable(fileName, table, targets, inputs, values, classNames, net.ClassNames);
-            patterns.Rows = RowsFromMatrices(inputs, values);
-            patterns.Rows.ClassNames = std::move(classNames);
-        }
+        parseTable(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, table, reading,
+                   outputs <= 0 && net.InputCount() == 1 && !reading.Classes ? 1 : 2);
+        hint = classesHint(table, net, reading);
+        patterns = patternsOfTable(fileName, table, outputs, net, hint);
     }
     const TDatasetHeader& h = patterns.Rows.Header;
     if (h.InputCount != net.InputCount() || (patterns.HasTargets && h.OutputCount != net.OutputCount()))
-        badInput(fileName + " - " + IncompatibleSizesText(h.InputCount, h.OutputCount, net.InputCount(), net.OutputCount()));
+        badInput(fileName + " - " + IncompatibleSizesText(h.InputCount, h.OutputCount, net.InputCount(), net.OutputCount())
+                 + hint);
     if (const std::string message = NonFiniteValueMessage(patterns.Rows); !message.empty())
         badInput(fileName + ": " + message);
     if (const std::string problem = ClassNamesProblem(patterns.Rows, net); !problem.empty())
         badInput(fileName + ": " + problem);
     return patterns;
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::uint64_t limit, const char* tooLarge)
+{
+    TReadableFile file;
+    std::string reason;
+    if (!file.Open(name, reason))
+        badInput(FileErrorMessage("open", name, reason));
+    if (file.Size() > limit || !FitsInMemory(file.Size()))
+        badInput(FileErrorMessage("open", name, tooLarge));
+    std::vector<std::uint8_t> bytes(file.Size());
+    if (!file.ReadAt(0, bytes, reason))
+        badInput(FileErrorMessage("read", name, reason));
+    return bytes;
+}
+
+std::string ReadRecordFile(const std::string& fileName)
+{
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName, kMaxRecordBytes, "Too large for a run record");
+    return std::string(bytes.begin(), bytes.end());
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/Network.h"
 #include "files/DatasetFile.h"
@@ -32,6 +35,10 @@ struct TPatterns {
 };
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
                                const TTextReading& reading = {});
+// The same from the file's bytes, read before, so that what was hashed is
+// what is read.
+TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::uint8_t> bytes, int outputs,
+                            const TNeuroNet& net, const TTextReading& reading = {});
 
 // The same dataset as matrices, for the converter; classNames are the
 // classes the targets stand for, empty when they are not classes.
@@ -46,3 +53,10 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
                       const TTextReading& reading = {});
 
 bool IsDatasetFileName(const std::string& fileName);
+
+// A regular file whole, as every input is read: a pipe, a device or a folder
+// is refused at once, and so is a file larger than limit (tooLarge says why).
+std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::uint64_t limit, const char* tooLarge);
+
+// A run record's text, from a file of a size a record can have.
+std::string ReadRecordFile(const std::string& fileName);

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
@@ -8,7 +9,6 @@
 #include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
-#include "files/FileAccess.h"
 #include "files/Sha256.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
@@ -19,29 +19,19 @@ namespace {
 
 [[noreturn]] void badInput(const std::string& message) { throw CliError(kExitBadInput, message); }
 
-// Records of ten million epochs fit in this; anything larger is not one.
-constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
-
 TRunRecord readRunRecord(const std::string& fileName)
 {
-    TReadableFile file;
-    std::string reason;
-    if (!file.Open(fileName, reason))
-        badInput(FileErrorMessage("open", fileName, reason));
-    if (file.Size() > kMaxRecordBytes)
-        badInput(FileErrorMessage("open", fileName, "Too large for a run record"));
-    std::string text(file.Size(), '\0');
-    if (!file.ReadAt(0, {reinterpret_cast<std::uint8_t*>(text.data()), text.size()}, reason))
-        badInput(FileErrorMessage("read", fileName, reason));
     TRunRecord record;
-    if (!ParseRunRecord(text, record, reason))
+    std::string reason;
+    if (!ParseRunRecord(ReadRecordFile(fileName), record, reason))
         badInput(fileName + ": " + reason);
     return record;
 }
 
 // The run's part is only the run's when the data is read as the run read
 // it: the same bytes, the same target columns, the same reading of text.
-TTextReading recordedReading(const TEvaluateOptions& options, const TRunRecord& run)
+TTextReading recordedReading(const TEvaluateOptions& options, const std::vector<std::uint8_t>& data,
+                             const TRunRecord& run)
 {
     const auto refuse = [&](const std::string& option) {
         throw CliError(kExitBadArguments, "The run read its data without " + option
@@ -54,10 +44,7 @@ TTextReading recordedReading(const TEvaluateOptions& options, const TRunRecord& 
     if (options.Outputs >= 0 && run.DataOutputs >= 0 && options.Outputs != run.DataOutputs)
         throw CliError(kExitBadArguments, "The run read its data with --outputs " + std::to_string(run.DataOutputs)
                                               + "; --record reads the data as the run did: leave --outputs out");
-    std::string hex, error;
-    if (!FileSha256Hex(options.Data, hex, error))
-        badInput(error);
-    if (hex != run.DataSha256)
+    if (Sha256Hex(data) != run.DataSha256)
         badInput(options.Data + " is not the data the run used: its SHA-256 differs from the record's");
     return {run.DataClasses, run.DataSkipBadRows};
 }
@@ -170,8 +157,11 @@ int RunEvaluate(const TEvaluateOptions& options)
     std::optional<TRunRecord> run;
     if (!options.Record.empty())
         run = readRunRecord(options.Record);
-    const TTextReading reading = run ? recordedReading(options, *run) : TTextReading{options.Classes, options.SkipBadRows};
-    TPatterns patterns = ReadPatternsArgument(options.Data, run ? run->DataOutputs : options.Outputs, *net, reading);
+    // Read once: the bytes checked against the record are the bytes evaluated.
+    const std::vector<std::uint8_t> data = ReadWholeFile(options.Data, UINT64_MAX, "The file is larger than the memory");
+    const TTextReading reading = run ? recordedReading(options, data, *run)
+                                     : TTextReading{options.Classes, options.SkipBadRows};
+    TPatterns patterns = PatternsFromBytes(options.Data, data, run ? run->DataOutputs : options.Outputs, *net, reading);
     if (run) {
         std::vector<std::string> classNames = std::move(patterns.Rows.ClassNames);
         patterns.Rows = SelectRows(patterns.Rows, recordedPart(options.Part, *run, patterns.Rows.PatternCount()));

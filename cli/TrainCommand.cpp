@@ -43,28 +43,12 @@ struct TInputFile {
     std::string_view Text() const { return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()}; }
 };
 
-// A regular file whole, as every input is read: a pipe, a device or a folder
-// is refused at once, and so is a file larger than limit ("too large" says why).
-std::vector<std::uint8_t> readWholeFile(const std::string& name, std::uint64_t limit, const char* tooLarge)
-{
-    TReadableFile file;
-    std::string reason;
-    if (!file.Open(name, reason))
-        throw CliError(kExitBadInput, FileErrorMessage("open", name, reason));
-    if (file.Size() > limit || !FitsInMemory(file.Size()))
-        throw CliError(kExitBadInput, FileErrorMessage("open", name, tooLarge));
-    std::vector<std::uint8_t> bytes(file.Size());
-    if (!file.ReadAt(0, bytes, reason))
-        throw CliError(kExitBadInput, FileErrorMessage("read", name, reason));
-    return bytes;
-}
-
 TInputFile readInput(const std::string& name)
 {
     TInputFile input{name, {}, {}};
     if (name.empty())
         return input;
-    input.Bytes = readWholeFile(name, UINT64_MAX, "The file is larger than the memory");
+    input.Bytes = ReadWholeFile(name, UINT64_MAX, "The file is larger than the memory");
     input.Sha256 = Sha256Hex(input.Bytes);
     return input;
 }
@@ -352,17 +336,6 @@ std::string summary(const TRunRecord& r)
     return text + "\n";
 }
 
-// Records of ten million epochs fit in this; anything larger is not one.
-constexpr std::uint64_t kMaxRecordBytes = std::uint64_t(512) << 20;
-
-// A record is read as every input is: a regular file, of a size a record can
-// have, refused at once otherwise (a pipe, a device, a folder).
-std::string readRecordFile(const std::string& fileName)
-{
-    const std::vector<std::uint8_t> bytes = readWholeFile(fileName, kMaxRecordBytes, "Too large for a run record");
-    return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 namespace {
@@ -563,7 +536,7 @@ int RunReplay(const TReplayOptions& options)
 {
     TRunRecord recorded;
     std::string reason;
-    if (!ParseRunRecord(readRecordFile(options.Record), recorded, reason))
+    if (!ParseRunRecord(ReadRecordFile(options.Record), recorded, reason))
         throw CliError(kExitBadInput, options.Record + ": " + reason);
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(recorded))
         throw CliError(kExitBadInput, options.Record + ": " + OptionProblemText(*problem));

@@ -360,9 +360,11 @@ struct TLabelColumn {
 
 // Labels that are all numbers (0..9, as scripts write classes) go in the
 // order of their values, so "10" follows "9" and the outputs line up with
-// the classes as other tools number them; equal values, such as 1 and 1.0,
-// by their text. Any other labels go byte by byte.
-void sortLabels(std::vector<std::string>& labels, char separator)
+// the classes as other tools number them. Two labels of one value (1 and
+// 1.0, 0 and -0) would be one class to whoever wrote them and two to the
+// network, and a network trained on "1" would refuse data labelled "1.0", so
+// they are refused naming both. Any other labels go byte by byte.
+bool sortLabels(std::vector<std::string>& labels, char separator, std::string& reason)
 {
     std::vector<std::pair<double, std::string>> numbered;
     for (const std::string& label : labels) {
@@ -370,21 +372,30 @@ void sortLabels(std::vector<std::string>& labels, char separator)
         bool comma = false;
         if (!readsAsNumber(label, separator, value, comma)) {
             std::sort(labels.begin(), labels.end());
-            return;
+            return true;
         }
         numbered.emplace_back(value, label);
     }
     std::sort(numbered.begin(), numbered.end());
+    for (std::size_t k = 1; k < numbered.size(); ++k) {
+        if (numbered[k - 1].first == numbered[k].first) {
+            reason = "The labels " + quotedLabel(numbered[k - 1].second) + " and " + quotedLabel(numbered[k].second)
+                     + " are the same number: write each class one way";
+            return false;
+        }
+    }
     for (std::size_t k = 0; k < labels.size(); ++k)
         labels[k] = std::move(numbered[k].second);
+    return true;
 }
 
 // The last column's labels in sorted order, the table's values renumbered
 // to match.
-TClassColumn sortedLabels(const TLabelColumn& labels, TTextTable& table)
+bool sortedLabels(const TLabelColumn& labels, TTextTable& table, std::string& reason)
 {
     TClassColumn column{table.ColumnCount - 1, labels.Labels};
-    sortLabels(column.Labels, table.Separator);
+    if (!sortLabels(column.Labels, table.Separator, reason))
+        return false;
     std::vector<double> sortedNumber(column.Labels.size());
     for (std::size_t k = 0; k < column.Labels.size(); ++k)
         sortedNumber[std::size_t(labels.Numbers.at(column.Labels[k]))] = double(k);
@@ -392,7 +403,8 @@ TClassColumn sortedLabels(const TLabelColumn& labels, TTextTable& table)
         double& value = table.Values[std::size_t(p + 1) * std::size_t(table.ColumnCount) - 1];
         value = sortedNumber[std::size_t(value)];
     }
-    return column;
+    table.ClassColumns.push_back(std::move(column));
+    return true;
 }
 
 enum class TParse { Done, Failed, Again };
@@ -545,8 +557,13 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
             listed += (listed.empty() ? "" : "\n") + problem;
         if (problemLines > problems.size())
             listed += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
-        if (badLines == TBadLines::Refuse || result.RowCount == 0) {
+        if (badLines == TBadLines::Refuse) {
             reason = listed;
+            return TParse::Failed;
+        }
+        if (result.RowCount == 0) {
+            reason = "Every line of values was left out (" + std::to_string(problemLines)
+                     + (problemLines == 1 ? " line" : " lines") + "), so none is left:\n" + listed;
             return TParse::Failed;
         }
     }
@@ -558,8 +575,8 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
         reason = "Every line holds one value; a dataset needs at least one input and one output column";
         return TParse::Failed;
     }
-    if (labels.back())
-        result.ClassColumns.push_back(sortedLabels(*labels.back(), result));
+    if (labels.back() && !sortedLabels(*labels.back(), result, reason))
+        return TParse::Failed;
     table = std::move(result);
     return TParse::Done;
 }
@@ -595,6 +612,14 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
     }
 }
 
+std::string TextSizeError(const std::string& fileName, std::uint64_t size)
+{
+    if (size <= kMaxTextDatasetSize)
+        return {};
+    return FileErrorMessage("import", fileName,
+                            "The file is larger than " + std::to_string(kMaxTextDatasetSize >> 20) + " MiB");
+}
+
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines,
                    int minimumColumns, TLastColumn lastColumn)
 {
@@ -604,8 +629,8 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         error = FileErrorMessage("open", fileName, reason);
         return false;
     }
-    if (file.Size() > kMaxTextDatasetSize) {
-        error = FileErrorMessage("import", fileName, "The file is larger than 256 MiB");
+    if (std::string tooLarge = TextSizeError(fileName, file.Size()); !tooLarge.empty()) {
+        error = std::move(tooLarge);
         return false;
     }
     std::vector<std::uint8_t> bytes(file.Size());

@@ -14,14 +14,20 @@
 // The largest text file an import reads.
 inline constexpr std::uint64_t kMaxTextDatasetSize = std::uint64_t(256) << 20;
 
+// The message refusing fileName's text of size bytes when it is larger than
+// kMaxTextDatasetSize ("Cannot import file ...: The file is larger than
+// 256 MiB"); empty when it is not.
+std::string TextSizeError(const std::string& fileName, std::uint64_t size);
+
 // The largest number of classes a column of labels gives, and the longest
 // label: a thousand of them fit the files' extras with room to spare.
 inline constexpr std::size_t kMaxClassCount = 1000;
 inline constexpr std::size_t kMaxClassLabelBytes = 256;
 
 // A column of class labels: its different texts, sorted byte by byte, or by
-// their values when every one is a number. The table's Values hold each
-// row's label as its place in Labels.
+// their values when every one is a number (two labels of one value, such as
+// 1 and 1.0, are refused). The table's Values hold each row's label as its
+// place in Labels.
 struct TClassColumn {
     int Column = 0;  // counted from 0
     std::vector<std::string> Labels;

@@ -89,8 +89,8 @@ TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std:
 
 TDatasetRows decodeText(const std::string& fileName, std::string_view text, const TNeuroNet& net)
 {
-    if (text.size() > kMaxTextDatasetSize)
-        throw std::runtime_error(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
+    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
+        throw std::runtime_error(tooLarge);
     TTextTable table;
     std::string reason;
     if (!ParseTextTable(text, table, reason))
@@ -145,8 +145,9 @@ TDatasetRows ReadPartFile(const std::string& fileName, const TNeuroNet& net)
     std::vector<std::uint8_t> bytes;
     if (!readStart(file, bytes, reason))
         throw std::runtime_error(FileErrorMessage("read", fileName, reason));
-    if (!isDatasetFile(fileName, bytes) && file.Size() > kMaxTextDatasetSize)
-        throw std::runtime_error(FileErrorMessage("import", fileName, "The file is larger than 256 MiB"));
+    if (!isDatasetFile(fileName, bytes))
+        if (const std::string tooLarge = TextSizeError(fileName, file.Size()); !tooLarge.empty())
+            throw std::runtime_error(tooLarge);
     if (!FitsInMemory(file.Size()))
         throw std::runtime_error(FileErrorMessage("open", fileName, "The file is larger than the memory"));
     bytes.resize(file.Size());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "files/DatasetFile.h"
 #include "files/TestFiles.h"
 #include "tests/cli/CliRun.h"
-#include "training/DataSplit.h"
 
 namespace {
 
@@ -51,7 +49,10 @@ TEST(TextReading, ConvertReadsNumericClassesAndLeavesOutBadRows)
         {"numbers are targets by default", "x,y\n1,0\n2,10\n3,2\n", "", 0, {}, {}, 3, ""},
         {"numbers as classes, by value", "x,y\n1,0\n2,10\n3,2\n4,0\n", "--classes", 0, {"0", "2", "10"}, {0, 2, 1, 0}, 4, ""},
         {"negative and fractional classes", "1,-1\n2,0.5\n3,-2\n", "--classes", 0, {"-2", "-1", "0.5"}, {1, 2, 0}, 3, ""},
-        {"equal values keep both labels", "1,1\n2,1.0\n3,2\n", "--classes", 0, {"1", "1.0", "2"}, {0, 1, 2}, 3, ""},
+        {"equal values refused", "1,1\n2,1.0\n3,2\n", "--classes", 3, {}, {}, 0,
+         "The labels '1' and '1.0' are the same number: write each class one way"},
+        {"classes are one output column", "1,2,0\n2,3,1\n", "--classes --outputs 2", 2, {}, {}, 0,
+         "--classes reads the last column as the classes: leave --outputs 2 out"},
         {"labels not all numbers go byte by byte", "1,10\n2,9\n3,a\n", "--classes", 0, {"10", "9", "a"}, {0, 1, 2}, 3, ""},
         {"bad rows refused", "1,0\n,1\n3,x\n4,1\n", "", 3, {}, {}, 0, "Line 2, column 1: the cell is empty"},
         {"bad rows left out", "1,0\n,1\n3,x\n4,1\n", "--skip-bad-rows", 0, {}, {}, 2, "2 lines left out (2, 3)"},
@@ -59,7 +60,8 @@ TEST(TextReading, ConvertReadsNumericClassesAndLeavesOutBadRows)
          "1 line left out (2)"},
         {"the first ten listed", twelveBad, "--skip-bad-rows", 0, {}, {}, 2,
          "12 lines left out (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ...)"},
-        {"nothing left", "1,\n2,\n", "--skip-bad-rows", 3, {}, {}, 0, "the cell is empty"},
+        {"nothing left", "1,\n2,\n", "--skip-bad-rows", 3, {}, {}, 0,
+         "Every line of values was left out (2 lines), so none is left:\nLine 1, column 2: the cell is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +114,6 @@ protected:
                 text += "x,3,10\n";
             else {
                 text += std::to_string(k + 0.01 * i) + "," + std::to_string(0.5 - k + 0.02 * i) + "," + names[k] + "\n";
-                labels.push_back(names[k]);
             }
         }
         std::ofstream(dir.file("d.csv")) << text;
@@ -139,8 +140,60 @@ protected:
         return dir.file(name);
     }
 
+    // What evaluate's class lines measure: the mean squared error of the
+    // outputs against the targets' classes, as the run measures its parts,
+    // and the share of rows predicted right.
+    struct TMeasured {
+        int Rows = 0;
+        double Mse = 0;
+        double Accuracy = 0;
+    };
+    static TMeasured measured(const std::string& out)
+    {
+        const std::vector<std::string> names = {"0", "2", "10"};
+        std::istringstream lines(out);
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, "0,2,10,predicted,target");
+        TMeasured m;
+        double squares = 0;
+        int right = 0;
+        while (std::getline(lines, line)) {
+            std::vector<std::string> cells;
+            std::istringstream fields(line);
+            for (std::string cell; std::getline(fields, cell, ',');)
+                cells.push_back(cell);
+            if (cells.size() != 5) {
+                ADD_FAILURE() << line;
+                continue;
+            }
+            for (std::size_t j = 0; j < names.size(); ++j) {
+                const double error = (cells[4] == names[j] ? 1.0 : 0.0) - std::stod(cells[j]);
+                squares += error * error;
+            }
+            right += cells[3] == cells[4];
+            ++m.Rows;
+        }
+        m.Mse = squares / (3.0 * m.Rows);
+        m.Accuracy = double(right) / m.Rows;
+        return m;
+    }
+
+    // The part evaluate takes matches what the run measured on it.
+    void expectMeasuredAsRecorded(const std::string& network, const std::string& record, const std::string& part)
+    {
+        SCOPED_TRACE(part);
+        const Result r = cli("evaluate " + quoted(network) + " " + quoted(dir.file("d.csv")) + " --part " + part
+                             + " --record " + quoted(record) + " 2>" + quoted(dir.file("err")));
+        ASSERT_EQ(r.status, 0) << readAll(dir.file("err"));
+        const TMeasured m = measured(r.out);
+        const nlohmann::json result = nlohmann::json::parse(readAll(record))["result"];
+        const double mse = result[part + "Mse"].get<double>();
+        EXPECT_NEAR(m.Mse, mse, 1e-12 * mse);
+        EXPECT_DOUBLE_EQ(m.Accuracy, result[part + "Accuracy"].get<double>());
+    }
+
     TempDir dir;
-    std::vector<std::string> labels;  // of the rows kept, in order
 };
 
 TEST_F(RecordedParts, ReplayReadsTheDataAsTheRunDid)
@@ -153,51 +206,67 @@ TEST_F(RecordedParts, ReplayReadsTheDataAsTheRunDid)
 
 TEST_F(RecordedParts, EvaluatesEachPartTheRunHeldOut)
 {
-    const TSplitIndices split = SplitIndices(int(labels.size()), 20, 30, 7);
-    const std::pair<const char*, const std::vector<int>*> parts[] = {
-        {"training", &split.Training}, {"validation", &split.Validation}, {"test", &split.Test}};
-    for (const auto& [part, indices] : parts) {
-        SCOPED_TRACE(part);
-        const Result r = evaluate(std::string("--part ") + part + " --record " + quoted(dir.file("r.json")));
-        ASSERT_EQ(r.status, 0) << readAll(dir.file("err"));
-        std::istringstream lines(r.out);
-        std::string line;
-        std::getline(lines, line);
-        EXPECT_EQ(line, "0,2,10,predicted,target");
-        std::vector<std::string> targets, expected;
-        while (std::getline(lines, line))
-            targets.push_back(line.substr(line.rfind(',') + 1));
-        for (int p : *indices)
-            expected.push_back(labels[std::size_t(p)]);
-        EXPECT_EQ(targets, expected);
-    }
+    for (const std::string part : {"training", "validation", "test"})
+        expectMeasuredAsRecorded(dir.file("t.crv"), dir.file("r.json"), part);
 
     const Result confusion = evaluate("--confusion --part test --record " + quoted(dir.file("r.json")));
     ASSERT_EQ(confusion.status, 0) << readAll(dir.file("err"));
     std::istringstream rows(confusion.out);
     std::string line;
     std::getline(rows, line);
-    int counted = 0;
-    while (std::getline(rows, line)) {
+    int counted = 0, right = 0;
+    for (int t = 0; std::getline(rows, line); ++t) {
         std::istringstream cells(line.substr(line.find(',') + 1));
-        for (std::string cell; std::getline(cells, cell, ',');)
+        int p = 0;
+        for (std::string cell; std::getline(cells, cell, ','); ++p) {
             counted += std::stoi(cell);
+            right += p == t ? std::stoi(cell) : 0;
+        }
     }
-    EXPECT_EQ(counted, int(split.Test.size()));
+    const Result lines = evaluate("--part test --record " + quoted(dir.file("r.json")));
+    EXPECT_EQ(counted, measured(lines.out).Rows);
+    const nlohmann::json result = nlohmann::json::parse(readAll(dir.file("r.json")))["result"];
+    EXPECT_DOUBLE_EQ(double(right) / counted, result["testAccuracy"].get<double>());
 }
 
 TEST_F(RecordedParts, AFoldsTestPartIsItsFold)
 {
-    const std::string record = editedRecord("fold.json", [](nlohmann::json& j) {
-        j["settings"]["folds"] = 3;
-        j["settings"]["fold"] = 2;
-        j["settings"]["testPercent"] = 0;
-    });
-    const Result r = evaluate("--part test --record " + quoted(record));
+    const Result r = cli("train " + quoted(dir.file("n.crv")) + " " + quoted(dir.file("d.csv"))
+                         + " --classes --skip-bad-rows --validation 20 --fold 2/3 --seed 7 --iterations 5 --quiet"
+                         + " --out " + quoted(dir.file("f.crv")) + " --record " + quoted(dir.file("f.json")) + " 2>"
+                         + quoted(dir.file("err")));
     ASSERT_EQ(r.status, 0) << readAll(dir.file("err"));
-    const TSplitIndices fold = FoldSplitIndices(int(labels.size()), 20, 3, 2, 7);
-    const long lines = std::count(r.out.begin(), r.out.end(), '\n');
-    EXPECT_EQ(lines - 1, long(fold.Test.size()));
+    expectMeasuredAsRecorded(dir.file("f.crv"), dir.file("f.json"), "test");
+    const Result test = evaluate("--part test --record " + quoted(dir.file("f.json")));
+    const int rows = measured(test.out).Rows;
+    EXPECT_TRUE(rows == 19 || rows == 20) << rows << " rows: a third of 58";
+}
+
+TEST_F(RecordedParts, ReadsTheDataOnce)
+{
+    if (shell("command -v strace >/dev/null").status != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string trace = dir.file("trace");
+    const Result r = shell("strace -f -e trace=open,openat -o " + quoted(trace) + " '" + CORVALITH_CLI + "' evaluate "
+                           + quoted(dir.file("t.crv")) + " " + quoted(dir.file("d.csv")) + " --part test --record "
+                           + quoted(dir.file("r.json")) + " 2>" + quoted(dir.file("err")));
+    ASSERT_EQ(r.status, 0) << readAll(dir.file("err"));
+    std::istringstream lines(readAll(trace));
+    int opened = 0;
+    for (std::string line; std::getline(lines, line);)
+        opened += line.find("d.csv\"") != std::string::npos && line.find("= -1") == std::string::npos;
+    EXPECT_EQ(opened, 1) << "the bytes hashed are the bytes read";
+}
+
+TEST_F(RecordedParts, WholeNumbersReadAsTargetsSuggestClasses)
+{
+    const Result r = evaluate("--skip-bad-rows");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(readAll(dir.file("err")).find("3 columns cannot hold the inputs and 3 outputs (the last column holds whole "
+                                            "numbers: --classes reads them as the classes)"),
+              std::string::npos)
+        << readAll(dir.file("err"));
+    EXPECT_EQ(evaluate("--classes --outputs 2").status, 2);
 }
 
 TEST_F(RecordedParts, RefusesWhatIsNotTheRunsPart)

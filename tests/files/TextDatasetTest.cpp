@@ -288,9 +288,46 @@ TEST(TextDataset, BadLinesCanBeLeftOut)
     EXPECT_EQ(table.RowCount, 2);
     EXPECT_EQ(table.Values, (std::vector<double>{1, 2, 9.5, 10}));
     EXPECT_EQ(table.SkippedLines, (std::vector<long long>{3, 4, 5}));
-    // A text of bad lines alone is refused either way.
+    // A text of bad lines alone is refused either way; left out, it says so.
     EXPECT_FALSE(ParseTextTable("a,b\n1,\n,2\n", table, reason, TBadLines::Skip));
+    EXPECT_EQ(reason, "Every line of values was left out (2 lines), so none is left:\n"
+                      "Line 2, column 2: the cell is empty\nLine 3, column 1: the cell is empty");
     EXPECT_EQ(table.RowCount, 2) << "the table is untouched";
+}
+
+// Labels read as numbers are ordered by value, so two texts of one value
+// would be two classes to the network and one to the person who wrote them.
+TEST(TextDataset, NumericLabelsOfOneValueAreRefusedNamingBoth)
+{
+    struct Case {
+        std::string text;
+        std::string reason;  // empty: read, the labels as given
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {
+        {"1,1\n2,1.0\n3,2\n", "The labels '1' and '1.0' are the same number: write each class one way", {}},
+        {"1,01\n2,1\n", "The labels '01' and '1' are the same number: write each class one way", {}},
+        {"1,0\n2,-0\n", "The labels '-0' and '0' are the same number: write each class one way", {}},
+        {"1,10\n2,1e1\n3,2\n", "The labels '10' and '1e1' are the same number: write each class one way", {}},
+        {"1;1,5\n2;1.5\n", "The labels '1,5' and '1.5' are the same number: write each class one way", {}},
+        {"1,1\n2,1\n3,10\n4,0.5\n", "", {"0.5", "1", "10"}},
+        {"1,1\n2,1.0\n3,a\n", "", {"1", "1.0", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TTextTable table;
+        std::string reason;
+        const bool read = ParseTextTable(c.text, table, reason, TBadLines::Refuse, 2, TLastColumn::Labels);
+        EXPECT_EQ(reason, c.reason);
+        if (c.reason.empty()) {
+            ASSERT_TRUE(read);
+            ASSERT_EQ(table.ClassColumns.size(), 1u);
+            EXPECT_EQ(table.ClassColumns[0].Labels, c.labels);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(table.RowCount, 0) << "the table is untouched";
+        }
+    }
 }
 
 std::vector<Extended> valuesOf(const TMatrix& m)
