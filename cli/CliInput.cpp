@@ -10,6 +10,7 @@
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
+#include "training/PartFile.h"
 #include "training/TrainingRun.h"
 
 namespace {
@@ -136,9 +137,7 @@ void RequireTextForReading(const std::string& fileName, const TTextReading& read
 
 bool IsDatasetFileName(const std::string& fileName)
 {
-    std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".nld") == 0;
+    return IsDatasetFile(fileName);
 }
 
 std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName)
@@ -189,11 +188,17 @@ TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::ui
 {
     TPatterns patterns;
     std::string hint;
-    if (IsDatasetFileName(fileName)) {
+    if (IsDatasetFile(fileName, bytes)) {
         RequireTextForReading(fileName, reading);
         std::string reason;
         if (DecodeDatasetRows(bytes, patterns.Rows, reason) != DatasetReadResult::Loaded)
             badInput(FileErrorMessage("read", fileName, reason));
+        // A file of some of the classes answers as a test file of them does.
+        try {
+            MatchPartClasses(fileName, patterns.Rows, net);
+        } catch (const std::runtime_error& e) {
+            badInput(e.what());
+        }
     } else {
         requireClassesOutputs(reading, outputs);
         TTextTable table;

@@ -52,6 +52,7 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
                       TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames,
                       const TTextReading& reading = {});
 
+// The program's rule, IsDatasetFile, for a file named on the command line.
 bool IsDatasetFileName(const std::string& fileName);
 
 // A regular file whole, as every input is read: a pipe, a device or a folder

@@ -89,7 +89,7 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& ne
     TDatasetRows rows;
     try {
         bool loaded = false;
-        if (IsDatasetFileName(data.Name)) {
+        if (IsDatasetFile(data.Name, data.Bytes)) {
             RequireTextForReading(data.Name, reading);
             rows = decodeDataset(data, net);
             loaded = net.BeginTraining();
@@ -117,13 +117,20 @@ TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& ne
 }
 
 // A validation or test file is read once the training set has given the
-// network its class names, so that its labels are matched to them.
-TDatasetRows loadPart(const TInputFile& input, const TNeuroNet& net)
+// network its class names, so that its labels are matched to them, and as
+// the training set's text is read, so that one --classes serves all three.
+TDatasetRows loadPart(const TInputFile& input, const TNeuroNet& net, const TTextReading& reading)
 {
     if (input.Name.empty())
         return {};
+    const TPartReading partReading{reading.SkipBadRows ? TBadLines::Skip : TBadLines::Refuse,
+                                   reading.Classes ? TLastColumn::Labels : TLastColumn::ByContent};
     try {
-        return DecodePartRows(input.Name, input.Bytes, net);
+        std::string leftOut;
+        TDatasetRows rows = DecodePartRows(input.Name, input.Bytes, net, partReading, &leftOut);
+        if (!leftOut.empty())
+            std::fprintf(stderr, "corvalith-cli: %s: %s\n", input.Name.c_str(), leftOut.c_str());
+        return rows;
     } catch (const CliError&) {
         throw;
     } catch (const std::exception& e) {
@@ -242,13 +249,13 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     t.Record.NetworkShape = ShapeText(*t.Net);
     t.Record.DataSha256 = inputs.Data.Sha256;
     // Text: its target columns, as loadTrainingSet resolves them below.
-    t.Record.DataOutputs = IsDatasetFileName(inputs.Data.Name) ? -1 : outputs;
+    t.Record.DataOutputs = IsDatasetFile(inputs.Data.Name, inputs.Data.Bytes) ? -1 : outputs;
     t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;
     t.Record.TestFileSha256 = inputs.TestFile.Sha256;
-    TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net,
-                                        {t.Record.DataClasses, t.Record.DataSkipBadRows});
-    TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net);
-    TDatasetRows test = loadPart(inputs.TestFile, *t.Net);
+    const TTextReading reading{t.Record.DataClasses, t.Record.DataSkipBadRows};
+    TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net, reading);
+    TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net, reading);
+    TDatasetRows test = loadPart(inputs.TestFile, *t.Net, reading);
     if (wishes.AutoValidation) {
         t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
             rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);

@@ -659,17 +659,13 @@ std::string SkippedLinesText(const TTextTable& table)
     return std::to_string(lines.size()) + (lines.size() == 1 ? " line left out (" : " lines left out (") + numbers + ")";
 }
 
-namespace {
-
-std::string labelList(const std::vector<std::string>& labels)
+std::string ClassListText(const std::vector<std::string>& names)
 {
     std::string list;
-    for (std::size_t k = 0; k < labels.size() && k < 10; ++k)
-        list += (k ? ", " : "") + labels[k];
-    return labels.size() > 10 ? list + ", ..." : list;
+    for (std::size_t k = 0; k < names.size() && k < 10; ++k)
+        list += (k ? ", " : "") + names[k];
+    return names.size() > 10 ? list + ", ..." : list;
 }
-
-}  // namespace
 
 std::string ClassColumnProblem(const TTextTable& table, int outputColumns)
 {
@@ -717,7 +713,7 @@ std::string ClassNamesProblem(const std::vector<std::string>& names)
 std::string ClassColumnSummary(const TClassColumn& column)
 {
     return "column " + std::to_string(column.Column + 1) + ": " + std::to_string(column.Labels.size())
-           + (column.Labels.size() == 1 ? " class: " : " classes: ") + labelList(column.Labels);
+           + (column.Labels.size() == 1 ? " class: " : " classes: ") + ClassListText(column.Labels);
 }
 
 bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs, TMatrix& outputs,
@@ -742,7 +738,7 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
         for (const std::string& label : labels) {
             const auto at = std::find(names.begin(), names.end(), label);
             if (at == names.end()) {
-                reason = "The class " + quotedLabel(label) + " is not one of the network's classes: " + labelList(names);
+                reason = "The class " + quotedLabel(label) + " is not one of the network's classes: " + ClassListText(names);
                 return false;
             }
             labelOutput.push_back(int(at - names.begin()));
@@ -909,11 +905,34 @@ bool WriteTextDataset(const std::string& fileName, const TMatrix& inputs, const 
                                error);
 }
 
-bool IsTextDatasetName(const std::string& fileName)
+namespace {
+
+bool hasDatasetExtension(const std::string& fileName)
 {
     std::string lower = std::filesystem::path(fileName).extension().string();
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower == ".csv" || lower == ".txt" || lower == ".tsv";
+    return lower == ".nld";
+}
+
+}  // namespace
+
+bool IsDatasetFile(const std::string& fileName, std::span<const std::uint8_t> start)
+{
+    return hasDatasetExtension(fileName)
+           || (start.size() >= kDatasetMagic.size() && std::equal(kDatasetMagic.begin(), kDatasetMagic.end(), start.begin()));
+}
+
+bool IsDatasetFile(const std::string& fileName)
+{
+    std::vector<std::uint8_t> start;
+    TReadableFile file;
+    std::string reason;
+    if (file.Open(fileName, reason)) {
+        start.resize(std::min<std::uint64_t>(file.Size(), kDatasetMagic.size()));
+        if (!file.ReadAt(0, start, reason))
+            start.clear();
+    }
+    return IsDatasetFile(fileName, start);
 }
 
 std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,9 +135,17 @@ const TClassColumn* OutputClassColumn(const TTextTable& table, int outputColumns
 // one when the last column holds class labels, else netOutputs.
 int NetworkOutputColumns(const TTextTable& table, int netOutputs);
 
-// Names that the workbench reads as text wherever it takes a dataset file:
-// .csv, .txt and .tsv, in any case.
-bool IsTextDatasetName(const std::string& fileName);
+// How every reader of the program tells a dataset file from text: a file
+// named .nld (any case), or whose first bytes, start, are that format's
+// magic, is a dataset file, so one under any name is still read as one;
+// anything else is text.
+bool IsDatasetFile(const std::string& fileName, std::span<const std::uint8_t> start);
+// The same for a file on disk, whose first bytes are read; a file that
+// cannot be read is judged by its name, for its reader to say why.
+bool IsDatasetFile(const std::string& fileName);
+
+// The names as a message lists them: "a, b, c", the first ten and "..." for more.
+std::string ClassListText(const std::vector<std::string>& names);
 
 // A text as a CSV field, for every CSV the program writes: quoted when it
 // holds a separator, a quote, a line end or a blank at either end, so the

@@ -1,36 +1,22 @@
 #include "training/PartFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "engine/Extended.h"
+#include "analysis/GraphPlot.h"
 #include "files/FileAccess.h"
 #include "files/TextDataset.h"
 #include "training/TrainingRun.h"
 
 namespace {
 
+constexpr const char* kNoClassesToMatch = "the network names no classes to match its labels to";
+
 [[noreturn]] void refuse(const std::string& fileName, const std::string& reason)
 {
     throw std::runtime_error(fileName + ": " + reason);
-}
-
-bool hasDatasetExtension(const std::string& fileName)
-{
-    std::string lower = fileName;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".nld") == 0;
-}
-
-// A file named otherwise is still a dataset file when it begins as one, so
-// parts that were always read as dataset files whatever their names still are.
-bool isDatasetFile(const std::string& fileName, std::span<const std::uint8_t> start)
-{
-    return hasDatasetExtension(fileName)
-           || (start.size() >= kDatasetMagic.size() && std::equal(kDatasetMagic.begin(), kDatasetMagic.end(), start.begin()));
 }
 
 bool readStart(const TReadableFile& file, std::vector<std::uint8_t>& bytes, std::string& reason)
@@ -39,26 +25,56 @@ bool readStart(const TReadableFile& file, std::vector<std::uint8_t>& bytes, std:
     return file.ReadAt(0, bytes, reason);
 }
 
-std::string classList(const std::vector<std::string>& names)
+TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std::uint8_t> bytes, const TNeuroNet& net)
 {
-    std::string list;
-    for (std::size_t k = 0; k < names.size() && k < 10; ++k)
-        list += (k ? ", " : "") + names[k];
-    return names.size() > 10 ? list + ", ..." : list;
+    TDatasetRows rows;
+    std::string reason;
+    if (DecodeDatasetRows(bytes, rows, reason) != DatasetReadResult::Loaded)
+        throw std::runtime_error(FileErrorMessage("read", fileName, reason));
+    MatchPartClasses(fileName, rows, net);
+    return rows;
 }
 
-// The target columns of a dataset file that names some of the network's
-// classes, in whatever order, moved to the network's columns; the others are 0.
-void matchClasses(const std::string& fileName, TDatasetRows& rows, const TNeuroNet& net)
+TDatasetRows decodeText(const std::string& fileName, std::string_view text, const TNeuroNet& net,
+                        const TPartReading& reading, std::string* leftOut)
 {
-    if (rows.ClassNames.empty() || net.ClassNames.empty() || rows.ClassNames == net.ClassNames)
+    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
+        throw std::runtime_error(tooLarge);
+    TTextTable table;
+    std::string reason;
+    if (!ParseTextTable(text, table, reason, reading.BadLines, 2, reading.LastColumn))
+        throw std::runtime_error(FileErrorMessage("import", fileName, reason));
+    if (leftOut)
+        *leftOut = SkippedLinesText(table);
+    if (const std::string problem = PartTextSizesProblem(table, net.InputCount(), net.OutputCount()); !problem.empty())
+        throw std::runtime_error(fileName + " - " + problem);
+    // Labels put in order by themselves would give the outputs an order nobody chose.
+    if (OutputClassColumn(table, 1) && net.ClassNames.empty())
+        refuse(fileName, kNoClassesToMatch);
+    TMatrix inputs, targets;
+    std::vector<std::string> classNames;
+    if (!SplitTextTable(table, NetworkOutputColumns(table, net.OutputCount()), inputs, targets, classNames, reason,
+                        net.ClassNames))
+        refuse(fileName, reason);
+    TDatasetRows rows = RowsFromMatrices(inputs, targets);
+    rows.ClassNames = std::move(classNames);
+    return rows;
+}
+
+}  // namespace
+
+void MatchPartClasses(const std::string& fileName, TDatasetRows& rows, const TNeuroNet& net)
+{
+    if (rows.ClassNames.empty() || rows.ClassNames == net.ClassNames)
         return;
+    if (net.ClassNames.empty())
+        refuse(fileName, kNoClassesToMatch);
     std::vector<std::size_t> column;
     for (const std::string& name : rows.ClassNames) {
         const auto at = std::find(net.ClassNames.begin(), net.ClassNames.end(), name);
         if (at == net.ClassNames.end())
             refuse(fileName, "The class '" + ShownText(name) + "' is not one of the network's classes: "
-                                 + classList(net.ClassNames));
+                                 + ClassListText(net.ClassNames));
         column.push_back(std::size_t(at - net.ClassNames.begin()));
     }
     const std::size_t inputs = std::size_t(rows.Header.InputCount), outputs = net.ClassNames.size();
@@ -77,59 +93,15 @@ void matchClasses(const std::string& fileName, TDatasetRows& rows, const TNeuroN
     rows.ClassNames = net.ClassNames;
 }
 
-TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std::uint8_t> bytes, const TNeuroNet& net)
+TDatasetRows DecodePartRows(const std::string& fileName, std::span<const std::uint8_t> bytes, const TNeuroNet& net,
+                            const TPartReading& reading, std::string* leftOut)
 {
-    TDatasetRows rows;
-    std::string reason;
-    if (DecodeDatasetRows(bytes, rows, reason) != DatasetReadResult::Loaded)
-        throw std::runtime_error(FileErrorMessage("read", fileName, reason));
-    matchClasses(fileName, rows, net);
-    return rows;
-}
-
-TDatasetRows decodeText(const std::string& fileName, std::string_view text, const TNeuroNet& net)
-{
-    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
-        throw std::runtime_error(tooLarge);
-    TTextTable table;
-    std::string reason;
-    if (!ParseTextTable(text, table, reason))
-        throw std::runtime_error(FileErrorMessage("import", fileName, reason));
-    if (const std::string problem = PartTextSizesProblem(table, net.InputCount(), net.OutputCount()); !problem.empty())
-        throw std::runtime_error(fileName + " - " + problem);
-    TMatrix inputs, targets;
-    std::vector<std::string> classNames;
-    if (!SplitTextTable(table, NetworkOutputColumns(table, net.OutputCount()), inputs, targets, classNames, reason,
-                        net.ClassNames))
-        refuse(fileName, reason);
-    // Without the network's class names a few classes cannot be told which outputs they are.
-    if (targets.Cols() != net.OutputCount())
-        throw std::runtime_error(fileName + " - "
-                                 + IncompatibleSizesText(inputs.Cols(), targets.Cols(), net.InputCount(), net.OutputCount())
-                                 + " (the last column's " + std::to_string(targets.Cols())
-                                 + " classes are outputs; the network names no classes to match them to)");
-    TDatasetRows rows;
-    rows.Header.PatternCount = table.RowCount;
-    rows.Header.InputCount = inputs.Cols();
-    rows.Header.OutputCount = targets.Cols();
-    rows.Values.reserve(std::size_t(table.RowCount) * std::size_t(inputs.Cols() + targets.Cols()));
-    for (int p = 0; p < table.RowCount; ++p) {
-        for (int i = 0; i < inputs.Cols(); ++i)
-            rows.Values.push_back(NarrowToDouble(inputs.GetItem(p, i)));
-        for (int j = 0; j < targets.Cols(); ++j)
-            rows.Values.push_back(NarrowToDouble(targets.GetItem(p, j)));
-    }
-    rows.ClassNames = std::move(classNames);
-    return rows;
-}
-
-}  // namespace
-
-TDatasetRows DecodePartRows(const std::string& fileName, std::span<const std::uint8_t> bytes, const TNeuroNet& net)
-{
-    TDatasetRows rows = isDatasetFile(fileName, bytes)
+    if (leftOut)
+        leftOut->clear();
+    TDatasetRows rows = IsDatasetFile(fileName, bytes)
                             ? decodeDatasetFile(fileName, bytes, net)
-                            : decodeText(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, net);
+                            : decodeText(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, net,
+                                         reading, leftOut);
     CheckDatasetRows(rows, fileName, net);
     return rows;
 }
@@ -145,7 +117,7 @@ TDatasetRows ReadPartFile(const std::string& fileName, const TNeuroNet& net)
     std::vector<std::uint8_t> bytes;
     if (!readStart(file, bytes, reason))
         throw std::runtime_error(FileErrorMessage("read", fileName, reason));
-    if (!isDatasetFile(fileName, bytes))
+    if (!IsDatasetFile(fileName, bytes))
         if (const std::string tooLarge = TextSizeError(fileName, file.Size()); !tooLarge.empty())
             throw std::runtime_error(tooLarge);
     if (!FitsInMemory(file.Size()))
@@ -169,28 +141,39 @@ std::string PartTextSizesProblem(const TTextTable& table, int netInputs, int net
            + std::to_string(classes) + " classes are outputs)";
 }
 
-bool CheckPartFile(const std::string& fileName, int netInputs, int netOutputs, std::string& reason)
+bool CheckPartFile(const std::string& fileName, int netInputs, int netOutputs, bool classesNamed, std::string& reason)
 {
     TReadableFile file;
     std::vector<std::uint8_t> start;
     if (!file.Open(fileName, reason) || !readStart(file, start, reason))
         return false;
-    if (!isDatasetFile(fileName, start)) {
+    if (!IsDatasetFile(fileName, start)) {
         TTextTable table;
         if (!ReadTextTable(fileName, table, reason))
             return false;
         reason = PartTextSizesProblem(table, netInputs, netOutputs);
+        if (reason.empty() && !classesNamed && OutputClassColumn(table, 1))
+            reason = kNoClassesToMatch;
         return reason.empty();
     }
-    if (CheckDatasetFile(fileName, netInputs, netOutputs, reason))
+    const bool fits = CheckDatasetFile(fileName, netInputs, netOutputs, reason);
+    if (fits && classesNamed)
         return true;
-    if (reason != kIncompatibleDatasetSizes)
+    if (!fits && reason != kIncompatibleDatasetSizes)
         return false;
     // Some of the classes, to be matched by name once the network has its names.
     TDatasetRows rows;
     std::string error;
-    if (!ReadDatasetRows(fileName, rows, error) || rows.Header.InputCount != netInputs || rows.ClassNames.empty()
-        || rows.ClassNames.size() > std::size_t(netOutputs))
+    if (!ReadDatasetRows(fileName, rows, error)) {
+        reason = error;
+        return false;
+    }
+    if (!classesNamed && !rows.ClassNames.empty()) {
+        reason = kNoClassesToMatch;
+        return false;
+    }
+    if (!fits && (rows.Header.InputCount != netInputs || rows.ClassNames.empty()
+                  || rows.ClassNames.size() > std::size_t(netOutputs)))
         return false;
     reason.clear();
     return true;

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "analysis/GraphPlot.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
 #include "engine/FloatingPointMode.h"
@@ -97,18 +98,7 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
     requireNetworkShape(net, inputs.Cols(), outputs.Cols(), "The training data editor's dataset - ");
     if (outputs.Rows() < patterns)
         throw std::runtime_error("The training data editor holds fewer output rows than input rows");
-    TDatasetRows loaded;
-    loaded.Header = rows.Header;
-    loaded.Header.PatternCount = patterns;
-    loaded.Header.InputCount = inputs.Cols();
-    loaded.Header.OutputCount = outputs.Cols();
-    loaded.Values.reserve(std::size_t(patterns) * std::size_t(inputs.Cols() + outputs.Cols()));
-    for (int p = 0; p < patterns; ++p) {
-        for (int i = 0; i < inputs.Cols(); ++i)
-            loaded.Values.push_back(NarrowToDouble(inputs.GetItem(p, i)));
-        for (int j = 0; j < outputs.Cols(); ++j)
-            loaded.Values.push_back(NarrowToDouble(outputs.GetItem(p, j)));
-    }
+    TDatasetRows loaded = RowsFromMatrices(inputs, outputs);
     requireFiniteValues(loaded);
     rows = std::move(loaded);
     return net.BeginTraining();
@@ -152,7 +142,9 @@ void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, con
 
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
 {
-    if (!fileName.empty() && IsTextDatasetName(fileName)) {
+    // What is no file at all is no dataset, whatever its name, as below.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(fileName, ignored) && !IsDatasetFile(fileName)) {
         TTextTable table;
         std::string error;
         if (!ReadTextTable(fileName, table, error))

@@ -54,7 +54,7 @@ std::string OutcomeText(int stopState, int keptEpoch);
 // fit the network raises an error.
 bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& net, TDatasetRows& rows);
 
-// The same from a dataset file, or from a text dataset (IsTextDatasetName)
+// The same from a dataset file, or from a text dataset (see IsDatasetFile)
 // whose last columns are the targets (a last column of class labels gives a
 // target for each class, in the order of the network's classes when it has
 // them, and rows.ClassNames their names). False when fileName is empty or names no

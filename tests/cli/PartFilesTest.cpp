@@ -150,6 +150,63 @@ TEST_F(CliPartFiles, ALabelTheNetworkDoesNotHaveOrAFileThatDoesNotFitIsRefused)
     }
 }
 
+// --classes and --skip-bad-rows read the parts as they read the training
+// data, and replay reads them alike from the record.
+TEST_F(CliPartFiles, PartsFollowTheRunsReadingOfText)
+{
+    auto numbered = [](const std::string& path, const std::vector<Point>& points, bool badLine) {
+        std::ofstream out(path);
+        out << "x,y,class\n";
+        for (const Point& p : points)
+            out << p.x << "," << p.y << "," << p.k << "\n";
+        if (badLine)
+            out << "1,,2\n";
+    };
+    numbered(dir.file("numbers.csv"), clouds(23, 150), false);
+    numbered(dir.file("numbers-test.csv"), clouds(41, 60), true);
+    const std::string args = quoted(dir.file("start.crv")) + " " + quoted(dir.file("numbers.csv")) + " --test-file "
+                             + quoted(dir.file("numbers-test.csv")) + " --validation-file "
+                             + quoted(dir.file("numbers-test.csv"));
+    const Result r = cli("train " + args + " --classes --skip-bad-rows --iterations 40 --seed 5 --quiet --out "
+                         + quoted(dir.file("n.crv")) + " --record " + quoted(dir.file("n.json")) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(dir.file("numbers-test.csv") + ": 1 line left out (62)"), std::string::npos) << r.out;
+    const std::string record = readAll(dir.file("n.json"));
+    EXPECT_NE(recorded(record, "testAccuracy"), "null") << record;
+    EXPECT_EQ(cli("replay " + quoted(dir.file("n.json")) + " " + args + " --quiet 2>/dev/null").out,
+              "Reproduced: the same network, bit for bit\n");
+}
+
+// Without class names, labels could only be given outputs in the order they
+// sort in, which need not be the order the training data's columns meant.
+TEST_F(CliPartFiles, LabelsForANetworkThatNamesNoClassesAreRefused)
+{
+    writeOneHot(dir.file("one-hot.csv"), clouds(23, 150));
+    ASSERT_EQ(cli("convert --outputs 1 " + quoted(dir.file("all.csv")) + " " + quoted(dir.file("all.nld"))).status, 0);
+    for (const char* part : {"all.csv", "all.nld"}) {
+        SCOPED_TRACE(part);
+        const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("one-hot.csv"))
+                             + " --iterations 5 --quiet --out " + quoted(dir.file("o.crv")) + " --test-file "
+                             + quoted(dir.file(part)) + " 2>&1");
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.out.find(dir.file(part) + ": the network names no classes to match its labels to"), std::string::npos)
+            << r.out;
+    }
+}
+
+// A dataset file of some of the classes is evaluated as the same rows in text.
+TEST_F(CliPartFiles, EvaluateMatchesADatasetFileOfSomeClassesByName)
+{
+    ASSERT_EQ(train("").status, 0);
+    ASSERT_EQ(cli("convert --outputs 1 " + quoted(dir.file("some.csv")) + " " + quoted(dir.file("some.nld"))).status, 0);
+    const Result text = cli("evaluate --confusion " + quoted(dir.file("t.crv")) + " " + quoted(dir.file("some.csv")));
+    const Result dataset = cli("evaluate --confusion " + quoted(dir.file("t.crv")) + " " + quoted(dir.file("some.nld"))
+                               + " 2>&1");
+    ASSERT_EQ(text.status, 0) << text.out;
+    EXPECT_EQ(dataset.status, 0) << dataset.out;
+    EXPECT_EQ(dataset.out, text.out);
+}
+
 TEST_F(CliPartFiles, RunsWithTextPartsReplayBitForBit)
 {
     auto regression = [](const std::string& path, unsigned seed) {

@@ -100,7 +100,11 @@ TEST(PartFile, WhatDoesNotFitTheNetworkIsRefusedNamingTheFile)
         {"a class of a dataset file the network does not have", net,
          datasetBytes({{1, 2}}, {{1, 0}}, {"a", "d"}), "The class 'd' is not one of the network's classes"},
         {"some classes for a network that names none", unnamed, bytesOf("1,2,a\n3,4,b\n"),
-         "(the data has 2 inputs and 2 outputs, the network 2 inputs and 3 outputs) (the last column's 2 classes"},
+         "part.csv: the network names no classes to match its labels to"},
+        {"every class for a network that names none", unnamed, bytesOf("1,2,c\n3,4,a\n5,6,b\n"),
+         "part.csv: the network names no classes to match its labels to"},
+        {"a dataset file naming classes for a network that names none", unnamed,
+         datasetBytes({{1, 2}}, {{1, 0, 0}}, {"c", "a", "b"}), "part.csv: the network names no classes to match its labels to"},
         {"more inputs", net, bytesOf("1,2,3,a\n"), "part.csv - Incompatible sizes"},
         {"too few target columns", net, bytesOf("1,2,0,1\n"), "the text has 4 columns"},
         {"a cell that is no number", net, bytesOf("1,2,0,0,1\n1,x,0,0,1\n"), "'x' is not a valid floating point value"},
@@ -114,6 +118,24 @@ TEST(PartFile, WhatDoesNotFitTheNetworkIsRefusedNamingTheFile)
     }
 }
 
+// The part's text is read with the training data's options.
+TEST(PartFile, TextIsReadWithTheRunsOptions)
+{
+    const TNeuroNet net = classifier({"0", "1", "2"});
+    std::string leftOut = "(before)";
+    const TDatasetRows labels = DecodePartRows("part.csv", bytesOf("1,2,2\n3,4,0\n"), net,
+                                               {TBadLines::Refuse, TLastColumn::Labels}, &leftOut);
+    EXPECT_EQ(labels.Values, (std::vector<double>{1, 2, 0, 0, 1, 3, 4, 1, 0, 0}));
+    EXPECT_EQ(leftOut, "");
+    EXPECT_NE(refusal("part.csv", bytesOf("1,2,2\n3,4,0\n"), net).find("Incompatible sizes"), std::string::npos)
+        << "by default the numbers are targets";
+
+    const TDatasetRows skipped = DecodePartRows("part.csv", bytesOf("1,2,0,0,1\n1,,0,1,0\n3,4,1,0,0\n"), net,
+                                                {TBadLines::Skip, TLastColumn::ByContent}, &leftOut);
+    EXPECT_EQ(skipped.Values, (std::vector<double>{1, 2, 0, 0, 1, 3, 4, 1, 0, 0}));
+    EXPECT_EQ(leftOut, "1 line left out (2)");
+}
+
 TEST(PartFile, TheDialogsCheckTakesSomeClassesAndTheReaderAnEmptyName)
 {
     TempDir dir;
@@ -122,13 +144,24 @@ TEST(PartFile, TheDialogsCheckTakesSomeClassesAndTheReaderAnEmptyName)
     writeBytes(dir.file("some.nld"), datasetBytes({{1, 2}}, {{1, 0}}, {"c", "a"}));
     writeBytes(dir.file("two.nld"), datasetBytes({{1, 2}}, {{1, 0}}, {}));
     std::string reason;
-    EXPECT_TRUE(CheckPartFile(dir.file("some.csv"), 2, 3, reason)) << reason;
-    EXPECT_TRUE(CheckPartFile(dir.file("some.nld"), 2, 3, reason)) << reason;
-    EXPECT_FALSE(CheckPartFile(dir.file("many.csv"), 2, 3, reason));
+    EXPECT_TRUE(CheckPartFile(dir.file("some.csv"), 2, 3, true, reason)) << reason;
+    EXPECT_TRUE(CheckPartFile(dir.file("some.nld"), 2, 3, true, reason)) << reason;
+    EXPECT_FALSE(CheckPartFile(dir.file("many.csv"), 2, 3, true, reason));
     EXPECT_NE(reason.find("the last column's 4 classes"), std::string::npos) << reason;
-    EXPECT_FALSE(CheckPartFile(dir.file("two.nld"), 2, 3, reason));
+    EXPECT_FALSE(CheckPartFile(dir.file("two.nld"), 2, 3, true, reason));
     EXPECT_EQ(reason, kIncompatibleDatasetSizes);
-    EXPECT_FALSE(CheckPartFile(dir.file("none.csv"), 2, 3, reason));
+    EXPECT_FALSE(CheckPartFile(dir.file("none.csv"), 2, 3, true, reason));
+
+    // Labels with no class names to match them to, neither the network's nor the training data's.
+    std::ofstream(dir.file("one-hot.csv")) << "1,2,0,0,1\n";
+    writeBytes(dir.file("named.nld"), datasetBytes({{1, 2}}, {{1, 0, 0}}, {"c", "a", "b"}));
+    for (const char* file : {"some.csv", "some.nld", "named.nld"}) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(CheckPartFile(dir.file(file), 2, 3, false, reason));
+        EXPECT_EQ(reason, "the network names no classes to match its labels to");
+    }
+    EXPECT_TRUE(CheckPartFile(dir.file("named.nld"), 2, 3, true, reason)) << reason;
+    EXPECT_TRUE(CheckPartFile(dir.file("one-hot.csv"), 2, 3, false, reason)) << reason;
 
     const TNeuroNet net = classifier();
     EXPECT_EQ(ReadPartFile("", net).PatternCount(), 0);

@@ -336,8 +336,8 @@ void TTrainingSetupDialog::onBrowse()
         RememberFolder(name);
         std::string reason;
         const std::string file = name.toStdString();
-        const bool fits = IsTextDatasetName(file) ? CheckTextDataset(file, NetInputs, NetOutputs, reason)
-                                                  : CheckDatasetFile(file, NetInputs, NetOutputs, reason);
+        const bool fits = IsDatasetFile(file) ? CheckDatasetFile(file, NetInputs, NetOutputs, reason)
+                                              : CheckTextDataset(file, NetInputs, NetOutputs, reason);
         if (fits) {
             datasetFileEdit->setText(name);
             FileChecked = true;
@@ -357,7 +357,9 @@ void TTrainingSetupDialog::ChoosePartFile(QLineEdit* edit)
 {
     const QString name = prompts().openFileName(DatasetFileFilter, LastFolder());
     std::string reason;
-    if (!name.isEmpty() && !CheckPartFile(name.toStdString(), NetInputs, NetOutputs, reason)) {
+    // A training file not yet read may name the classes.
+    const bool classesNamed = ClassesNamed || !useEditorCheck->isChecked();
+    if (!name.isEmpty() && !CheckPartFile(name.toStdString(), NetInputs, NetOutputs, classesNamed, reason)) {
         prompts().error(name + QStringLiteral(" - ") + QString::fromStdString(reason));
         return;
     }

@@ -30,6 +30,8 @@ public:
 
     int NetInputs = 0;
     int NetOutputs = 0;
+    // The network or the editor's data names the classes a part's labels are matched to.
+    bool ClassesNamed = false;
     bool FileChecked = false;
 
     QTabWidget* algorithmTabs;

@@ -62,6 +62,7 @@ void TMainWindow::onTraining()
     }
     trainingSetupDialog->NetInputs = Net->InputCount();
     trainingSetupDialog->NetOutputs = Net->OutputCount();
+    trainingSetupDialog->ClassesNamed = !Net->ClassNames.empty() || !dataEditor->ClassNames().empty();
     trainingSetupDialog->updateStart();
     progressWindow->hide();
     if (prompts().runModal(*trainingSetupDialog)) {
@@ -153,7 +154,7 @@ TRunRecord recordOf(const TTrainingSetupDialog& dialog, TDataEditor& editor, con
         const std::string fileName = dialog.datasetFileEdit->text().toStdString();
         TTextTable table;
         std::string error;
-        if (IsTextDatasetName(fileName))
+        if (!IsDatasetFile(fileName))
             record.DataOutputs = ReadTextTable(fileName, table, error) ? NetworkOutputColumns(table, net.OutputCount())
                                                                        : net.OutputCount();
     }
@@ -182,22 +183,27 @@ void TMainWindow::RunTraining()
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(started))
         throw std::invalid_argument(SettingProblemText(*problem));
 
-    // A dataset that is refused leaves the network as it was.
+    // A dataset that is refused leaves the network as it was. Loading the
+    // training data clears the scaling ranges and may name the classes,
+    // before the parts, whose labels need those names, can be read.
     progressWindow->saveRecordButton->setEnabled(false);
-    const bool loaded = dialog.useEditorCheck->isChecked()
-                            ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
-                            : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
-    if (loaded && dialog.useEditorCheck->isChecked())
-        TrainData.ClassNames = dataEditor->ClassNames();
-    // The parts' labels are matched to the classes the training data gives.
+    const std::vector<TRange> inputRangesBefore = Net->InputRanges, outputRangesBefore = Net->OutputRanges;
     const std::vector<std::string> classNamesBefore = Net->ClassNames;
-    if (loaded)
-        AdoptClassNames(*Net, TrainData);
     TDatasetRows validationFile, testFile;
+    bool loaded = false;
     try {
+        loaded = dialog.useEditorCheck->isChecked()
+                     ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
+                     : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
+        if (loaded && dialog.useEditorCheck->isChecked())
+            TrainData.ClassNames = dataEditor->ClassNames();
+        if (loaded)
+            AdoptClassNames(*Net, TrainData);
         validationFile = partFile(*dialog.validationFileEdit, *Net);
         testFile = partFile(*dialog.testFileEdit, *Net);
     } catch (...) {
+        Net->InputRanges = inputRangesBefore;
+        Net->OutputRanges = outputRangesBefore;
         Net->ClassNames = classNamesBefore;
         throw;
     }

@@ -787,10 +787,19 @@ TEST_F(TrainingCommand, APathTypedIntoAPartBoxIsUsedOrRefused)
     EXPECT_FALSE(progress().testPartEdit->text().isEmpty());
     EXPECT_FALSE(std::isnan(form->LastRunRecord.TestMse));
     EXPECT_EQ(form->LastRunRecord.TestFileSha256.size(), 64u);
-    form->undoAction->trigger();
 
     form->trainingSetupDialog->testFileEdit->clear();
     const std::vector<double> start = allWeights(*form->Net);
+    const auto bounds = [](const std::vector<TRange>& ranges) {
+        std::vector<double> values;
+        for (const TRange& range : ranges)
+            values.insert(values.end(), {range.Min, range.Max});
+        return values;
+    };
+    // The refused run must not clear the scaling the finished one left.
+    const std::vector<double> inputRanges = bounds(form->Net->InputRanges), outputRanges = bounds(form->Net->OutputRanges);
+    ASSERT_TRUE(!form->Net->InputRanges.empty() && form->Net->InputRanges[0].active());
+    form->Net->ClassNames = {"odd"};
     for (QLineEdit* TTrainingSetupDialog::*box : {&TTrainingSetupDialog::validationFileEdit, &TTrainingSetupDialog::testFileEdit}) {
         script.messages.clear();
         const QString gone = QFileInfo(file).dir().filePath("no-such-part.csv");
@@ -804,6 +813,9 @@ TEST_F(TrainingCommand, APathTypedIntoAPartBoxIsUsedOrRefused)
             << script.errors()[0].toStdString();
         EXPECT_EQ(progress().StopState, 0);
         EXPECT_EQ(allWeights(*form->Net), start) << "no epoch ran";
+        EXPECT_EQ(bounds(form->Net->InputRanges), inputRanges);
+        EXPECT_EQ(bounds(form->Net->OutputRanges), outputRanges);
+        EXPECT_EQ(form->Net->ClassNames, (std::vector<std::string>{"odd"}));
         expectCleanedUp();
         form->trainingSetupDialog->validationFileEdit->clear();
         form->trainingSetupDialog->testFileEdit->clear();
