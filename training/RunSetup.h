@@ -12,17 +12,17 @@ struct TRunParts {
     TDatasetRows Training, Validation, Test;
 };
 
+// Which of rows' patterns go to each part: the settings' fold when they have
+// folds, else their percents and seed, with no pattern drawn for a part that
+// has a file of its own. Raises the errors PrepareRunParts does.
+TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest);
+
 // The patterns a run trains on, stops by and only measures: a part given as
 // a file of its own (holding patterns) is taken as it is, otherwise the
 // part is drawn from rows by the settings' percent and seed. The network's
 // ranges are then set from the training part alone, so the held-back
 // patterns stay unseen. Raises an error with the person's text for percents
 // that leave nothing to train on.
-// Which of rows' patterns go to each part: the settings' fold when they have
-// folds, else their percents and seed, with no pattern drawn for a part that
-// has a file of its own. Raises the errors PrepareRunParts does.
-TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest);
-
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
                           TDatasetRows validationFile = {}, TDatasetRows testFile = {});
 
