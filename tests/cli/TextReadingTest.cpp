@@ -247,7 +247,9 @@ TEST_F(RecordedParts, ReadsTheDataOnce)
     if (shell("command -v strace >/dev/null").status != 0)
         GTEST_SKIP() << "strace is not installed";
     const std::string trace = dir.file("trace");
-    const Result r = shell("strace -f -e trace=open,openat -o " + quoted(trace) + " '" + CORVALITH_CLI + "' evaluate "
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    const Result r = shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -f -e trace=open,openat -o "
+                           + quoted(trace) + " '" + CORVALITH_CLI + "' evaluate "
                            + quoted(dir.file("t.crv")) + " " + quoted(dir.file("d.csv")) + " --part test --record "
                            + quoted(dir.file("r.json")) + " 2>" + quoted(dir.file("err")));
     ASSERT_EQ(r.status, 0) << readAll(dir.file("err"));
