@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "analysis/GraphPlot.h"
 #include "cli/ExitCode.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"

@@ -133,18 +133,22 @@ bool plannedAlike(const TSweepRun& run)
 // what the plan asks (a job queued for an earlier plan may have written it)
 // from the plan's starting network, on the data as it is now, and the
 // network beside it is the one the record names.
+// The record and the network it names, both there.
+bool outputsThere(const TSweepRun& run, TRunRecord& record)
+{
+    std::string text, reason, networkSha256;
+    return readFile(run.Record, text) && ParseRunRecord(text, record, reason)
+           && FileSha256Hex(run.Network, networkSha256, reason) && networkSha256 == record.ResultSha256;
+}
+
 bool isDone(const TSweepRun& run, const TDoneCheck& check)
 {
-    std::string text, networkSha256, error;
     TRunRecord record;
-    if (!plannedAlike(run) || !readFile(run.Record, text) || !ParseRunRecord(text, record, error))
-        return false;
-    return record.StopState != kStoppedByUser && record.Version == CORVALITH_VERSION
-           && SameRunSettings(record, run.Settings) && record.NetworkSha256 == run.StartSha256
-           && AlgorithmCode(record.Settings.Algorithm) == run.AlgorithmCode
+    return plannedAlike(run) && outputsThere(run, record) && record.StopState != kStoppedByUser
+           && record.Version == CORVALITH_VERSION && SameRunSettings(record, run.Settings)
+           && record.NetworkSha256 == run.StartSha256 && AlgorithmCode(record.Settings.Algorithm) == run.AlgorithmCode
            && record.Arithmetic == ArithmeticOf(record.Settings.Algorithm) && !check.DataSha256.empty()
-           && record.DataSha256 == check.DataSha256 && FileSha256Hex(run.Network, networkSha256, error)
-           && networkSha256 == record.ResultSha256;
+           && record.DataSha256 == check.DataSha256;
 }
 
 // run.json anew where it changed, through a temporary file and a rename; the
@@ -262,14 +266,6 @@ struct TOutcome {
     std::vector<TFailure> Failed;
     std::vector<const TSweepRun*> Stopped;
 };
-
-// The record and the network it names, both there.
-bool outputsThere(const TSweepRun& run, TRunRecord& record)
-{
-    std::string text, reason, networkSha256;
-    return readFile(run.Record, text) && ParseRunRecord(text, record, reason)
-           && FileSha256Hex(run.Network, networkSha256, reason) && networkSha256 == record.ResultSha256;
-}
 
 // A run that ended with exit status 0 and a record of a run stopped by an
 // interrupt, or that a signal ended during an interrupt with its outputs

@@ -96,6 +96,11 @@ bool CheckDatasetFile(const std::string& fileName, int netInputs, int netOutputs
 // error holds the message.
 bool ReadDatasetRows(const std::string& fileName, TDatasetRows& rows, std::string& error);
 
+// Matrices as rows: P from the input matrix (or the output matrix when it
+// has fewer rows), each value narrowed to a double; a value beyond the double
+// range raises the floating point overflow.
+TDatasetRows RowsFromMatrices(const TMatrix& inputs, const TMatrix& outputs);
+
 // Training or plotting on a value that is not a finite number wrecks every
 // weight or every point; this names the first such value ("Pattern 6,
 // output 1 is not a finite number"), or is empty when there is none.

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/GraphPlot.h"
 #include "files/FileAccess.h"
 #include "files/TextDataset.h"
 #include "training/TrainingRun.h"

@@ -7,7 +7,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "analysis/GraphPlot.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
 #include "engine/FloatingPointMode.h"
