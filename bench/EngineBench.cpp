@@ -4,7 +4,6 @@
 #include "bench/OurNet.h"
 #include "bench/Shapes.h"
 #include "engine/Network.h"
-#include "engine/ThreadPool.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -12,7 +11,8 @@ namespace {
 // One evaluation with the cache cleared, as the profiler times it.
 void evaluate(benchmark::State& state, const BenchShape& shape, int hiddenCode)
 {
-    SetThreadCount(1);  // our one-thread figure; ThreadsBench has the others
+    // A network without a pool evaluates on one thread: our one-thread
+    // figure; ThreadsBench has the others.
     TNeuroNet net = buildOurNet(shape, hiddenCode, 0);
     BenchData data = benchData(shape);
     net.SetInputs(net.InputCount(), data.inputs[0].data());
@@ -28,7 +28,6 @@ void evaluate(benchmark::State& state, const BenchShape& shape, int hiddenCode)
 // nanoseconds, beside the benchmark's time for the loop around them.
 void profiler(benchmark::State& state, const BenchShape& shape)
 {
-    SetThreadCount(1);
     TNeuroNet net = buildOurNet(shape, 2, 0);
     BenchData data = benchData(shape);
     net.SetInputs(net.InputCount(), data.inputs[0].data());
@@ -42,7 +41,6 @@ void profiler(benchmark::State& state, const BenchShape& shape)
 // One batch epoch as the training run does it.
 void epoch(benchmark::State& state, const BenchShape& shape)
 {
-    SetThreadCount(1);
     TNeuroNet net = buildOurNet(shape, 2, 0);
     BenchData data = benchData(shape);
     net.LearningRate = 1e-5;

@@ -18,11 +18,6 @@
 // threads' CPU times add up, the wall time is what the person waits.
 namespace {
 
-int machineThreads()
-{
-    return std::max(1, int(std::thread::hardware_concurrency()));
-}
-
 TDatasetRows benchRows(const BenchShape& shape, int patterns = kBenchPatterns)
 {
     const BenchData data = benchData(shape);
@@ -54,17 +49,18 @@ struct EpochParts {
 // One batch epoch of code 1 through TrainEpoch, as the training run does it.
 void epoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
-    SetThreadCount(threads);
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
     EpochParts parts(shape, patterns);
     auto& [net, rows, errors] = parts;
-    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::ErrorBackPropagation));
+    net.SetThreadPool(pool);
+    TEpochState epochState = MakeEpochState(net, rows, TTrainingSettings(TAlgorithm::ErrorBackPropagation), pool.get());
     double epochMax = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(TrainEpoch(net, rows, TAlgorithm::ErrorBackPropagation, epochState, errors, epochMax));
-    state.counters["threads"] = ThreadCount();
-    state.counters["spread"] = epochState.Threaded ? 1 : 0;
-    state.counters["block"] = epochState.Threaded ? epochState.Threaded->BlockPatterns() : 0;
-    SetThreadCount(0);
+    state.counters["threads"] = pool->Threads();
+    const TThreadedEpoch* threaded = std::get<TBackPropagationSlots>(epochState.Optimizer).Threaded.get();
+    state.counters["spread"] = threaded ? 1 : 0;
+    state.counters["block"] = threaded ? threaded->BlockPatterns() : 0;
 }
 
 // The first epoch of Levenberg-Marquardt, from the same network every time:
@@ -72,8 +68,9 @@ void epoch(benchmark::State& state, const BenchShape& shape, int threads, int pa
 // the threads, the Jacobian and the Cholesky factor on one.
 void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, int threads)
 {
-    SetThreadCount(threads);
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
     TNeuroNet start = buildOurNet(shape, 2, 0);
+    start.SetThreadPool(pool);
     const TDatasetRows rows = benchRows(shape, patterns);
     start.BeginTraining();
     SetRangesFromData(start, rows);
@@ -82,53 +79,50 @@ void levenberg(benchmark::State& state, const BenchShape& shape, int patterns, i
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<TNeuroNet> net = start.Clone();
-        TEpochState epochState = MakeEpochState(*net, rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt));
+        TEpochState epochState = MakeEpochState(*net, rows, TTrainingSettings(TAlgorithm::LevenbergMarquardt), pool.get());
         state.ResumeTiming();
         benchmark::DoNotOptimize(TrainEpoch(*net, rows, TAlgorithm::LevenbergMarquardt, epochState, errors, epochMax));
     }
-    SetThreadCount(0);
 }
 
 // The same epoch spread whatever its size, to find where spreading starts to pay.
 void forcedEpoch(benchmark::State& state, const BenchShape& shape, int threads, int patterns)
 {
-    SetThreadCount(threads);
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
     EpochParts parts(shape, patterns);
     auto& [net, rows, errors] = parts;
-    TThreadedEpoch threaded(net, patterns, threads);
+    TThreadedEpoch threaded(net, patterns, *pool);
     for (auto _ : state) {
         double epochMax = 0;
         Extended squared = 0;
         benchmark::DoNotOptimize(threaded.Run(net, rows, TAlgorithm::ErrorBackPropagation, errors, epochMax, squared, [] {}, 0));
         net.ApplyCorrections();
     }
-    SetThreadCount(0);
 }
 
 void evaluate(benchmark::State& state, const BenchShape& shape, int threads)
 {
-    SetThreadCount(threads);
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
     TNeuroNet net = buildOurNet(shape, 2, 0);
+    net.SetThreadPool(pool);
     const BenchData data = benchData(shape);
     net.SetInputs(net.InputCount(), data.inputs[0].data());
     for (auto _ : state) {
         net.Evaluated = false;
         benchmark::DoNotOptimize(net.Evaluate());
     }
-    SetThreadCount(0);
 }
 
 // One n x n hyperbolic tangent layer split by neurons as Compute splits a
 // wide one, whatever its size, to find where splitting starts to pay.
 void layer(benchmark::State& state, int n, int threads)
 {
-    SetThreadCount(threads);
+    TThreadPool pool(threads);
     const BenchShape shape{{n, n}};
     TNeuroNet net = buildOurNet(shape, 2, 2);
     const TLayer& l = net.Layer(1);
     const BenchData data = benchData(shape);
     std::vector<double> aside(std::size_t(n), 0.0), outputs(std::size_t(n), 0.0);
-    TThreadPool& pool = EnginePool();
     const int groups = (n + 3) / 4;
     const int tasks = std::min(threads, groups);
     for (auto _ : state) {
@@ -141,11 +135,10 @@ void layer(benchmark::State& state, int n, int threads)
         std::copy(aside.begin(), aside.end(), outputs.begin());
         benchmark::DoNotOptimize(outputs.data());
     }
-    SetThreadCount(0);
 }
 
 const bool registered = [] {
-    const int most = machineThreads();
+    const int most = MachineThreads();
     for (const BenchShape& shape : benchShapes())
         for (int threads = 1; threads <= most; ++threads) {
             const std::string suffix = shape.name() + "/" + std::to_string(threads);

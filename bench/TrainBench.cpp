@@ -336,7 +336,7 @@ struct Ours {
     bool clipSlope = false;
 };
 
-void runProblem(const Problem& problem, unsigned seed)
+void runProblem(const Problem& problem, unsigned seed, TThreadPool& pool)
 {
     std::unique_ptr<TNeuroNet> start = initialNet(problem, seed);
     start->BeginTraining();
@@ -388,7 +388,7 @@ void runProblem(const Problem& problem, unsigned seed)
             results.push_back({contender.name, false, "refused: too many weights", 0, 0, 0, 0, 0});
             continue;
         }
-        TEpochState state = MakeEpochState(*net, training, settings);
+        TEpochState state = MakeEpochState(*net, training, settings, &pool);
         TMatrix errors(training.Header.OutputCount, training.PatternCount());
         double epochMax = 0;
         results.push_back(timeToTarget(
@@ -446,7 +446,7 @@ EpochTime msPerEpoch(const std::function<void()>& epoch)
 
 // One epoch of the peer's batch training beside one of each of our batch
 // algorithms, on random data through networks of the given shapes.
-void epochTimes()
+void epochTimes(TThreadPool& pool)
 {
     std::printf("\nOne epoch, ms of CPU time (and of wall time) over 1000 patterns; FANN on one thread\n"
                 "%-18s %12s %20s %12s %20s %12s\n",
@@ -475,7 +475,7 @@ void epochTimes()
         int column = 0;
         for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
             std::unique_ptr<TNeuroNet> trained = net->Clone();
-            TEpochState state = MakeEpochState(*trained, problem.training, TTrainingSettings(algorithm));
+            TEpochState state = MakeEpochState(*trained, problem.training, TTrainingSettings(algorithm), &pool);
             TMatrix errors(sizes.back(), 1000);
             double epochMax = 0;
             ours[column++] = msPerEpoch([&] { TrainEpoch(*trained, problem.training, algorithm, state, errors, epochMax); });
@@ -498,21 +498,23 @@ int main(int argc, char** argv)
 {
     printMachine();
     bool epochsOnly = false;
+    int threads = 0;
     for (int a = 1; a < argc; ++a) {
         if (std::string(argv[a]) == "--threads" && a + 1 < argc)
-            SetThreadCount(std::atoi(argv[++a]));
+            threads = std::atoi(argv[++a]);
         else if (std::string(argv[a]) == "--epochs-only")
             epochsOnly = true;
     }
-    std::printf("our algorithms on %d thread(s)\n", ThreadCount());
-    epochTimes();
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
+    std::printf("our algorithms on %d thread(s)\n", pool->Threads());
+    epochTimes(*pool);
     if (epochsOnly)
         return 0;
     for (const Problem& problem : {twoSpirals(), parity(), regression(), classification(), exclusiveOr(),
                                    manyClasses(), wideRegression()}) {
         try {
             for (unsigned seed : {31u, 32u, 33u})
-                runProblem(problem, seed);
+                runProblem(problem, seed, *pool);
         } catch (const std::exception& e) {
             std::printf("%s: %s\n", problem.name.c_str(), e.what());
         }

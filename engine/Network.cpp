@@ -1,14 +1,16 @@
 #include "engine/Network.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cfenv>
 #include <cmath>
 
 #include "engine/Errors.h"
-#include "engine/FastExp.h"
+#include "engine/ExtendedMath.h"
 #include "engine/FixedBits.h"
 #include "engine/Random.h"
+#include "engine/Softmax.h"
 #include "engine/ThreadPool.h"
 
 
@@ -31,7 +33,7 @@ bool withinGuard(Extended v)
 // is the overflow the hardware would have trapped.
 [[gnu::always_inline]] inline Extended checkedExp(Extended t)
 {
-    Extended e = fast_exp::FastExp(t);
+    Extended e = extended_math::Exp(t);
     if (std::isinf(e) && std::isfinite(t)) [[unlikely]]
         throwOverflow();
     return e;
@@ -142,6 +144,11 @@ Extended TLayer::Derivative(int i) const
     return ActivationDerivative(ActivationOf(Params), Outputs[i - 1]);
 }
 
+// The extended arithmetic's derivative table, always from the stored output
+// as the published table gives it. Its sine derivative is the published
+// sqrt(1 - y^2), which is |cos x| and so has the wrong sign wherever the sine
+// falls; codes 1 and 2 keep it for their bits. The batch arithmetic's table
+// (slope in training/BatchEngine.cpp) uses the true cos x instead.
 Extended ActivationDerivative(TActivation activation, double output)
 {
     const Extended y = output;
@@ -171,17 +178,7 @@ Extended ActivationDerivative(TActivation activation, double output)
 
 bool NormalizeSoftmax(double* values, int n)
 {
-    Extended largest = values[0];
-    for (int i = 1; i < n; ++i)
-        largest = std::max(largest, static_cast<Extended>(values[i]));
-    Extended sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += checkedExp(static_cast<Extended>(values[i]) - largest);
-    if (!(sum >= 1))
-        return false;
-    for (int i = 0; i < n; ++i)
-        values[i] = static_cast<double>(checkedExp(static_cast<Extended>(values[i]) - largest) / sum);
-    return true;
+    return softmax::Normalize<Extended>(values, values, n, [](Extended t) { return checkedExp(t); });
 }
 
 namespace {
@@ -258,7 +255,7 @@ template <TActivation Code>
 bool computeSigmoidLayer(const double* weights, const double* bias, double* outputs, int neurons, int inputs, const double* x)
 {
     constexpr int kBlock = 32;
-    fast_exp::ExpBlock<kBlock> block;
+    extended_math::ExpBlock<kBlock> block;
     for (int first = 0; first < neurons; first += kBlock) {
         const int count = std::min(kBlock, neurons - first);
         std::uint64_t unguarded = 0;
@@ -324,43 +321,52 @@ bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, 
     }
 }
 
-bool TLayer::Compute(const double* source)
+bool TLayer::Compute(const double* source, TThreadPool* pool)
 {
-    if (long(neuronCount_) * inputCount_ >= kSpreadLayerWeights && EnginePool().Threads() > 1)
-        return computeSpread(source);
-    return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
+    return ComputeLayer(*this, source, Outputs.data(), spreadOutputs_.data(), pool);
 }
 
-// Each thread computes a share of the neurons aside; only when all have
-// succeeded do the outputs change. A guard that trips or an error raised
+namespace {
+
+// Each thread computes a share of the neurons into scratch; only when all
+// have succeeded do the outputs change. A guard that trips or an error raised
 // anywhere sends the layer through the one-thread code, which then leaves
 // exactly the outputs, and raises exactly the error, that it always does.
-bool TLayer::computeSpread(const double* source)
+bool computeSpread(const TLayer& layer, const double* source, double* outputs, double* scratch, TThreadPool& pool)
 {
-    TThreadPool& pool = EnginePool();
+    const int neurons = layer.NeuronCount();
     // Shares of whole groups of four neurons, which the kernels sum side by side.
-    const int groups = (neuronCount_ + 3) / 4;
+    const int groups = (neurons + 3) / 4;
     const int tasks = std::min(pool.Threads(), groups);
     std::atomic<bool> tripped{false};
     pool.Run(tasks, [&](int t) {
-        const int first = std::min(neuronCount_, 4 * (groups * t / tasks));
-        const int last = std::min(neuronCount_, 4 * (groups * (t + 1) / tasks));
+        const int first = std::min(neurons, 4 * (groups * t / tasks));
+        const int last = std::min(neurons, 4 * (groups * (t + 1) / tasks));
         try {
-            if (!ComputeNeurons(*this, source, spreadOutputs_.data(), first, last))
+            if (!ComputeNeurons(layer, source, scratch, first, last))
                 tripped.store(true, std::memory_order_relaxed);
         } catch (...) {
             tripped.store(true, std::memory_order_relaxed);
         }
     });
     if (tripped.load(std::memory_order_relaxed)) {
-        CountSpreadFallback();
-        return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
+        pool.CountFallback();
+        return ComputeNeurons(layer, source, outputs, 0, neurons);
     }
     // One task took the whole layer, and ComputeNeurons normalised it then.
-    if (ActivationOf(Params) == TActivation::Softmax && tasks > 1 && !NormalizeSoftmax(spreadOutputs_.data(), neuronCount_))
-        return ComputeNeurons(*this, source, Outputs.data(), 0, neuronCount_);
-    std::copy(spreadOutputs_.begin(), spreadOutputs_.end(), Outputs.begin());
+    if (ActivationOf(layer.Params) == TActivation::Softmax && tasks > 1 && !NormalizeSoftmax(scratch, neurons))
+        return ComputeNeurons(layer, source, outputs, 0, neurons);
+    std::copy(scratch, scratch + neurons, outputs);
     return true;
+}
+
+}  // namespace
+
+bool ComputeLayer(const TLayer& layer, const double* source, double* outputs, double* spreadScratch, TThreadPool* pool)
+{
+    if (pool && pool->Threads() > 1 && long(layer.NeuronCount()) * layer.InputCount() >= kSpreadLayerWeights)
+        return computeSpread(layer, source, outputs, spreadScratch, *pool);
+    return ComputeNeurons(layer, source, outputs, 0, layer.NeuronCount());
 }
 
 bool TLayer::HasTrainingBuffers() const
@@ -390,6 +396,7 @@ std::unique_ptr<TNeuroNet> TNeuroNet::Clone() const
     copy->OutputRanges = OutputRanges;
     copy->ClassNames = ClassNames;
     copy->SymmetricTargets = SymmetricTargets;
+    copy->pool_ = pool_;
     return copy;
 }
 
@@ -536,6 +543,26 @@ void TNeuroNet::SetInputs(int count, const double* vector)
     }
 }
 
+bool EvaluateLayers(const TNeuroNet& net, const double* inputs, double* const* layerOutputs,
+                    double* const* spreadScratch, double* outputs, TThreadPool* pool)
+{
+    if (net.Layers.empty()) {
+        std::copy(inputs, inputs + std::min(net.InputCount(), net.OutputCount()), outputs);
+        return true;
+    }
+    const double* source = inputs;
+    for (std::size_t k = 0; k < net.Layers.size(); ++k) {
+        if (!ComputeLayer(*net.Layers[k], source, layerOutputs[k], spreadScratch[k], pool))
+            return false;
+        source = layerOutputs[k];
+    }
+    for (int j = 0; j < net.OutputCount(); ++j)
+        outputs[j] = net.ScaledOutput(j + 1, source[j]);
+    return true;
+}
+
+// The network's own buffers are the workspace the published interface
+// evaluates into.
 bool TNeuroNet::Evaluate()
 {
     if (Evaluated)
@@ -545,15 +572,19 @@ bool TNeuroNet::Evaluate()
         Evaluated = true;
         return true;
     }
-    const double* source = Inputs.data();
-    for (auto& layer : Layers) {
-        if (!layer->Compute(source))
-            return false;
-        source = layer->Outputs.data();
+    std::array<double*, kMaxLayers> layerOutputs{}, spreadScratch{};
+    for (std::size_t k = 0; k < Layers.size(); ++k) {
+        layerOutputs[k] = Layers[k]->Outputs.data();
+        spreadScratch[k] = Layers[k]->SpreadScratch();
     }
-    const std::vector<double>& last = Layers.back()->Outputs;
-    for (int j = 0; j < OutputCount(); ++j)
-        Outputs[j] = ScaledOutput(j + 1, last[j]);
+    // The pool is held only while the layers are computed, and taken only
+    // when a layer is wide enough to spread.
+    const bool wide = std::any_of(Layers.begin(), Layers.end(), [](const auto& layer) {
+        return long(layer->NeuronCount()) * layer->InputCount() >= kSpreadLayerWeights;
+    });
+    const std::shared_ptr<TThreadPool> pool = wide ? pool_.lock() : nullptr;
+    if (!EvaluateLayers(*this, Inputs.data(), layerOutputs.data(), spreadScratch.data(), Outputs.data(), pool.get()))
+        return false;
     Evaluated = true;
     return true;
 }

@@ -12,6 +12,7 @@
 #include "engine/Activation.h"
 #include "engine/Algorithm.h"
 #include "engine/Extended.h"
+#include "engine/ThreadPool.h"
 
 // The record a layer is created with; stored byte for byte in network files.
 struct TLayerParams {
@@ -71,7 +72,9 @@ public:
 
     Extended Activate(Extended x) const;
     Extended Derivative(int i) const;  // i is 1-based
-    bool Compute(const double* source);
+    // A layer of at least kSpreadLayerWeights weights spreads its neurons
+    // over pool's threads when pool is there and has more than one.
+    bool Compute(const double* source, TThreadPool* pool = nullptr);
 
     int NeuronCount() const { return neuronCount_; }
     int InputCount() const { return inputCount_; }
@@ -82,6 +85,8 @@ public:
     std::span<const double> WeightRow(int neuron) const { return {Weights.data() + std::size_t(neuron) * inputCount_, std::size_t(inputCount_)}; }
 
     bool HasTrainingBuffers() const;
+    // Where the threads of a wide layer put their shares until all succeed.
+    double* SpreadScratch() { return spreadOutputs_.data(); }
 
     std::vector<double> Weights;
     std::vector<double> Bias;
@@ -92,11 +97,9 @@ public:
     TLayerParams Params;
 
 private:
-    bool computeSpread(const double* source);
-
     int neuronCount_ = 0;
     int inputCount_ = 0;
-    std::vector<double> spreadOutputs_;  // where threads put a wide layer's outputs until all have succeeded
+    std::vector<double> spreadOutputs_;
 };
 
 // A layer with at least this many weights is computed by all the engine's
@@ -105,6 +108,12 @@ private:
 // longer on two threads than on one, a 96 x 96 layer (9216) 0.8 times as long,
 // a 128 x 128 layer 0.6 times.
 inline constexpr long kSpreadLayerWeights = 8192;
+
+// A layer's outputs from source into outputs, spread over pool's threads
+// when there is a pool and the layer is wide (scratch then holds the shares, NeuronCount
+// values); false when the guard trips, as Compute.
+bool ComputeLayer(const TLayer& layer, const double* source, double* outputs, double* spreadScratch,
+                  TThreadPool* pool = nullptr);
 
 // The arithmetic of Compute and BackPropagate on buffers the caller owns, so
 // that patterns or neurons can be spread over threads with exactly the
@@ -119,7 +128,8 @@ bool ComputeNeurons(const TLayer& layer, const double* source, double* outputs, 
 // not a number.
 bool NormalizeSoftmax(double* values, int n);
 
-// The derivative of the activation at a neuron whose output is y.
+// The derivative of the activation at a neuron whose output is y, in the
+// extended arithmetic (its sine derivative is the published |cos|).
 Extended ActivationDerivative(TActivation activation, double y);
 
 // The output layer's deltas from the errors written into deltas, in place.
@@ -146,6 +156,14 @@ void AddCorrectionRows(double* weightCorrections, double* biasCorrections, int c
 void ClearRaisedErrors();
 void ThrowRaisedErrors();
 bool ErrorsRaised();
+
+class TNeuroNet;
+
+// Evaluate on buffers the caller owns: the scaled inputs, each layer's
+// outputs and spread scratch, and the outputs in the user's units, which
+// change only when every layer succeeds.
+bool EvaluateLayers(const TNeuroNet& net, const double* inputs, double* const* layerOutputs,
+                    double* const* spreadScratch, double* outputs, TThreadPool* pool = nullptr);
 
 // The multilayer perceptron: network inputs feeding a chain of up to 32 layers.
 class TNeuroNet {
@@ -209,4 +227,13 @@ public:
     bool Classifies() const;
 
     bool HasTrainingBuffers() const;
+
+    // The threads over which Evaluate spreads a wide layer; none, or a pool
+    // that is gone, keeps it on the calling thread. Every pool gives the same
+    // bits. Clones share the pool; the network does not keep it alive.
+    void SetThreadPool(std::weak_ptr<TThreadPool> pool) { pool_ = std::move(pool); }
+    const std::weak_ptr<TThreadPool>& ThreadPool() const { return pool_; }
+
+private:
+    std::weak_ptr<TThreadPool> pool_;
 };

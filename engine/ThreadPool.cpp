@@ -44,9 +44,6 @@ TFloatingPointMode unpackMode(std::uint64_t packed)
     return {std::uint32_t(packed >> 16), std::uint16_t(packed & 0xffff)};
 }
 
-std::atomic<long> spreadCount{0};
-std::atomic<long> spreadFallbacks{0};
-
 std::uint32_t generationOf(std::uint64_t state) { return std::uint32_t(state >> (2 * kIndexBits)); }
 int countOf(std::uint64_t state) { return int(state >> kIndexBits & kIndexMask); }
 int nextOf(std::uint64_t state) { return int(state & kIndexMask); }
@@ -71,18 +68,44 @@ bool spinUntil(Ready&& ready)
 
 TThreadPool::TThreadPool(int threads)
 {
+    startWorkers(threads, 0);
+}
+
+TThreadPool::~TThreadPool()
+{
+    stopWorkers();
+}
+
+void TThreadPool::SetThreads(int threads)
+{
+    if (threads == Threads())
+        return;
+    stopWorkers();
+    startWorkers(threads, generationOf(state_.load(std::memory_order_acquire)));
+}
+
+TSpreadCounts TThreadPool::Counts() const
+{
+    return {spread_.load(std::memory_order_relaxed), fallbacks_.load(std::memory_order_relaxed)};
+}
+
+// The new workers start from the generation of the last call, which they
+// must not take for a call of their own.
+void TThreadPool::startWorkers(int threads, std::uint32_t generation)
+{
+    stopping_.store(false, std::memory_order_release);
     const int workers = std::max(threads, 1) - 1;
     workers_.reserve(std::size_t(workers));
     try {
         for (int i = 0; i < workers; ++i)
-            workers_.emplace_back([this] { workerLoop(); });
+            workers_.emplace_back([this, generation] { workerLoop(generation); });
     } catch (const std::system_error&) {
         // The system gives no more threads (a process or memory limit): the
         // pool works with those it has.
     }
 }
 
-TThreadPool::~TThreadPool()
+void TThreadPool::stopWorkers()
 {
     {
         std::lock_guard lock(mutex_);
@@ -102,7 +125,7 @@ void TThreadPool::run(int count, Call call, void* context)
         return;
     }
     const TInsidePool inside;
-    spreadCount.fetch_add(1, std::memory_order_relaxed);
+    spread_.fetch_add(1, std::memory_order_relaxed);
     mode_.store(packMode(CurrentFloatingPointMode()), std::memory_order_relaxed);
     call_ = call;
     context_ = context;
@@ -181,12 +204,11 @@ void TThreadPool::finishTask(int index, std::exception_ptr error)
     }
 }
 
-void TThreadPool::workerLoop()
+// seen is the generation of the pool's last call when the thread was
+// started; a call made before this thread got here is still for it to join.
+void TThreadPool::workerLoop(std::uint32_t seen)
 {
     insidePool = true;
-    // The generation the pool was made with; a call made before this thread
-    // got here is still for it to join.
-    std::uint32_t seen = 0;
     while (true) {
         auto ready = [&] {
             return stopping_.load(std::memory_order_acquire)
@@ -203,61 +225,12 @@ void TThreadPool::workerLoop()
     }
 }
 
-namespace {
-
-std::unique_ptr<TThreadPool>& enginePool()
-{
-    static std::unique_ptr<TThreadPool> pool;
-    return pool;
-}
-
-int machineThreads()
+int MachineThreads()
 {
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-}  // namespace
-
-TSpreadCounts SpreadCounts()
+std::shared_ptr<TThreadPool> MakeThreadPool(int threads)
 {
-    return {spreadCount.load(std::memory_order_relaxed), spreadFallbacks.load(std::memory_order_relaxed)};
-}
-
-void CountSpreadFallback()
-{
-    spreadFallbacks.fetch_add(1, std::memory_order_relaxed);
-}
-
-TThreadCountScope::TThreadCountScope(int threads) : previous_(ThreadCount())
-{
-    SetThreadCount(threads);
-    threads_ = ThreadCount();
-}
-
-TThreadCountScope::~TThreadCountScope()
-{
-    SetThreadCount(previous_);
-}
-
-void SetThreadCount(int threads)
-{
-    const int wanted = threads > 0 ? threads : machineThreads();
-    std::unique_ptr<TThreadPool>& pool = enginePool();
-    if (!pool || pool->Threads() != wanted) {
-        pool.reset();
-        pool = std::make_unique<TThreadPool>(wanted);
-    }
-}
-
-int ThreadCount()
-{
-    return EnginePool().Threads();
-}
-
-TThreadPool& EnginePool()
-{
-    std::unique_ptr<TThreadPool>& pool = enginePool();
-    if (!pool)
-        SetThreadCount(0);
-    return *pool;
+    return std::make_shared<TThreadPool>(threads > 0 ? threads : MachineThreads());
 }

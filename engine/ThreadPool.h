@@ -4,9 +4,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+struct TSpreadCounts {
+    long Spread = 0;
+    long Fallbacks = 0;
+};
 
 // A fixed set of worker threads that run the tasks of one call at a time.
 // The calling thread takes part, so a pool of n threads starts n - 1.
@@ -18,6 +26,20 @@ public:
     TThreadPool& operator=(const TThreadPool&) = delete;
 
     int Threads() const { return int(workers_.size()) + 1; }
+
+    // Stops the workers and starts threads - 1 new ones; not while a call
+    // runs. A count the system refuses gives as many as could be started.
+    void SetThreads(int threads);
+
+    // How much work this pool spread over its threads, and how often a
+    // spread layer or block of patterns was taken back to the calling thread
+    // because something failed in it (an overflow, an error raised by a
+    // task). The result is the same either way; the counts show which way
+    // it went. Spread counts the calls that the pool handed to its worker
+    // threads, so a caller that meant to spread and ran in place counts
+    // nothing.
+    TSpreadCounts Counts() const;
+    void CountFallback() { fallbacks_.fetch_add(1, std::memory_order_relaxed); }
 
     // Calls task(i) for i = 0 .. count-1, spread over the threads, and
     // returns when all have returned. Every task runs even when others
@@ -37,7 +59,9 @@ private:
     using Call = void (*)(void*, int);
 
     void run(int count, Call call, void* context);
-    void workerLoop();
+    void startWorkers(int threads, std::uint32_t generation);
+    void stopWorkers();
+    void workerLoop(std::uint32_t seen);
     void runClaimedTasks(std::uint32_t generation);
     void finishTask(int index, std::exception_ptr error);
     void runInPlace(int count, Call call, void* context);
@@ -57,45 +81,35 @@ private:
     std::condition_variable done_;
     int errorIndex_ = 0;  // guarded by mutex_
     std::exception_ptr error_;
+    std::atomic<long> spread_{0};
+    std::atomic<long> fallbacks_{0};
 };
 
-// The pool that the engine spreads evaluations and epochs over, shared by
-// the whole program and used from one thread at a time (the GUI thread or
-// the command line's). SetThreadCount(0) gives it one thread per core of the
-// machine, which is also what it has before the first call; 1 keeps all work
-// on the calling thread. Not to be called while the pool runs tasks.
-// A count that cannot be had (the system refuses more threads) gives as many
-// as could be started; ThreadCount says how many that was.
-void SetThreadCount(int threads);
-int ThreadCount();
-TThreadPool& EnginePool();
+// Runs task(i) for i = 0 .. count-1 on pool's threads as TThreadPool::Run
+// does, or without a pool in order on the calling thread, with the same
+// rule for errors: every task runs and the lowest failing one's is rethrown.
+template <class Task>
+void RunTasks(TThreadPool* pool, int count, Task&& task)
+{
+    if (pool) {
+        pool->Run(count, std::forward<Task>(task));
+        return;
+    }
+    std::exception_ptr first;
+    for (int i = 0; i < count; ++i) {
+        try {
+            task(i);
+        } catch (...) {
+            if (!first)
+                first = std::current_exception();
+        }
+    }
+    if (first)
+        std::rethrow_exception(first);
+}
 
-// Sets the engine's thread count for its own life and then puts back the
-// count it found, so that a run on one thread leaves the rest of the program
-// on all of them.
-class TThreadCountScope {
-public:
-    explicit TThreadCountScope(int threads);
-    ~TThreadCountScope();
-    TThreadCountScope(const TThreadCountScope&) = delete;
-    TThreadCountScope& operator=(const TThreadCountScope&) = delete;
+// The threads of the machine's cores, at least one: what a thread count of 0 asks for.
+int MachineThreads();
 
-    int Threads() const { return threads_; }
-
-private:
-    int previous_;
-    int threads_;
-};
-
-// How much work the engine spread over its threads, and how often a spread
-// layer or block of patterns was taken back to the calling thread because
-// something failed in it (an overflow, an error raised by a task). The result
-// is the same either way; the counts show which way it went. Spread counts
-// the calls that a pool handed to its worker threads, as the pool decided,
-// so a caller that meant to spread and ran in place counts nothing.
-struct TSpreadCounts {
-    long Spread = 0;
-    long Fallbacks = 0;
-};
-TSpreadCounts SpreadCounts();
-void CountSpreadFallback();
+// A pool of threads threads, 0 meaning MachineThreads().
+std::shared_ptr<TThreadPool> MakeThreadPool(int threads);

@@ -8,12 +8,12 @@
 #include <exception>
 
 #include "data/NumberText.h"
-#include "engine/DoubleExp.h"
-#include "engine/DoubleLog.h"
+#include "engine/DoubleMath.h"
 #include "engine/DoubleSine.h"
 #include "engine/Extended.h"
 #include "engine/FixedEigen.h"
 #include "engine/FloatingPointMode.h"
+#include "engine/Softmax.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
 
@@ -42,8 +42,8 @@ template <TActivation Code>
 double activate(double z)
 {
     switch (Code) {
-    case TActivation::Logistic: return 1.0 / (1.0 + double_exp::Exp(-z));
-    case TActivation::Tanh: return 1.0 - 2.0 / (double_exp::Exp(2.0 * z) + 1.0);
+    case TActivation::Logistic: return 1.0 / (1.0 + double_math::Exp(-z));
+    case TActivation::Tanh: return 1.0 - 2.0 / (double_math::Exp(2.0 * z) + 1.0);
     case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Sin(z);
     case TActivation::SaturatingLinear: return std::clamp(z, 0.0, 1.0);
     case TActivation::SymmetricSaturatingLinear: return std::clamp(z, -1.0, 1.0);
@@ -52,8 +52,11 @@ double activate(double z)
     }
 }
 
-// The derivative at a neuron whose sum is z and output y. The piecewise
-// functions take it from the sum, so a saturated unit passes no gradient.
+// The batch arithmetic's derivative table: at a neuron whose sum is z and
+// output y. The piecewise functions take it from the sum, so a saturated unit
+// passes no gradient, and the sine's is the true cos z, where the extended
+// table (ActivationDerivative in engine/Network.cpp) keeps the published
+// sqrt(1 - y^2), that is |cos z|.
 template <TActivation Code>
 double slope(double z, double y, bool clip)
 {
@@ -104,6 +107,17 @@ bool activateAll(TActivation activation, const double* z, double* y, std::size_t
     return outside == 0;
 }
 
+// The batch arithmetic's exponential as an object, so that the softmax's
+// loops inline it.
+constexpr auto batchExp = [](double x) { return double_math::Exp(x); };
+
+// An output of the last layer in the user's units; span is the width of the
+// target interval, whose low end is low.
+double userOutput(const TRange& range, double y, double low, double span)
+{
+    return range.active() ? (range.Max - range.Min) * (y - low) / span + range.Min : y;
+}
+
 // Each column of a block's sums (neurons x count, column by column) to its
 // softmax; false when a sum leaves the guard.
 bool softmaxColumns(const double* z, double* y, int neurons, int count)
@@ -111,19 +125,9 @@ bool softmaxColumns(const double* z, double* y, int neurons, int count)
     long outside = 0;
     for (int c = 0; c < count; ++c) {
         const double* zc = z + std::size_t(c) * std::size_t(neurons);
-        double* yc = y + std::size_t(c) * std::size_t(neurons);
-        double largest = zc[0];
-        for (int i = 0; i < neurons; ++i) {
-            outside += !(std::fabs(zc[i]) <= kGuard);
-            largest = std::max(largest, zc[i]);
-        }
-        double sum = 0;
-        for (int i = 0; i < neurons; ++i) {
-            yc[i] = double_exp::Exp(zc[i] - largest);
-            sum += yc[i];
-        }
         for (int i = 0; i < neurons; ++i)
-            yc[i] /= sum;
+            outside += !(std::fabs(zc[i]) <= kGuard);
+        softmax::Normalize<double>(zc, y + std::size_t(c) * std::size_t(neurons), neurons, batchExp);
     }
     return outside == 0;
 }
@@ -133,13 +137,7 @@ bool softmaxColumns(const double* z, double* y, int neurons, int count)
 // the project's own, the same on every machine.
 double crossEntropy(const double* z, const double* t, int n)
 {
-    double largest = z[0];
-    for (int i = 1; i < n; ++i)
-        largest = std::max(largest, z[i]);
-    double sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += double_exp::Exp(z[i] - largest);
-    const double logSum = largest + double_log::Log(sum);
+    const double logSum = softmax::LogSumExp<double>(z, n, batchExp, [](double x) { return double_math::Log(x); });
     double loss = 0;
     for (int i = 0; i < n; ++i)
         if (t[i] != 0)
@@ -196,12 +194,13 @@ struct TBatchEngine::Work {
     }
 };
 
-TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
+TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThreadPool* pool)
     : inputs_(net.InputCount()),
       outputs_(net.OutputCount()),
       patterns_(rows.PatternCount()),
       blocks_((rows.PatternCount() + kBlockPatterns - 1) / kBlockPatterns),
-      rowsData_(rows.Values.data())
+      rowsData_(rows.Values.data()),
+      pool_(pool)
 {
     RequireStandardFloatingPointMode();
     RequireOutputRanges(net);
@@ -227,17 +226,8 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows)
             scaledTargets_.push_back(NarrowToDouble(InternalTarget(t, outputRanges_[std::size_t(j)], interval_)));
         }
     }
-    for (int c = 0; c < chunkCount(); ++c) {
-        auto work = std::make_unique<Work>();
-        for (const Layer& layer : layers_) {
-            work->Sums.emplace_back(layer.Neurons, kBlockPatterns);
-            work->Outputs.emplace_back(layer.Neurons, kBlockPatterns);
-            work->Deltas.emplace_back(layer.Neurons, kBlockPatterns);
-        }
-        work->Errors.resize(outputs_, kBlockPatterns);
-        work->Gradient.resize(parameters_);
-        work_.push_back(std::move(work));
-    }
+    for (int c = 0; c < chunkCount(); ++c)
+        work_.push_back(makeWork(true));
 }
 
 TBatchEngine::~TBatchEngine() = default;
@@ -261,39 +251,130 @@ bool TBatchEngine::Fits(const TNeuroNet& net, const TDatasetRows& rows) const
 // Each chunk sums at least two blocks: a chunk's gradient is cleared and
 // added once per pass, which costs as much as a block's products for a wide
 // network.
+namespace {
+
+int chunksOf(int blocks)
+{
+    return std::min(kMaxChunks, (blocks + 1) / 2);
+}
+
+int firstBlockOf(int chunk, int blocks)
+{
+    return int(long(chunk) * blocks / std::max(1, chunksOf(blocks)));
+}
+
+}  // namespace
+
 int TBatchEngine::chunkCount() const
 {
-    return std::min(kMaxChunks, (blocks_ + 1) / 2);
+    return chunksOf(blocks_);
 }
 
 int TBatchEngine::firstBlock(int chunk) const
 {
-    return int(long(chunk) * blocks_ / std::max(1, chunkCount()));
+    return firstBlockOf(chunk, blocks_);
+}
+
+double SumInPassOrder(int patterns, int outputs, const std::function<double(int, int)>& term)
+{
+    const int blocks = (patterns + kBlockPatterns - 1) / kBlockPatterns;
+    double total = 0;
+    for (int chunk = 0; chunk < chunksOf(blocks); ++chunk) {
+        double chunkSum = 0;
+        for (int b = firstBlockOf(chunk, blocks); b < firstBlockOf(chunk + 1, blocks); ++b) {
+            double blockSum = 0;
+            for (int p = b * kBlockPatterns; p < std::min(patterns, (b + 1) * kBlockPatterns); ++p)
+                for (int j = 0; j < outputs; ++j)
+                    blockSum += term(p, j);
+            chunkSum += blockSum;
+        }
+        total += chunkSum;
+    }
+    return total;
+}
+
+bool TBatchEngine::forwardLayer(Work& work, std::span<const double> parameters, std::size_t k, int first,
+                                int count) const
+{
+    const Layer& layer = layers_[k];
+    const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
+    const ConstVector b(parameters.data() + layer.Bias, layer.Neurons);
+    auto z = work.Sums[k].leftCols(count);
+    if (k == 0)
+        z.noalias() = w * Eigen::Map<const Matrix>(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_),
+                                                   inputs_, count);
+    else
+        z.noalias() = w * work.Outputs[k - 1].leftCols(count);
+    z.colwise() += b;
+    return layer.Activation == TActivation::Softmax
+               ? softmaxColumns(z.data(), work.Outputs[k].data(), layer.Neurons, count)
+               : activateAll(layer.Activation, z.data(), work.Outputs[k].data(),
+                             std::size_t(layer.Neurons) * std::size_t(count));
 }
 
 bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int first, int count) const
 {
-    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
-    for (std::size_t k = 0; k < layers_.size(); ++k) {
-        const Layer& layer = layers_[k];
-        const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
-        const ConstVector b(parameters.data() + layer.Bias, layer.Neurons);
-        auto z = work.Sums[k].leftCols(count);
-        if (k == 0)
-            z.noalias() = w * x;
-        else
-            z.noalias() = w * work.Outputs[k - 1].leftCols(count);
-        z.colwise() += b;
-        const bool within = layer.Activation == TActivation::Softmax
-                                ? softmaxColumns(z.data(), work.Outputs[k].data(), layer.Neurons, count)
-                                : activateAll(layer.Activation, z.data(), work.Outputs[k].data(),
-                                              std::size_t(layer.Neurons) * std::size_t(count));
-        if (!within)
+    for (std::size_t k = 0; k < layers_.size(); ++k)
+        if (!forwardLayer(work, parameters, k, first, count))
             return false;
-    }
     const Eigen::Map<const Matrix> t(scaledTargets_.data() + std::size_t(first) * std::size_t(outputs_), outputs_, count);
     work.Errors.leftCols(count) = t - work.Outputs.back().leftCols(count);
     return true;
+}
+
+// Whether every sum and output of one column of the block stayed within the
+// guard, as the layers test them.
+bool TBatchEngine::columnWithin(const Work& work, int column) const
+{
+    for (std::size_t k = 0; k < layers_.size(); ++k) {
+        const bool softmax = layers_[k].Activation == TActivation::Softmax;
+        for (int i = 0; i < layers_[k].Neurons; ++i)
+            if (!(std::fabs(work.Sums[k](i, column)) <= kGuard)
+                || (!softmax && !(std::fabs(work.Outputs[k](i, column)) <= kGuard)))
+                return false;
+    }
+    return true;
+}
+
+std::unique_ptr<TBatchEngine::Work> TBatchEngine::makeWork(bool gradient) const
+{
+    auto work = std::make_unique<Work>();
+    for (const Layer& layer : layers_) {
+        work->Sums.emplace_back(layer.Neurons, kBlockPatterns);
+        work->Outputs.emplace_back(layer.Neurons, kBlockPatterns);
+        work->Deltas.emplace_back(gradient ? layer.Neurons : 0, gradient ? kBlockPatterns : 0);
+    }
+    work->Errors.resize(outputs_, kBlockPatterns);
+    if (gradient)
+        work->Gradient.resize(parameters_);
+    return work;
+}
+
+// A block that leaves the guard in one pattern still gives the others'
+// outputs: every layer is computed whatever the guard says, and each
+// column is judged on its own.
+void TBatchEngine::Predict(std::span<const double> parameters, std::span<double> outputs, std::span<char> answered) const
+{
+    if (layers_.empty()) {
+        std::fill(answered.begin(), answered.end(), 0);
+        return;
+    }
+    FixMatrixProductBlocking();
+    const std::unique_ptr<Work> work = makeWork(false);
+    const double low = double(interval_.Low), span = double(interval_.High) - double(interval_.Low);
+    for (int first = 0; first < patterns_; first += kBlockPatterns) {
+        const int count = std::min(kBlockPatterns, patterns_ - first);
+        bool within = true;
+        for (std::size_t k = 0; k < layers_.size(); ++k)
+            within = forwardLayer(*work, parameters, k, first, count) && within;
+        const Matrix& y = work->Outputs.back();
+        for (int c = 0; c < count; ++c) {
+            const std::size_t p = std::size_t(first + c);
+            answered[p] = within || columnWithin(*work, c);
+            for (int j = 0; j < outputs_; ++j)
+                outputs[p * std::size_t(outputs_) + std::size_t(j)] = userOutput(outputRanges_[std::size_t(j)], y(j, c), low, span);
+        }
+    }
 }
 
 void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors) const
@@ -310,7 +391,7 @@ void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors)
             const double e = work.Errors(j, c);
             sum += e * e;
             const TRange& range = outputRanges_[std::size_t(j)];
-            const double o = range.active() ? (range.Max - range.Min) * (y(j, c) - low) / span + range.Min : y(j, c);
+            const double o = userOutput(range, y(j, c), low, span);
             const double t = targets_[std::size_t(p) * std::size_t(outputs_) + std::size_t(j)];
             userSum += (t - o) * (t - o);
             const double r = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
@@ -372,7 +453,7 @@ bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGrad
     FixMatrixProductBlocking();
     const int chunks = chunkCount();
     std::vector<ChunkEnd> ends(static_cast<std::size_t>(chunks));
-    EnginePool().Run(chunks, [&](int chunk) {
+    RunTasks(pool_, chunks, [&](int chunk) {
         Work& work = *work_[std::size_t(chunk)];
         ChunkEnd& end = ends[std::size_t(chunk)];
         work.Begin(clearGradient);

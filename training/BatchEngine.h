@@ -64,12 +64,22 @@ std::string RelativeErrorOverflowText(int pattern, int output, double target);
 // them again before its products.
 void FixMatrixProductBlocking();
 
+// The sum of term(p, j) over patterns p and outputs j in the order and
+// precision in which a pass sums its statistics: within a block output by
+// output, pattern by pattern; blocks in order within a chunk; chunks in
+// order. With the squared errors of a pass's outputs it gives the pass's
+// SquaredError bit for bit.
+double SumInPassOrder(int patterns, int outputs, const std::function<double(int, int)>& term);
+
 class TBatchEngine {
 public:
     // Takes the network's shape, activations and ranges, and the rows scaled
     // as the network scales them. The network's ranges and rows must not
     // change while the engine is used.
-    TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows);
+    // Its passes spread their chunks over pool's threads, or run them on the
+    // calling thread without one; pool must outlive the engine. Every pool
+    // gives the same bits.
+    TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThreadPool* pool = nullptr);
     ~TBatchEngine();
     TBatchEngine(const TBatchEngine&) = delete;
     TBatchEngine& operator=(const TBatchEngine&) = delete;
@@ -79,6 +89,7 @@ public:
 
     std::size_t ParameterCount() const { return parameters_; }
     int PatternCount() const { return patterns_; }
+    TThreadPool* Pool() const { return pool_; }
 
     // The gradient of the loss at parameters (ParameterCount values, in the
     // order of Parameters()), with the pass's statistics; each pattern's
@@ -95,6 +106,12 @@ public:
     // The loss alone; false as above.
     bool Loss(std::span<const double> parameters, double& value);
     TLoss LossKind() const { return loss_; }
+
+    // The outputs of every pattern in the user's units, pattern by pattern
+    // (PatternCount x OutputCount values), computed by the forward pass the
+    // training runs, block by block; answered[p] is 0 where pattern p left
+    // the guard, its outputs then unspecified. Reads only the engine's rows.
+    void Predict(std::span<const double> parameters, std::span<double> outputs, std::span<char> answered) const;
 
     // Hands every block's Jacobian to sink, blocks of blockPatterns; the
     // statistics and errors as Gradient gives them. For the cross-entropy the
@@ -128,6 +145,9 @@ private:
     template <class AfterBlock>
     bool passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock);
     bool forward(Work& work, std::span<const double> parameters, int first, int count) const;
+    bool forwardLayer(Work& work, std::span<const double> parameters, std::size_t k, int first, int count) const;
+    bool columnWithin(const Work& work, int column) const;
+    std::unique_ptr<Work> makeWork(bool gradient) const;
     void statistics(Work& work, int first, int count, TMatrix* errors) const;
     void backward(Work& work, std::span<const double> parameters, const TGradientOptions& options, int first,
                   int count) const;
@@ -148,4 +168,5 @@ private:
     TTargetInterval interval_;
     TLoss loss_ = TLoss::SquaredError;
     std::vector<std::unique_ptr<Work>> work_;  // one per chunk
+    TThreadPool* pool_ = nullptr;
 };

@@ -44,6 +44,8 @@ struct TLevenbergState::Equations {
 };
 
 TLevenbergState::~TLevenbergState() = default;
+TLevenbergState::TLevenbergState(TLevenbergState&&) noexcept = default;
+TLevenbergState& TLevenbergState::operator=(TLevenbergState&&) noexcept = default;
 
 std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
 {
@@ -61,8 +63,9 @@ std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
     return {};
 }
 
-TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings)
-    : settings_(settings), damping_(settings.InitialDamping), parameters_(long(ParameterCount(net)))
+TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings,
+                                 TThreadPool* pool)
+    : settings_(settings), damping_(settings.InitialDamping), parameters_(long(ParameterCount(net))), pool_(pool)
 {
     if (const std::string refusal = LevenbergRefusal(net, patterns); !refusal.empty())
         throw std::runtime_error(refusal);
@@ -71,7 +74,6 @@ TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLeve
         throw std::runtime_error("Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1, "
                                  "a decrease factor between 0 and 1 and a largest step above 0");
     equations_ = std::make_unique<Equations>(parameters_);
-    saved_.resize(std::size_t(parameters_));
     trial_.resize(std::size_t(parameters_));
 }
 
@@ -80,7 +82,7 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
     const long n = parameters_;
     const Jacobian j(jacobian, n, columns, Eigen::OuterStride<>(Eigen::Index(stride)));
     Equations& e = *equations_;
-    const bool spread = ThreadCount() > 1 && double(n) * double(n) * columns > 1e6;
+    const bool spread = pool_ && pool_->Threads() > 1 && double(n) * double(n) * columns > 1e6;
     auto band = [&](int b) {
         const long first = bandStart(n, b), last = bandStart(n, b + 1);
         if (last > first)
@@ -88,7 +90,7 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
                 j.middleRows(first, last - first) * j.topRows(last).transpose();
     };
     if (spread) {
-        EnginePool().Run(kBands, band);
+        pool_->Run(kBands, band);
     } else {
         for (int b = 0; b < kBands; ++b)
             band(b);
@@ -96,23 +98,22 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
     e.gradient.noalias() += j * Eigen::Map<const Eigen::VectorXd>(errors, columns);
 }
 
-bool TLevenbergState::Epoch(TNeuroNet& net, TBatchEngine& engine, TPassStatistics& statistics, TMatrix* errors)
+bool TLevenbergState::Epoch(TJacobianObjective& objective, std::span<double> coordinates,
+                            TPassStatistics& statistics, TMatrix* errors)
 {
     equations_->normal.setZero();
     equations_->gradient.setZero();
-    CopyParameters(net, saved_);
-    if (!engine.Jacobian(
-            saved_, kBlockPatterns,
+    if (!objective.Jacobian(
+            coordinates, kBlockPatterns,
             [&](const double* j, std::size_t stride, int columns, const double* e) { addBlock(j, stride, columns, e); },
             statistics, errors))
         return false;
-    Step(net, engine, statistics.Loss);
+    Step(objective, coordinates, statistics.Loss);
     return true;
 }
 
-bool TLevenbergState::Step(TNeuroNet& net, TBatchEngine& engine, double loss)
+bool TLevenbergState::Step(TObjective& objective, std::span<double> coordinates, double loss)
 {
-    CopyParameters(net, saved_);
     Equations& e = *equations_;
     FixMatrixProductBlocking();
     Eigen::LLT<Matrix> cholesky;
@@ -124,10 +125,10 @@ bool TLevenbergState::Step(TNeuroNet& net, TBatchEngine& engine, double loss)
             e.delta = cholesky.solve(e.gradient);
             if (e.delta.allFinite() && e.delta.cwiseAbs().maxCoeff() <= settings_.MaxStep) {
                 for (long n = 0; n < parameters_; ++n)
-                    trial_[std::size_t(n)] = BoundWeight(saved_[std::size_t(n)] + e.delta(n));
+                    trial_[std::size_t(n)] = BoundWeight(coordinates[std::size_t(n)] + e.delta(n));
                 double trialLoss = 0;
-                if (engine.Loss(trial_, trialLoss) && trialLoss < loss) {
-                    SetParameters(net, trial_);
+                if (objective.Evaluate(trial_, trialLoss) && trialLoss < loss) {
+                    std::copy(trial_.begin(), trial_.end(), coordinates.begin());
                     damping_ = std::max(damping_ * settings_.DampingDecrease, kMinDamping);
                     stalled_ = false;
                     return true;

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "data/Matrix.h"
 #include "engine/Network.h"
-#include "files/DatasetFile.h"
-#include "training/BatchEngine.h"
+#include "training/Objective.h"
 
 // Levenberg-Marquardt (algorithm code 4): a damped Gauss-Newton step on the
 // squared error, from the Jacobian of every pattern's output errors.
@@ -46,25 +47,30 @@ std::string LevenbergRefusal(const TNeuroNet& net, int patterns);
 // inside the implementation, out of every file that includes this.
 class TLevenbergState {
 public:
-    // Raises an error with LevenbergRefusal's text when the problem is too large.
-    TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings);
+    // Raises an error with LevenbergRefusal's text when the problem is too
+    // large. Large normal equations are summed on pool's threads when there
+    // is one; pool must outlive the state.
+    TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings,
+                    TThreadPool* pool = nullptr);
     ~TLevenbergState();
     TLevenbergState(const TLevenbergState&) = delete;
     TLevenbergState& operator=(const TLevenbergState&) = delete;
+    TLevenbergState(TLevenbergState&&) noexcept;
+    TLevenbergState& operator=(TLevenbergState&&) noexcept;
 
-    // One epoch: the Jacobian of every pattern's outputs at the network's
-    // weights (its statistics and relative errors as TBatchEngine::Jacobian
-    // gives them), then a step. False when the pass overflowed, with the
-    // weights untouched.
-    bool Epoch(TNeuroNet& net, TBatchEngine& engine, TPassStatistics& statistics, TMatrix* errors);
+    // One epoch: the Jacobian of every pattern's outputs at coordinates (its
+    // statistics and relative errors as the objective gives them), then a
+    // Step. False when the pass overflowed, with the coordinates untouched.
+    bool Epoch(TJacobianObjective& objective, std::span<double> coordinates, TPassStatistics& statistics,
+               TMatrix* errors);
 
-    // Solves (J^T J + mu I) d = J^T e and moves the weights by d while that
-    // lowers loss, the loss at the epoch's weights; otherwise raises mu and
-    // tries again, up to kMaxDamping. A trial whose outputs overflow, or
-    // whose largest change exceeds the settings' MaxStep, is rejected like
-    // any other. True when a step was taken; the weights are always those of
-    // the last accepted step.
-    bool Step(TNeuroNet& net, TBatchEngine& engine, double loss);
+    // Solves (J^T J + mu I) d = J^T e and moves the coordinates by d while
+    // that lowers loss, the loss at the epoch's coordinates; otherwise raises
+    // mu and tries again, up to kMaxDamping. A trial whose outputs overflow,
+    // or whose largest change exceeds the settings' MaxStep, is rejected like
+    // any other. True when a step was taken; the coordinates are always those
+    // of the last accepted step.
+    bool Step(TObjective& objective, std::span<double> coordinates, double loss);
 
     double Damping() const { return damping_; }
     // The last Step found no damping up to kMaxDamping that lowers the
@@ -81,6 +87,6 @@ private:
     bool stalled_ = false;
     long parameters_;
     std::unique_ptr<Equations> equations_;
-    std::vector<double> saved_;
     std::vector<double> trial_;
+    TThreadPool* pool_ = nullptr;
 };

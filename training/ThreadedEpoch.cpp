@@ -62,8 +62,8 @@ bool WorthSpreading(const TNeuroNet& net, int patterns, int threads)
            && double(connections(net)) * patterns >= kSpreadEpochWork;
 }
 
-TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns)
-    : threads_(std::max(threads, 1)), requestedBlock_(std::max(blockPatterns, 0))
+TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, TThreadPool& pool, int blockPatterns)
+    : pool_(&pool), threads_(pool.Threads()), requestedBlock_(std::max(blockPatterns, 0))
 {
     offsets_.push_back(0);
     std::size_t offset = std::size_t(net.InputCount());
@@ -99,9 +99,9 @@ TThreadedEpoch::TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, 
     }
 }
 
-bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, int threads, int blockPatterns) const
+bool TThreadedEpoch::Fits(const TNeuroNet& net, int patterns, const TThreadPool& pool, int blockPatterns) const
 {
-    if (threads != threads_ || (blockPatterns > 0 && blockPatterns != requestedBlock_) || patterns != patterns_ || net.InputCount() != inputs_ || net.LayerCount() != int(sizes_.size()))
+    if (&pool != pool_ || pool.Threads() != threads_ || (blockPatterns > 0 && blockPatterns != requestedBlock_) || patterns != patterns_ || net.InputCount() != inputs_ || net.LayerCount() != int(sizes_.size()))
         return false;
     for (int k = 1; k <= net.LayerCount(); ++k)
         if (net.Layer(k).NeuronCount() != sizes_[std::size_t(k - 1)])
@@ -116,7 +116,7 @@ bool TThreadedEpoch::forEachSlot(int count, Body&& body)
 {
     std::atomic<bool> failed{false};
     const int tasks = std::min(threads_, count);
-    EnginePool().Run(tasks, [&](int t) {
+    pool_->Run(tasks, [&](int t) {
         const TShare share = shareOf(count, t, tasks);
         try {
             for (int slot = share.first; slot < share.last && !failed.load(std::memory_order_relaxed); ++slot)
@@ -197,7 +197,7 @@ bool TThreadedEpoch::addCorrections(TNeuroNet& net, TAlgorithm algorithm, int co
     const Extended rate = net.LearningRate;
     const Extended momentum = net.Momentum;
     std::atomic<bool> failed{false};
-    EnginePool().Run(threads_, [&](int t) {
+    pool_->Run(threads_, [&](int t) {
         copyShare(net, t, true);
         ClearRaisedErrors();
         std::vector<double>& own = shares_[std::size_t(t)];
@@ -220,7 +220,7 @@ bool TThreadedEpoch::addCorrections(TNeuroNet& net, TAlgorithm algorithm, int co
     });
     if (failed.load(std::memory_order_relaxed))
         return false;
-    EnginePool().Run(threads_, [&](int t) { copyShare(net, t, false); });
+    pool_->Run(threads_, [&](int t) { copyShare(net, t, false); });
     return true;
 }
 

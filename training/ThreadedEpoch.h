@@ -10,7 +10,7 @@
 #include "engine/ThreadPool.h"
 #include "files/DatasetFile.h"
 
-// A batch epoch of codes 1 and 2 spread over the engine's threads with the
+// A batch epoch of codes 1 and 2 spread over a pool's threads with the
 // one-thread result bit for bit. Until the update the weights do not change,
 // so the patterns of a block are evaluated and back-propagated side by side,
 // each into its own slot; then each thread adds the block's corrections to
@@ -25,13 +25,14 @@ bool WorthSpreading(const TNeuroNet& net, int patterns, int threads);
 // The slots of one block, made once per run.
 class TThreadedEpoch {
 public:
-    // blockPatterns 0 chooses the block from the network's size.
-    TThreadedEpoch(const TNeuroNet& net, int patterns, int threads, int blockPatterns = 0);
+    // blockPatterns 0 chooses the block from the network's size. The epochs
+    // run on pool's threads, and pool must outlive the slots.
+    TThreadedEpoch(const TNeuroNet& net, int patterns, TThreadPool& pool, int blockPatterns = 0);
 
     int BlockPatterns() const { return block_; }
-    // Made for this network's shape, this many patterns and threads, and
-    // for blocks of blockPatterns unless that is 0.
-    bool Fits(const TNeuroNet& net, int patterns, int threads, int blockPatterns = 0) const;
+    // Made for this network's shape, this many patterns, this pool with the
+    // threads it has now, and for blocks of blockPatterns unless that is 0.
+    bool Fits(const TNeuroNet& net, int patterns, const TThreadPool& pool, int blockPatterns = 0) const;
 
     // Runs the patterns from 0 on as TrainEpoch's loop does, without the
     // update, adding to errors, epochMaxError and squaredError. Returns the
@@ -60,7 +61,7 @@ private:
         for (int first = 0; first < patterns; first += block_) {
             const int count = std::min(block_, patterns - first);
             if (!(passSlots(net, rows, first, count) && tail(count))) {
-                CountSpreadFallback();
+                pool_->CountFallback();
                 return first;
             }
             commitStatistics(errors, epochMaxError, squaredError, first, count);
@@ -87,6 +88,7 @@ private:
     double* values(int slot, int layer) { return values_.data() + std::size_t(slot) * slotValues_ + offsets_[layer]; }
     double* deltas(int slot, int layer) { return deltas_.data() + std::size_t(slot) * slotDeltas_ + offsets_[layer] - offsets_[1]; }
 
+    TThreadPool* pool_;
     int threads_;
     int requestedBlock_;  // the constructor's blockPatterns
     int block_;

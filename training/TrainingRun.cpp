@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "data/NumberText.h"
 #include "engine/Errors.h"
@@ -15,6 +16,7 @@
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
 #include "training/FitMeasures.h"
+#include "training/Objective.h"
 
 namespace {
 
@@ -278,35 +280,37 @@ void RefuseHiddenSoftmax(const TNeuroNet& net)
                                  "class");
 }
 
-TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings)
+TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
+                           TThreadPool* pool)
 {
     RequireStandardFloatingPointMode();
     RefuseHiddenSoftmax(net);
     TEpochState state;
     if (settings.Algorithm == TAlgorithm::Resilient)
-        state.Rprop = std::make_unique<TRpropState>(net, settings.Rprop);
+        state.Optimizer.emplace<TRpropState>(ParameterCount(net), settings.Rprop);
     if (settings.Algorithm == TAlgorithm::LevenbergMarquardt)
-        state.Levenberg = std::make_unique<TLevenbergState>(net, rows.PatternCount(), settings.Levenberg);
+        state.Optimizer.emplace<TLevenbergState>(net, rows.PatternCount(), settings.Levenberg, pool);
     if (settings.Algorithm == TAlgorithm::Lbfgs)
-        state.Lbfgs = std::make_unique<TLbfgsState>(net, settings.Lbfgs);
+        state.Optimizer.emplace<TLbfgsState>(ParameterCount(net), settings.Lbfgs);
     state.ClipSlope = settings.Rprop.ClipSlope;
+    state.Pool = pool;
     return state;
 }
 
 namespace {
 
 // The threaded slots for this epoch, made when it is worth spreading and the
-// ones at hand were made for another network, dataset or thread count.
+// ones at hand were made for another network, dataset or pool.
 TThreadedEpoch* threadedEpoch(const TNeuroNet& net, const TDatasetRows& rows, TEpochState& state)
 {
     const int patterns = rows.PatternCount();
-    const int threads = ThreadCount();
+    auto* slots = std::get_if<TBackPropagationSlots>(&state.Optimizer);
     // Without training buffers the one-thread code alone says what happens.
-    if (!WorthSpreading(net, patterns, threads) || !net.HasTrainingBuffers())
+    if (!slots || !state.Pool || !WorthSpreading(net, patterns, state.Pool->Threads()) || !net.HasTrainingBuffers())
         return nullptr;
-    if (!state.Threaded || !state.Threaded->Fits(net, patterns, threads))
-        state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads);
-    return state.Threaded.get();
+    if (!slots->Threaded || !slots->Threaded->Fits(net, patterns, *state.Pool))
+        slots->Threaded = std::make_unique<TThreadedEpoch>(net, patterns, *state.Pool);
+    return slots->Threaded.get();
 }
 
 // An epoch of back-propagation with code 1 or 2: spread over threads as far
@@ -328,40 +332,64 @@ bool backPropagationPass(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm al
 TBatchEngine& batchEngine(const TNeuroNet& net, const TDatasetRows& rows, TEpochState& state)
 {
     if (!state.Batch || !state.Batch->Fits(net, rows)) {
-        state.Batch = std::make_unique<TBatchEngine>(net, rows);
+        state.Batch = std::make_unique<TBatchEngine>(net, rows, state.Pool);
         state.Parameters.resize(state.Batch->ParameterCount());
-        state.Gradient.resize(state.Batch->ParameterCount());
+        if (auto* lbfgs = std::get_if<TLbfgsState>(&state.Optimizer))
+            lbfgs->Forget();
     }
     return *state.Batch;
 }
 
-// An epoch of code 3 to 5: one pass through the batch engine, then the step.
-bool batchEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
-                double& epochMaxError)
+// The optimizer's epoch over the engine's objective, from state.Parameters.
+bool optimizerEpoch(TEpochState& state, TBatchEngine& engine, TPassStatistics& statistics, TMatrix& errors)
+{
+    const std::span<double> coordinates = state.Parameters;
+    if (auto* rprop = std::get_if<TRpropState>(&state.Optimizer)) {
+        TGradientOptions options;
+        options.ClipSlope = state.ClipSlope;
+        TBatchObjective objective(engine, options);
+        return rprop->Epoch(objective, coordinates, statistics, &errors);
+    }
+    TBatchObjective objective(engine);
+    if (auto* levenberg = std::get_if<TLevenbergState>(&state.Optimizer))
+        return levenberg->Epoch(objective, coordinates, statistics, &errors);
+    return std::get<TLbfgsState>(state.Optimizer).Epoch(objective, coordinates, statistics, &errors);
+}
+
+// An epoch of code 3 to 5: the network's parameters as coordinates, the
+// optimizer's epoch over them, and the coordinates back into the network.
+bool batchEpoch(TNeuroNet& net, const TDatasetRows& rows, TEpochState& state, TMatrix& errors, double& epochMaxError)
 {
     TBatchEngine& engine = batchEngine(net, rows, state);
     TPassStatistics statistics;
     CopyParameters(net, state.Parameters);
-    bool evaluated = false;
-    if (algorithm == TAlgorithm::LevenbergMarquardt) {
-        evaluated = state.Levenberg->Epoch(net, engine, statistics, &errors);
-    } else {
-        TGradientOptions options;
-        options.ClipSlope = algorithm == TAlgorithm::Resilient && state.ClipSlope;
-        evaluated = engine.Gradient(state.Parameters, options, state.Gradient, statistics, &errors);
-        if (evaluated && algorithm == TAlgorithm::Resilient) {
-            state.Rprop->Update(state.Parameters, state.Gradient, statistics.Loss);
-            SetParameters(net, state.Parameters);
-        } else if (evaluated) {
-            state.Lbfgs->Update(net, engine, state.Gradient, statistics.Loss);
-        }
-    }
+    const bool evaluated = optimizerEpoch(state, engine, statistics, errors);
+    if (evaluated)
+        SetParameters(net, state.Parameters);
     epochMaxError = statistics.MaxRelativeError;
     state.SquaredError = statistics.SquaredError;
     return evaluated;
 }
 
+bool holdsStateOf(const TEpochState& state, TAlgorithm algorithm)
+{
+    switch (algorithm) {
+    case TAlgorithm::Resilient: return std::holds_alternative<TRpropState>(state.Optimizer);
+    case TAlgorithm::LevenbergMarquardt: return std::holds_alternative<TLevenbergState>(state.Optimizer);
+    default: return std::holds_alternative<TLbfgsState>(state.Optimizer);
+    }
+}
+
 }  // namespace
+
+bool OptimizerStalled(const TEpochState& state)
+{
+    if (const auto* levenberg = std::get_if<TLevenbergState>(&state.Optimizer))
+        return levenberg->Stalled();
+    if (const auto* lbfgs = std::get_if<TLbfgsState>(&state.Optimizer))
+        return lbfgs->Stalled();
+    return false;
+}
 
 bool TrainsInBatches(TAlgorithm algorithm)
 {
@@ -376,12 +404,9 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, 
     RequireOutputRanges(net);
     Extended squaredError = 0;
     if (TrainsInBatches(algorithm)) {
-        const bool ready = algorithm == TAlgorithm::Resilient            ? bool(state.Rprop)
-                           : algorithm == TAlgorithm::LevenbergMarquardt ? bool(state.Levenberg)
-                                                                         : bool(state.Lbfgs);
-        if (!ready)
+        if (!holdsStateOf(state, algorithm))
             throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
-        if (!batchEpoch(net, rows, algorithm, state, errors, epochMaxError))
+        if (!batchEpoch(net, rows, state, errors, epochMaxError))
             return false;
     } else {
         if (!backPropagationPass(net, rows, algorithm, state, errors, epochMaxError, squaredError, patternPump,
@@ -444,10 +469,11 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       rows_(rows),
       errors_(errors),
       settings_(settings),
-      threads_(settings.Threads),
+      pool_(MakeThreadPool(settings.Threads)),
+      lentPool_(net, pool_),
       validation_(validation && validation->PatternCount() > 0 ? validation : nullptr),
       test_(test && test->PatternCount() > 0 ? test : nullptr),
-      state_(MakeEpochState(net, rows, settings)),
+      state_(MakeEpochState(net, rows, settings, pool_.get())),
       patternsPerPump_(PatternsBetweenPumps(net)),
       maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
                                                                  : DefaultValidationFailures(settings.Algorithm)),
@@ -463,7 +489,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
     const std::size_t parameters = ParameterCount(net_);
     if (validation_) {
         bestParameters_.resize(parameters);
-        bestValidationMse_ = MeanSquaredError(net_, *validation_);
+        bestValidationMse_ = mseOf(validationEvaluator_, *validation_);
         keepBest();
     } else {
         beforeEpoch_.resize(parameters);
@@ -482,9 +508,28 @@ void TTrainingRun::restoreBest()
     SetParameters(net_, bestParameters_);
 }
 
+// Each part is measured in the arithmetic the run trains with, by an
+// evaluator made when the part is first measured.
+TPartOutputs TTrainingRun::outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
+{
+    if (!evaluator)
+        evaluator = std::make_unique<TPartEvaluator>(net_, part, ArithmeticFor(settings_.Algorithm));
+    return evaluator->Outputs(net_);
+}
+
+TPartMeasures TTrainingRun::measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
+{
+    return MeasurePart(net_, outputsOf(evaluator, part), part);
+}
+
+double TTrainingRun::mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
+{
+    return MeanSquaredError(outputsOf(evaluator, part), part);
+}
+
 void TTrainingRun::measureValidation()
 {
-    const double mse = MeanSquaredError(net_, *validation_);
+    const double mse = mseOf(validationEvaluator_, *validation_);
     validationMse_ = mse;
     // A NaN best (an overflowing start) is beaten by any number.
     if (mse < bestValidationMse_ || (std::isnan(bestValidationMse_) && !std::isnan(mse))) {
@@ -496,14 +541,9 @@ void TTrainingRun::measureValidation()
     }
 }
 
-// Measured without a trace: the network keeps the inputs it had, so a run
-// that logs every epoch leaves the network file that one without would.
 void TTrainingRun::measureTraining()
 {
-    const std::vector<double> inputs = net_.Inputs;
-    trainingMse_ = MeanSquaredError(net_, rows_);
-    net_.Inputs = inputs;
-    net_.Evaluated = false;
+    trainingMse_ = mseOf(trainingEvaluator_, rows_);
 }
 
 bool TTrainingRun::targetReached() const
@@ -514,27 +554,48 @@ bool TTrainingRun::targetReached() const
     return UnexplainedPercent(mse, trainingVariance_) <= settings_.TargetUnexplained;
 }
 
+TStopState TTrainingRun::stopAfterEpoch() const
+{
+    // By precedence: when several hold, the first of them names the outcome.
+    using Test = bool (*)(const TTrainingRun&);
+    static const std::pair<TStopState, Test> tests[] = {
+        {kUnstable, [](const TTrainingRun& run) { return !(run.epochMaxError_ <= 1e50L); }},
+        {kAcceptableError,
+         [](const TTrainingRun& run) { return !(100.0L * run.epochMaxError_ > run.settings_.AcceptableError); }},
+        {kTargetReached, [](const TTrainingRun& run) { return run.targetReached(); }},
+        {kNoProgress, [](const TTrainingRun& run) { return OptimizerStalled(run.state_); }},
+        {kValidationStop,
+         [](const TTrainingRun& run) {
+             return run.validation_ && run.validationFailures_ >= run.maxValidationFailures_;
+         }},
+        {kIterationLimit, [](const TTrainingRun& run) { return run.iterations_ >= run.settings_.MaxIterations; }},
+    };
+    for (const auto& [stop, holds] : tests)
+        if (holds(*this))
+            return stop;
+    return kRunning;
+}
+
 void TTrainingRun::display(const Display& show)
 {
     SummarizeWindow(errors_, windowCount_, windowMaxSum_, iterations_, summary_);
     windowCount_ = 0;
     if (show) {
-        summary_.TrainingMse = MeanSquaredError(net_, rows_);
-        summary_.TrainingUnexplained = UnexplainedPercent(summary_.TrainingMse, trainingVariance_);
+        const TPartMeasures training = measure(trainingEvaluator_, rows_);
+        summary_.TrainingMse = training.Mse;
+        summary_.TrainingUnexplained = training.Unexplained;
+        summary_.TrainingAccuracy = training.Accuracy;
         if (validation_) {
-            summary_.ValidationMse = MeanSquaredError(net_, *validation_);
-            summary_.ValidationUnexplained = UnexplainedPercent(summary_.ValidationMse, validationVariance_);
+            const TPartMeasures validation = measure(validationEvaluator_, *validation_);
+            summary_.ValidationMse = validation.Mse;
+            summary_.ValidationUnexplained = validation.Unexplained;
+            summary_.ValidationAccuracy = validation.Accuracy;
         }
         if (test_) {
-            summary_.TestMse = MeanSquaredError(net_, *test_);
-            summary_.TestUnexplained = UnexplainedPercent(summary_.TestMse, testVariance_);
-        }
-        if (net_.Classifies()) {
-            summary_.TrainingAccuracy = ClassAccuracy(net_, rows_);
-            if (validation_)
-                summary_.ValidationAccuracy = ClassAccuracy(net_, *validation_);
-            if (test_)
-                summary_.TestAccuracy = ClassAccuracy(net_, *test_);
+            const TPartMeasures test = measure(testEvaluator_, *test_);
+            summary_.TestMse = test.Mse;
+            summary_.TestUnexplained = test.Unexplained;
+            summary_.TestAccuracy = test.Accuracy;
         }
         show(summary_);
     }
@@ -564,18 +625,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
             epochDone();
         if (pump)
             pump();
-        if (iterations_ >= settings_.MaxIterations)
-            stopState = kIterationLimit;
-        if (validation_ && validationFailures_ >= maxValidationFailures_)
-            stopState = kValidationStop;
-        if ((state_.Levenberg && state_.Levenberg->Stalled()) || (state_.Lbfgs && state_.Lbfgs->Stalled()))
-            stopState = kNoProgress;
-        if (targetReached())
-            stopState = kTargetReached;
-        if (!(100.0L * epochMaxError_ > settings_.AcceptableError))
-            stopState = kAcceptableError;
-        if (!(epochMaxError_ <= 1e50L))
-            stopState = kUnstable;
+        if (const TStopState stop = stopAfterEpoch(); stop != kRunning)
+            stopState = stop;
         windowMaxSum_ += epochMaxError_;
         if (windowCount_ >= settings_.Buffer)
             display(show);

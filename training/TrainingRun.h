@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "data/Matrix.h"
@@ -14,6 +15,7 @@
 #include "training/BatchEngine.h"
 #include "training/Lbfgs.h"
 #include "training/Levenberg.h"
+#include "training/Predictions.h"
 #include "training/Rprop.h"
 #include "training/ThreadedEpoch.h"
 
@@ -101,25 +103,36 @@ struct TTrainingSettings;
 // with back-propagation pattern by pattern.
 bool TrainsInBatches(TAlgorithm algorithm);
 
-// What codes 3 to 5 carry from one epoch to the next, and the slots of
-// epochs spread over threads; made once per run, after BeginTraining.
+// The slots of epochs of codes 1 and 2 spread over threads.
+struct TBackPropagationSlots {
+    std::unique_ptr<TThreadedEpoch> Threaded;  // made by TrainEpoch when it first spreads an epoch
+};
+
+// What one algorithm carries from one epoch to the next.
+using TOptimizerState = std::variant<TBackPropagationSlots, TRpropState, TLevenbergState, TLbfgsState>;
+
+// The state of one algorithm's epochs and what all of them share; made once
+// per run, after BeginTraining.
 struct TEpochState {
-    std::unique_ptr<TRpropState> Rprop;
-    std::unique_ptr<TLevenbergState> Levenberg;
-    std::unique_ptr<TLbfgsState> Lbfgs;
-    std::unique_ptr<TThreadedEpoch> Threaded;  // made by TrainEpoch when it first spreads an epoch of code 1 or 2
-    std::unique_ptr<TBatchEngine> Batch;       // made by TrainEpoch for codes 3 to 5
-    std::vector<double> Parameters, Gradient;  // work space of those codes
-    bool ClipSlope = false;                    // the resilient setting of that name
+    TOptimizerState Optimizer;
+    std::unique_ptr<TBatchEngine> Batch;  // made by TrainEpoch for codes 3 to 5
+    TThreadPool* Pool = nullptr;          // the run's threads; none: the calling thread alone
+    std::vector<double> Parameters;       // codes 3 to 5: the coordinates their optimizers move
+    bool ClipSlope = false;               // the resilient setting of that name
     // The sum of the last epoch's squared errors in the user's units, as its
     // pass measured them before the update; NaN for codes 1 and 2.
     double SquaredError = std::numeric_limits<double>::quiet_NaN();
 };
 
+// Levenberg-Marquardt or L-BFGS found no step that lowers the error.
+bool OptimizerStalled(const TEpochState& state);
+
 // The state of settings.Algorithm for net and rows; raises an error with the
 // person's text when the algorithm refuses them (Levenberg-Marquardt on a
 // network too large) or its settings make no sense.
-TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings);
+// Epochs spread over pool's threads when there is one; it must outlive the state.
+TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
+                           TThreadPool* pool = nullptr);
 
 // Raises the error of a network with a softmax layer below its output layer,
 // or a softmax output layer of one neuron.
@@ -221,8 +234,8 @@ struct TTrainingSettings {
     // An epoch whose validation error is not below the best so far is a
     // failure; this many in a row stop the run. 0: DefaultValidationFailures.
     int MaxValidationFailures = 0;
-    // The engine's threads for the run (SetThreadCount): 0 for one per core
-    // of the machine, 1 for the calling thread alone.
+    // The threads of the run's pool: 0 for one per core of the machine, 1
+    // for the calling thread alone.
     int Threads = 0;
     // Codes 3 to 5 stop when the training part's unexplained variance
     // (UnexplainedPercent) is at most this many percent; 0: no such stop.
@@ -236,8 +249,8 @@ public:
     using Pump = std::function<void()>;
     using Display = std::function<void(const TWindowSummary&)>;
 
-    // The run sets the engine's thread count from settings.Threads for its
-    // own life.
+    // The run owns a pool of settings.Threads threads, which the network
+    // evaluates on for the run's life; then the network has its own again.
     // rows is what the run trains on (the training part); validation, when
     // it holds patterns, decides the stop and which network is kept; test is
     // only measured. All three must outlive the run. Raises an error when the
@@ -247,10 +260,11 @@ public:
 
     // Runs epochs while stopState is 0. After every epoch the validation
     // error is measured, then epochDone runs once, then pump (either may set
-    // stopState to 1); then the
-    // stop tests, each overriding the one before: iteration limit (2),
-    // validation stop (5), no progress (6), target reached (7), acceptable
-    // error (3), instability (4). After every
+    // stopState to 1); then the stop tests, which override a stop by the
+    // person. When several tests hold at once the first of them in this
+    // order names the outcome: instability (4), acceptable error (3), target
+    // reached (7), no progress (6), validation stop (5), iteration limit (2).
+    // After every
     // Buffer epochs display gets the window's statistics. The pump is also
     // handed to TrainEpoch for long epochs. With a validation part the run
     // ends with the network of the epoch of lowest validation error (epoch 0:
@@ -261,7 +275,8 @@ public:
     void Run(int& stopState, const Pump& pump, const Display& display, const Pump& epochDone = {});
 
     int Iterations() const { return iterations_; }
-    int Threads() const { return threads_.Threads(); }
+    int Threads() const { return pool_->Threads(); }
+    const TThreadPool& Pool() const { return *pool_; }
     double EpochMaxError() const { return epochMaxError_; }
     // The last epoch's evaluation overflowed (stopState is then 4).
     bool Overflowed() const { return overflowed_; }
@@ -283,7 +298,11 @@ public:
 private:
     void measureValidation();
     bool targetReached() const;
+    TStopState stopAfterEpoch() const;
     void measureTraining();
+    TPartOutputs outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
+    TPartMeasures measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
+    double mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
     void keepBest();
     void restoreBest();
     void display(const Display& display);
@@ -292,7 +311,26 @@ private:
     const TDatasetRows& rows_;
     TMatrix& errors_;
     TTrainingSettings settings_;
-    TThreadCountScope threads_;
+    // Hands the network a pool for its life and then gives back the one the
+    // network had.
+    class TLentPool {
+    public:
+        TLentPool(TNeuroNet& net, const std::shared_ptr<TThreadPool>& pool)
+            : net_(net), previous_(net.ThreadPool())
+        {
+            net.SetThreadPool(pool);
+        }
+        ~TLentPool() { net_.SetThreadPool(previous_); }
+        TLentPool(const TLentPool&) = delete;
+        TLentPool& operator=(const TLentPool&) = delete;
+
+    private:
+        TNeuroNet& net_;
+        std::weak_ptr<TThreadPool> previous_;
+    };
+
+    std::shared_ptr<TThreadPool> pool_;
+    TLentPool lentPool_;
     const TDatasetRows* validation_ = nullptr;
     const TDatasetRows* test_ = nullptr;
     TEpochState state_;
@@ -310,6 +348,7 @@ private:
     bool measureTraining_ = false;
     double trainingMse_ = std::numeric_limits<double>::quiet_NaN();
     double trainingVariance_, validationVariance_, testVariance_;  // TargetVariance of each part
+    std::unique_ptr<TPartEvaluator> trainingEvaluator_, validationEvaluator_, testEvaluator_;
     std::vector<double> bestParameters_;
     std::vector<double> beforeEpoch_;  // without a validation part: the weights the epoch measured
     TWindowSummary summary_;

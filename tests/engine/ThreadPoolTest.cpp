@@ -121,15 +121,57 @@ TEST(ThreadPool, ACallFromInsideATaskRunsInPlace)
         EXPECT_EQ(n.load(), 1);
 }
 
-TEST(ThreadPool, TheEnginePoolFollowsTheThreadCount)
+// A pool takes a new count between calls, and counts the calls it handed to
+// its workers; a pool of one thread runs every call in place.
+TEST(ThreadPool, APoolTakesANewThreadCountAndCountsWhatItSpread)
 {
-    SetThreadCount(3);
-    EXPECT_EQ(ThreadCount(), 3);
-    EXPECT_EQ(EnginePool().Threads(), 3);
-    SetThreadCount(1);
-    EXPECT_EQ(ThreadCount(), 1);
-    SetThreadCount(0);
-    EXPECT_EQ(ThreadCount(), int(std::max(1u, std::thread::hardware_concurrency())));
+    TThreadPool pool(2);
+    for (int threads : {5, 1, 3, 3}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        pool.SetThreads(threads);
+        EXPECT_EQ(pool.Threads(), threads);
+        const TSpreadCounts before = pool.Counts();
+        std::vector<std::atomic<int>> calls(100);
+        pool.Run(100, [&](int i) { calls[std::size_t(i)].fetch_add(1); });
+        for (const auto& n : calls)
+            EXPECT_EQ(n.load(), 1);
+        EXPECT_EQ(pool.Counts().Spread - before.Spread, threads > 1 ? 1 : 0);
+    }
+    pool.CountFallback();
+    EXPECT_EQ(pool.Counts().Fallbacks, 1);
+    EXPECT_EQ(MakeThreadPool(0)->Threads(), MachineThreads());
+    EXPECT_EQ(MakeThreadPool(2)->Threads(), 2);
+}
+
+// Without a pool the tasks run in order on the calling thread, and every one
+// runs even when some throw; with one or without, the lowest failing task's
+// error is the one the caller sees.
+TEST(ThreadPool, RunTasksWithoutAPoolRunsEveryTaskInOrder)
+{
+    TThreadPool pool(3);
+    for (TThreadPool* on : {static_cast<TThreadPool*>(nullptr), &pool}) {
+        SCOPED_TRACE(on ? "a pool of 3" : "no pool");
+        std::mutex mutex;
+        std::vector<int> order;
+        std::string error;
+        try {
+            RunTasks(on, 40, [&](int i) {
+                {
+                    std::lock_guard lock(mutex);
+                    order.push_back(i);
+                }
+                if (i == 7 || i == 30)
+                    throw std::runtime_error("task " + std::to_string(i));
+            });
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "task 7");
+        ASSERT_EQ(order.size(), 40u);
+        if (!on) {
+            EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+        }
+    }
 }
 
 }  // namespace

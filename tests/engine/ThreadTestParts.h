@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -8,22 +9,39 @@
 #include "engine/ThreadPool.h"
 #include "files/DatasetFile.h"
 
-// Sets the engine's thread count for a test and puts back all cores after it.
+// The pool the tests' networks (RandomNet) and engines spread over.
+inline const std::shared_ptr<TThreadPool>& TestPool()
+{
+    static const std::shared_ptr<TThreadPool> pool = MakeThreadPool(0);
+    return pool;
+}
+
+// What TestPool has spread and taken back to one thread so far.
+inline TSpreadCounts SpreadCounts()
+{
+    return TestPool()->Counts();
+}
+
+// Gives TestPool threads threads for a test and puts back all cores after it.
 class WithThreads {
 public:
-    explicit WithThreads(int threads) { SetThreadCount(threads); }
-    ~WithThreads() { SetThreadCount(0); }
+    explicit WithThreads(int threads) { TestPool()->SetThreads(threads > 0 ? threads : MachineThreads()); }
+    ~WithThreads() { TestPool()->SetThreads(MachineThreads()); }
     WithThreads(const WithThreads&) = delete;
     WithThreads& operator=(const WithThreads&) = delete;
+
+    TThreadPool* Pool() const { return TestPool().get(); }
 };
 
 // A network of the given sizes (inputs, then each layer's neurons) and
-// activation codes, its weights and biases drawn from -spread..spread.
+// activation codes, its weights and biases drawn from -spread..spread,
+// evaluated on TestPool.
 inline TNeuroNet RandomNet(const std::vector<int>& sizes, const std::vector<int>& codes, double spread,
                            std::mt19937_64& generator)
 {
     std::uniform_real_distribution<double> weight(-spread, spread);
     TNeuroNet net(sizes.front());
+    net.SetThreadPool(TestPool());
     for (std::size_t k = 1; k < sizes.size(); ++k) {
         TLayerParams p;
         p.WeightInit = p.BiasInit = 1;

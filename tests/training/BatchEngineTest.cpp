@@ -324,7 +324,7 @@ TEST(BatchEngine, EveryThreadCountGivesTheSameBits)
             SCOPED_TRACE(threads);
             const WithThreads scope(threads);
             Fixture f = mixedFixture({2, 2, 0}, 1100);
-            TEpochState state = MakeEpochState(f.net, f.rows, TTrainingSettings(algorithm));
+            TEpochState state = MakeEpochState(f.net, f.rows, TTrainingSettings(algorithm), scope.Pool());
             TMatrix errors(f.net.OutputCount(), f.rows.PatternCount());
             std::vector<double> epochErrors;
             for (int epoch = 0; epoch < 15; ++epoch) {
@@ -391,7 +391,7 @@ TEST(BatchEngine, AFailedPassEndsAtItsFirstFailureInPatternOrderOnEveryThreadCou
                 rows.Values[std::size_t(c.overflow) * 4] = 1e60;
             rows.Values[std::size_t(c.nearZero) * 4 + 3] = 1e-320;
             rows.Values[std::size_t(1050) * 4 + 3] = 1e-320;
-            TBatchEngine engine(net, rows);
+            TBatchEngine engine(net, rows, with.Pool());
             const std::vector<double> theta = Parameters(net);
             std::vector<double> gradient(theta.size());
             TPassStatistics statistics;
@@ -434,9 +434,10 @@ TEST(BatchEngine, AnotherSettingOfTheCacheSizesChangesNoBits)
     EXPECT_TRUE(SameBits(before, after));
 }
 
-// Limited-memory BFGS as Nocedal and Wright write it, with the line search
-// of this program (sufficient decrease, safeguarded parabolic backtracking),
-// on the hand-written 1-2-1 gradient.
+// Limited-memory BFGS as Nocedal and Wright write it, on the hand-written
+// 1-2-1 gradient: the direction of each epoch from the pairs of the steps
+// taken. The step along it is the line search's, which the Wolfe conditions
+// judge.
 struct ReferenceLbfgs {
     std::vector<Params121> s, y;
     Params121 previousGradient{}, lastStep{};
@@ -450,19 +451,9 @@ struct ReferenceLbfgs {
         return sum;
     }
 
-    void epoch(Params121& p, const TDatasetRows& rows)
+    // The descent direction at p, whose gradient is g.
+    Params121 direction(const Params121& g) const
     {
-        Params121 g;
-        const long double loss = error121(p, rows, &g) / 2;
-        if (havePrevious) {
-            Params121 turn;
-            for (int n = 0; n < 7; ++n)
-                turn[n] = g[n] - previousGradient[n];
-            if (dot(lastStep, turn) > 1e-12 * dot(turn, turn)) {
-                s.push_back(lastStep);
-                y.push_back(turn);
-            }
-        }
         Params121 r = g;
         std::vector<long double> alpha(s.size());
         for (std::size_t i = s.size(); i-- > 0;) {
@@ -480,22 +471,38 @@ struct ReferenceLbfgs {
             for (int n = 0; n < 7; ++n)
                 r[n] += (alpha[i] - beta) * s[i][n];
         }
-        const long double slope = -dot(g, r);
-        long double step = s.empty() ? 1 / std::sqrt(dot(g, g)) : 1;
-        for (;;) {
-            Params121 trial;
+        for (long double& v : r)
+            v = -v;
+        return r;
+    }
+
+    // Checks the epoch from p to next and remembers its pair.
+    void epoch(const Params121& p, const Params121& next, const TDatasetRows& rows)
+    {
+        Params121 g;
+        const long double loss = error121(p, rows, &g) / 2;
+        if (havePrevious) {
+            Params121 turn;
             for (int n = 0; n < 7; ++n)
-                trial[n] = double(p[n] - step * r[n]);
-            const long double value = error121(trial, rows) / 2;
-            if (value <= loss + 1e-4L * step * slope && value < loss) {
-                for (int n = 0; n < 7; ++n)
-                    lastStep[n] = trial[n] - p[n];
-                p = trial;
-                break;
+                turn[n] = g[n] - previousGradient[n];
+            if (dot(lastStep, turn) > 1e-12 * dot(turn, turn)) {
+                s.push_back(lastStep);
+                y.push_back(turn);
             }
-            const long double curvature = value - loss - slope * step;
-            step = curvature > 0 ? std::clamp(-slope * step * step / (2 * curvature), step / 10, step / 2) : step / 10;
         }
+        const Params121 d = direction(g);
+        for (int n = 0; n < 7; ++n)
+            lastStep[n] = next[n] - p[n];
+        const long double t = dot(lastStep, d) / dot(d, d);
+        EXPECT_GT(t, 0);
+        for (int n = 0; n < 7; ++n)
+            EXPECT_NEAR(double(lastStep[n]), double(t * d[n]), 1e-9 * (1 + std::fabs(double(t * d[n]))))
+                << "the step is along the direction, parameter " << n;
+        Params121 nextGradient;
+        const long double nextLoss = error121(next, rows, &nextGradient) / 2;
+        const long double slope = dot(g, lastStep);
+        EXPECT_LE(nextLoss, loss + kSufficientDecrease * slope);
+        EXPECT_LE(std::fabs(dot(nextGradient, lastStep)), kCurvature * std::fabs(slope) * (1 + 1e-9L));
         previousGradient = g;
         havePrevious = true;
     }
@@ -511,19 +518,17 @@ TEST(Lbfgs, FollowsTheReferenceOnAHandWrittenGradient)
     TEpochState state = MakeEpochState(net, rows, settings);
     TMatrix errors(1, rows.PatternCount());
     ReferenceLbfgs reference;
-    Params121 expected = start;
+    Params121 p = start;
     for (int epoch = 1; epoch <= 8; ++epoch) {
         SCOPED_TRACE(epoch);
         double largest = 0;
         ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::Lbfgs, state, errors, largest));
-        reference.epoch(expected, rows);
-        const Params121 got = paramsOf(net);
-        for (int n = 0; n < 7; ++n)
-            ASSERT_NEAR(double(got[n]), double(expected[n]), 1e-9 * (1 + std::fabs(double(expected[n]))))
-                << "parameter " << n;
+        const Params121 next = paramsOf(net);
+        reference.epoch(p, next, rows);
+        p = next;
     }
-    EXPECT_GT(state.Lbfgs->Pairs(), 3) << "the memory is exercised";
-    EXPECT_LT(error121(expected, rows), error121(start, rows) / 2);
+    EXPECT_GT(std::get<TLbfgsState>(state.Optimizer).Pairs(), 3) << "the memory is exercised";
+    EXPECT_LT(error121(p, rows), error121(start, rows) / 2);
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TDatasetRows fixedRows(const GoldenCase& c)
     return rows;
 }
 
-std::string trainedSha256(const GoldenCase& c)
+std::string trainedSha256(const GoldenCase& c, TThreadPool* pool)
 {
     TNeuroNet net = fixedNet(c);
     const TDatasetRows rows = fixedRows(c);
@@ -96,7 +96,7 @@ std::string trainedSha256(const GoldenCase& c)
         net.ResetRanges(net.InputCount(), net.OutputCount());
     else
         SetRangesFromData(net, rows);
-    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(c.algorithm));
+    TEpochState state = MakeEpochState(net, rows, TTrainingSettings(c.algorithm), pool);
     TMatrix errors(net.OutputCount(), rows.PatternCount());
     for (int epoch = 0; epoch < c.epochs; ++epoch) {
         double largest = 0;
@@ -119,7 +119,7 @@ const GoldenCase kCases[] = {
      "fa8c57ede1ed479fb7cc6e8d63cd96dce7216c9769b8cad6244737649771c0a8"},
     {"L-BFGS, relu and saturating", TAlgorithm::Lbfgs, {4, 8, 6, 1},
      {TActivation::PositiveLinear, TActivation::SymmetricSaturatingLinear, TActivation::Logistic}, 200, 12, false,
-     "1ce1d79956ecccb406fb20fd8e53d877e5f4f62bf7a4def2bd0bd930363f0b88"},
+     "e5b4b2f72bf1cb5a858b601f4e8d92cdf1b135c53111bcfb4adf534ab96f0738"},
 };
 
 TEST(GoldenBits, EachAlgorithmLeavesTheNetworkFileWrittenHere)
@@ -128,7 +128,7 @@ TEST(GoldenBits, EachAlgorithmLeavesTheNetworkFileWrittenHere)
         for (int threads : {1, 3}) {
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
             const WithThreads with(threads);
-            EXPECT_EQ(trainedSha256(c), c.sha256);
+            EXPECT_EQ(trainedSha256(c, with.Pool()), c.sha256);
         }
     }
 }

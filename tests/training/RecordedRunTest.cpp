@@ -36,10 +36,9 @@ Recorded recordRun(const TNeuroNet& start, const TDatasetRows& data, TAlgorithm 
     net->BeginTraining();
     TMatrix errors;
     int stopState = 0;
-    const TSpreadCounts before = SpreadCounts();
-    RunAndRecord(*net, rows, errors, r.record, stopState, {}, {}, {});
-    const TSpreadCounts after = SpreadCounts();
-    r.counted = {after.Spread - before.Spread, after.Fallbacks - before.Fallbacks};
+    TRunListeners listeners;
+    listeners.EpochDone = [&](const TTrainingRun& run) { r.counted = run.Pool().Counts(); };
+    RunAndRecord(*net, rows, errors, r.record, stopState, {}, {}, listeners);
     return r;
 }
 
@@ -70,14 +69,28 @@ TEST(RecordedRun, TheRecordHoldsOneErrorPerEpochAndEveryThreadCountTheSameRun)
     }
 }
 
-TEST(RecordedRun, ARunLeavesTheEnginesThreadCountAsItFoundIt)
+// The network evaluates on the run's threads while the run lasts, and on its
+// own pool again afterwards.
+TEST(RecordedRun, ARunLendsTheNetworkItsPoolAndGivesBackTheNetworksOwn)
 {
     std::mt19937_64 generator(5);
-    const TNeuroNet net = RandomNet({2, 3, 1}, {2, 0}, 0.5, generator);
-    const TDatasetRows rows = randomRows(net, 20, generator);
-    WithThreads with(2);
-    recordRun(net, rows, TAlgorithm::Resilient, 3, 1);
-    EXPECT_EQ(ThreadCount(), 2);
+    std::unique_ptr<TNeuroNet> net = RandomNet({2, 3, 1}, {2, 0}, 0.5, generator).Clone();
+    TDatasetRows rows = randomRows(*net, 20, generator);
+    net->BeginTraining();
+    TRunRecord record;
+    record.Settings = TTrainingSettings(TAlgorithm::Resilient, 3, 0, 1);
+    record.Settings.Threads = 1;
+    TRunListeners listeners;
+    int epochs = 0;
+    listeners.EpochDone = [&](const TTrainingRun& run) {
+        ++epochs;
+        EXPECT_EQ(net->ThreadPool().lock().get(), &run.Pool());
+    };
+    TMatrix errors;
+    int stopState = 0;
+    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, listeners);
+    EXPECT_EQ(epochs, 3);
+    EXPECT_EQ(net->ThreadPool().lock(), TestPool());
 }
 
 // Records of versions before the batch engine name no arithmetic: their

@@ -101,12 +101,12 @@ Result train(const EpochSetup& setup, int threads)
         SetRangesFromData(net, *setup.rows);
     const int patterns = setup.rows->PatternCount();
     result.errors.SetSize(net.OutputCount(), patterns);
-    TEpochState state = MakeEpochState(net, *setup.rows, setup.settings);
+    TEpochState state = MakeEpochState(net, *setup.rows, setup.settings, with.Pool());
     // Codes 1 and 2 spread through these slots; the others through the batch
     // engine's chunks, which the pool's counts show.
     if (threads > 1 && !TrainsInBatches(setup.settings.Algorithm)) {
         EXPECT_TRUE(WorthSpreading(net, patterns, threads)) << "the epoch would run on one thread";
-        state.Threaded = std::make_unique<TThreadedEpoch>(net, patterns, threads, kBlock);
+        std::get<TBackPropagationSlots>(state.Optimizer).Threaded = std::make_unique<TThreadedEpoch>(net, patterns, *with.Pool(), kBlock);
     }
     const TSpreadCounts before = SpreadCounts();
     try {
@@ -263,16 +263,14 @@ StoppedRun stoppedRun(const TNeuroNet& start, const TDatasetRows& rows, TAlgorit
     SetRangesFromData(*result.net, rows);
     TTrainingSettings settings(algorithm, 1000000, 0, 2);
     settings.Threads = threads;
-    const TSpreadCounts before = SpreadCounts();
     TTrainingRun run(*result.net, rows, result.errors, settings);
     int stopState = kRunning;
     run.Run(stopState, [&] { if (run.Iterations() >= 3) stopState = kStoppedByUser; }, {});
-    result.spread = SpreadCounts().Spread - before.Spread;
+    result.spread = run.Pool().Counts().Spread;
     EXPECT_EQ(stopState, kStoppedByUser);
     result.iterations = run.Iterations();
     result.threads = run.Threads();
     result.epochMaxError = run.EpochMaxError();
-    SetThreadCount(0);
     return result;
 }
 
