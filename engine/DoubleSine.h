@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/DoubleDouble.h"
 #include "engine/FixedBits.h"
 
 // Sine and cosine in double precision within about one unit in the last
@@ -52,17 +53,6 @@ inline std::uint64_t TwoOverPiWord(int position)
     return (kTwoOverPiBits[word] << shift) | (kTwoOverPiBits[word + 1] >> (64 - shift));
 }
 
-// a b as a double-double, exact without fused multiply-adds (Dekker).
-inline void ExactProduct(double a, double b, double& product, double& error)
-{
-    constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-    const double ac = kSplitter * a, bc = kSplitter * b;
-    const double aHigh = ac - (ac - a), aLow = a - aHigh;
-    const double bHigh = bc - (bc - b), bLow = b - bHigh;
-    product = a * b;
-    error = ((aHigh * bHigh - product) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
-}
-
 // For a finite |x| >= 2^20: |x| = m 2^e with m an integer below 2^53, and
 // m 2^e 2/pi modulo 4 needs only the 2/pi bits from 2^(1-e) down, the
 // earlier ones giving multiples of 4. m times 192 of those bits is exact;
@@ -93,8 +83,7 @@ inline Reduced RemainderLarge(double x)
     constexpr double kScale = 0x1p-128;
     constexpr double kPiOver2 = 1.57079632679489655800e+00;
     constexpr double kPiOver2Tail = 6.12323399573676603587e-17;
-    double product, error;
-    ExactProduct(fHead * kScale, kPiOver2, product, error);
+    const auto [product, error] = double_double::TwoProduct(fHead * kScale, kPiOver2);
     const double rest = error + (fHead * kScale * kPiOver2Tail + fTail * kScale * kPiOver2);
     double head = product + rest;
     double tail = rest - (head - product);
@@ -117,9 +106,7 @@ inline Reduced Reduce(double x)
     // its rounding error recovered, then the last part taken off.
     const double a = x - k * kPiOver2High;
     const double b = -(k * kPiOver2Middle);
-    const double head = a + b;
-    const double bPart = head - a;
-    const double error = (a - (head - bPart)) + (b - bPart);
+    const auto [head, error] = double_double::TwoSum(a, b);
     const double tail = error - k * kPiOver2Low;
     const double r = head + tail;
     return {r, (head - r) + tail, unsigned(std::int64_t(k)) & 3u};

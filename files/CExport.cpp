@@ -7,11 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/Errors.h"
-#include "engine/FastExp.h"
+#include "engine/ExtendedMath.h"
 #include "engine/Network.h"
 #include "files/FileAccess.h"
 
@@ -55,6 +59,39 @@ std::string upper(std::string s)
             c = char(c - 'a' + 'A');
     return s;
 }
+
+// The C text with each ${name} in it replaced by the value given for that
+// name, so that the C reads here as it will in the header.
+std::string fill(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string_view>> values)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("${", from)) != std::string_view::npos;) {
+        const std::size_t end = text.find('}', at);
+        const std::string_view key = text.substr(at + 2, end - at - 2);
+        const auto value = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; });
+        if (value == values.end())
+            throw std::logic_error("no value for ${" + std::string(key) + "} in the C text");
+        out += text.substr(from, at - from);
+        out += value->second;
+        from = end + 1;
+    }
+    out += text.substr(from);
+    return out;
+}
+
+constexpr std::string_view kNanMacros = R"C(/* NaNs with their sign and payload, as the workbench holds them. */
+#ifndef CORVALITH_NAN_
+#if defined(__GNUC__)
+#define CORVALITH_NAN_(payload) __builtin_nan(payload)
+#define CORVALITH_SNAN_(payload) __builtin_nans(payload)
+#else
+#define CORVALITH_NAN_(payload) NAN
+#define CORVALITH_SNAN_(payload) NAN
+#endif
+#endif
+
+)C";
 
 // The values as the body of an array initializer, four to a line.
 void appendValues(std::string& out, std::span<const double> values, const char* indent = "    ")
@@ -125,173 +162,228 @@ std::size_t weightCount(const TNeuroNet& net)
 // them, hence the pragmas.
 void appendExp(std::string& out, const std::string& n)
 {
-    using namespace fast_exp;
-    out += "/* 2^(j/256) as a head of 26 significant bits and a tail. */\n";
-    out += "static const double " + n + "_exp_table_[256][2] = {\n";
-    for (int j = 0; j < 256; ++j) {
-        out += "    {" + hexLiteral(kPowersOfTwo[j].hi) + ", " + hexLiteral(kPowersOfTwo[j].lo) + "}";
-        out += j < 255 ? ",\n" : "\n";
+    using namespace extended_math;
+    std::string table;
+    for (std::size_t j = 0; j < kPowersOfTwo.size(); ++j)
+        table += fill("    {${hi}, ${lo}}${comma}\n", {{"hi", hexLiteral(kPowersOfTwo[j].hi)},
+                                                       {"lo", hexLiteral(kPowersOfTwo[j].lo)},
+                                                       {"comma", j + 1 < kPowersOfTwo.size() ? "," : ""}});
+    out += fill(R"C(/* 2^(j/256) as a head of 26 significant bits and a tail. */
+static const double ${n}_exp_table_[256][2] = {
+${table}};
+
+/* e^t into *e in the workbench's arithmetic; 0 when it overflows the long double range. */
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+static inline int ${n}_exp_(long double t, long double *e)
+{
+#ifdef __clang__
+#pragma STDC FP_CONTRACT OFF
+#endif
+    const double hi = (double)t;
+    double lo, z, kd, a, w, rhi, back, rlo, r2, poly, plow, p1, p2, ph, pl, product, head, tail, scale;
+    uint64_t bits;
+    int k, m;
+    unsigned j;
+    if (!(fabs(hi) < ${limit})) {
+        *e = expl(t);
+        return !(isinf(*e) && isfinite(t));
     }
-    out += "};\n\n";
-    out += "/* e^t into *e in the workbench's arithmetic; 0 when it overflows the long double range. */\n";
-    out += "#if defined(__GNUC__) && !defined(__clang__)\n";
-    out += "__attribute__((optimize(\"fp-contract=off\")))\n";
-    out += "#endif\n";
-    out += "static inline int " + n + "_exp_(long double t, long double *e)\n{\n";
-    out += "#ifdef __clang__\n#pragma STDC FP_CONTRACT OFF\n#endif\n";
-    out += "    const double hi = (double)t;\n";
-    out += "    double lo, z, kd, a, w, rhi, back, rlo, r2, poly, plow, p1, p2, ph, pl, product, head, tail, scale;\n";
-    out += "    uint64_t bits;\n";
-    out += "    int k, m;\n";
-    out += "    unsigned j;\n";
-    out += "    if (!(fabs(hi) < " + hexLiteral(kFastLimit) + ")) {\n";
-    out += "        *e = expl(t);\n";
-    out += "        return !(isinf(*e) && isfinite(t));\n";
-    out += "    }\n";
-    out += "    lo = (double)(t - hi);\n";
-    out += "    z = hi * " + hexLiteral(kInvLn2) + " + 0x1.8p+52;\n";
-    out += "    kd = z - 0x1.8p+52;\n";
-    out += "    k = (int)kd;\n";
-    out += "    j = (unsigned)k & 255u;\n";
-    out += "    m = (k - (int)j) / 256;\n";
-    out += "    a = hi - kd * " + hexLiteral(kLn2Hi) + ";\n";
-    out += "    w = lo - kd * " + hexLiteral(kLn2Lo) + ";\n";
-    out += "    rhi = a + w;\n";
-    out += "    back = rhi - a;\n";
-    out += "    rlo = (a - (rhi - back)) + (w - back);\n";
-    out += "    r2 = rhi * rhi;\n";
-    out += "    poly = (" + hexLiteral(1.0 / 6) + " + rhi * " + hexLiteral(1.0 / 24) + ") + r2 * (" + hexLiteral(1.0 / 120)
-        + " + rhi * " + hexLiteral(1.0 / 720) + ");\n";
-    out += "    plow = ((rlo + rhi * rlo) + r2 * 0x1p-1) + r2 * rhi * poly;\n";
-    out += "    memcpy(&bits, &rhi, sizeof bits);\n";
-    out += "    bits &= 0xFFFFFFFFFC000000u;\n";
-    out += "    memcpy(&p1, &bits, sizeof p1);\n";
-    out += "    p2 = (rhi - p1) + plow;\n";
-    out += "    ph = " + n + "_exp_table_[j][0];\n";
-    out += "    pl = " + n + "_exp_table_[j][1];\n";
-    out += "    product = ph * p1;\n";
-    out += "    head = ph + product;\n";
-    out += "    tail = (((product - (head - ph)) + ph * p2) + pl * (rhi + plow)) + pl;\n";
-    out += "    bits = (uint64_t)(m + 1023) << 52;\n";
-    out += "    memcpy(&scale, &bits, sizeof scale);\n";
-    out += "    *e = ((long double)head + tail) * scale;\n";
-    out += "    return 1;\n";
-    out += "}\n\n";
+    lo = (double)(t - hi);
+    z = hi * ${invLn2} + 0x1.8p+52;
+    kd = z - 0x1.8p+52;
+    k = (int)kd;
+    j = (unsigned)k & 255u;
+    m = (k - (int)j) / 256;
+    a = hi - kd * ${ln2Hi};
+    w = lo - kd * ${ln2Lo};
+    rhi = a + w;
+    back = rhi - a;
+    rlo = (a - (rhi - back)) + (w - back);
+    r2 = rhi * rhi;
+    poly = (${c3} + rhi * ${c4}) + r2 * (${c5} + rhi * ${c6});
+    plow = ((rlo + rhi * rlo) + r2 * 0x1p-1) + r2 * rhi * poly;
+    memcpy(&bits, &rhi, sizeof bits);
+    bits &= 0xFFFFFFFFFC000000u;
+    memcpy(&p1, &bits, sizeof p1);
+    p2 = (rhi - p1) + plow;
+    ph = ${n}_exp_table_[j][0];
+    pl = ${n}_exp_table_[j][1];
+    product = ph * p1;
+    head = ph + product;
+    tail = (((product - (head - ph)) + ph * p2) + pl * (rhi + plow)) + pl;
+    bits = (uint64_t)(m + 1023) << 52;
+    memcpy(&scale, &bits, sizeof scale);
+    *e = ((long double)head + tail) * scale;
+    return 1;
+}
+
+)C",
+                {{"n", n},
+                 {"table", table},
+                 {"limit", hexLiteral(kFastLimit)},
+                 {"invLn2", hexLiteral(kInvLn2)},
+                 {"ln2Hi", hexLiteral(kLn2Hi)},
+                 {"ln2Lo", hexLiteral(kLn2Lo)},
+                 {"c3", hexLiteral(1.0 / 6)},
+                 {"c4", hexLiteral(1.0 / 24)},
+                 {"c5", hexLiteral(1.0 / 120)},
+                 {"c6", hexLiteral(1.0 / 720)}});
 }
 
 void appendLayerFunction(std::string& out, const std::string& n, const std::string& N, bool sigmoid, bool softmax)
 {
-    out += "/* One layer: each neuron's weighted sum in long double, inputs in order, the\n";
-    out += "   guard on the sum, the bias, the activation, the guard on the result. */\n";
-    out += "static inline int " + n + "_layer_(int code, int neurons, int inputs, const double *w, const double *b,\n";
-    out += "    const double *x, double *y)\n{\n";
-    out += "    int i, j;\n";
-    out += "    for (i = 0; i < neurons; ++i) {\n";
-    out += "        const double *row = w + (long)i * inputs;\n";
-    out += "        long double s = 0, v;\n";
-    out += "        for (j = 0; j < inputs; ++j)\n";
-    out += "            s += (long double)row[j] * x[j];\n";
-    out += "        if (!(fabsl(s) <= " + N + "_GUARD_))\n";
-    out += "            return 0;\n";
-    out += "        s += b[i];\n";
-    out += "        switch (code) {\n";
-    if (sigmoid) {
-        out += "        case 1:\n";
-        out += "            if (!" + n + "_exp_(-s, &v))\n                return 0;\n";
-        out += "            v = 1.0L / (v + 1.0L);\n";
-        out += "            break;\n";
-        out += "        case 2:\n";
-        out += "            if (!" + n + "_exp_(-2.0L * s, &v))\n                return 0;\n";
-        out += "            v = 2.0L / (v + 1.0L) - 1.0L;\n";
-        out += "            break;\n";
+    const std::string sigmoidCases = fill(R"C(        case 1:
+            if (!${n}_exp_(-s, &v))
+                return 0;
+            v = 1.0L / (v + 1.0L);
+            break;
+        case 2:
+            if (!${n}_exp_(-2.0L * s, &v))
+                return 0;
+            v = 2.0L / (v + 1.0L) - 1.0L;
+            break;
+)C",
+                                          {{"n", n}});
+    const std::string softmaxPass = fill(R"C(    if (code == 7) {
+        /* Softmax: the sums' exponentials, less the largest sum, over their total. */
+        long double largest = y[0], total = 0, e;
+        for (i = 1; i < neurons; ++i)
+            if (y[i] > largest)
+                largest = y[i];
+        for (i = 0; i < neurons; ++i) {
+            ${n}_exp_((long double)y[i] - largest, &e);
+            total += e;
+        }
+        if (!(total >= 1))
+            return 0;
+        for (i = 0; i < neurons; ++i) {
+            ${n}_exp_((long double)y[i] - largest, &e);
+            y[i] = (double)(e / total);
+        }
     }
-    out += "        case 3: v = fabsl(s) >= " + hexLiteral(9223372036854775808.0L) + " ? 0.0L : sinl(s); break;\n";
-    out += "        case 4: v = s < 0 ? 0.0L : (s > 1 ? 1.0L : s); break;\n";
-    out += "        case 5: v = s < -1 ? -1.0L : (s > 1 ? 1.0L : s); break;\n";
-    out += "        case 6: v = s < 0 ? 0.0L : s; break;\n";
-    out += "        default: v = s; break;\n";
-    out += "        }\n";
-    out += "        if (!(fabsl(v) <= " + N + "_GUARD_))\n";
-    out += "            return 0;\n";
-    out += "        y[i] = (double)v;\n";
-    out += "    }\n";
-    if (softmax) {
-        out += "    if (code == 7) {\n";
-        out += "        /* Softmax: the sums' exponentials, less the largest sum, over their total. */\n";
-        out += "        long double largest = y[0], total = 0, e;\n";
-        out += "        for (i = 1; i < neurons; ++i)\n";
-        out += "            if (y[i] > largest)\n";
-        out += "                largest = y[i];\n";
-        out += "        for (i = 0; i < neurons; ++i) {\n";
-        out += "            " + n + "_exp_((long double)y[i] - largest, &e);\n";
-        out += "            total += e;\n";
-        out += "        }\n";
-        out += "        if (!(total >= 1))\n";
-        out += "            return 0;\n";
-        out += "        for (i = 0; i < neurons; ++i) {\n";
-        out += "            " + n + "_exp_((long double)y[i] - largest, &e);\n";
-        out += "            y[i] = (double)(e / total);\n";
-        out += "        }\n";
-        out += "    }\n";
+)C",
+                                         {{"n", n}});
+    out += fill(R"C(/* One layer: each neuron's weighted sum in long double, inputs in order, the
+   guard on the sum, the bias, the activation, the guard on the result. */
+static inline int ${n}_layer_(int code, int neurons, int inputs, const double *w, const double *b,
+    const double *x, double *y)
+{
+    int i, j;
+    for (i = 0; i < neurons; ++i) {
+        const double *row = w + (long)i * inputs;
+        long double s = 0, v;
+        for (j = 0; j < inputs; ++j)
+            s += (long double)row[j] * x[j];
+        if (!(fabsl(s) <= ${N}_GUARD_))
+            return 0;
+        s += b[i];
+        switch (code) {
+${sigmoidCases}        case 3: v = fabsl(s) >= ${sineLimit} ? 0.0L : sinl(s); break;
+        case 4: v = s < 0 ? 0.0L : (s > 1 ? 1.0L : s); break;
+        case 5: v = s < -1 ? -1.0L : (s > 1 ? 1.0L : s); break;
+        case 6: v = s < 0 ? 0.0L : s; break;
+        default: v = s; break;
+        }
+        if (!(fabsl(v) <= ${N}_GUARD_))
+            return 0;
+        y[i] = (double)v;
     }
-    out += "    return 1;\n";
-    out += "}\n\n";
+${softmaxPass}    return 1;
+}
+
+)C",
+                {{"n", n},
+                 {"N", N},
+                 {"sigmoidCases", sigmoid ? sigmoidCases : ""},
+                 {"sineLimit", hexLiteral(9223372036854775808.0L)},
+                 {"softmaxPass", softmax ? softmaxPass : ""}});
+}
+
+// The arrays of the evaluation: the inputs, then two layers' outputs taking
+// turns and the outputs before scaling.
+std::string evaluateArrays(const TNeuroNet& net, const std::string& N)
+{
+    std::string arrays = "    double x[" + N + "_INPUT_COUNT];\n";
+    if (net.LayerCount() == 0)
+        return arrays;
+    const std::string width = std::to_string(widestLayer(net));
+    arrays += "    double a[" + width + "]";
+    if (net.LayerCount() > 1)
+        arrays += ", b[" + width + "]";
+    return arrays + ", y[" + N + "_OUTPUT_COUNT];\n";
+}
+
+// One call of the layer function a layer, from x through a and b in turn;
+// source is left naming the array of the last layer's outputs.
+std::string layerCalls(const TNeuroNet& net, const std::string& n, std::string& source)
+{
+    std::string calls;
+    source = "x";
+    for (int k = 1; k <= net.LayerCount(); ++k) {
+        const TLayer& layer = net.Layer(k);
+        const std::string target = k % 2 ? "a" : "b";
+        calls += fill("    if (!${n}_layer_(${code}, ${neurons}, ${inputs}, ${n}_weights_${k}, ${n}_bias_${k}, ${source}, ${target}))\n"
+                      "        return 0;\n",
+                      {{"n", n},
+                       {"code", std::to_string(layer.Params.Activation)},
+                       {"neurons", std::to_string(layer.NeuronCount())},
+                       {"inputs", std::to_string(layer.InputCount())},
+                       {"k", std::to_string(k)},
+                       {"source", source},
+                       {"target", target}});
+        source = target;
+    }
+    return calls;
 }
 
 void appendEvaluate(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
 {
-    const bool layers = net.LayerCount() > 0;
-    out += "static inline int " + n + "_evaluate(const double *inputs, double *outputs)\n{\n";
-    out += "    double x[" + N + "_INPUT_COUNT];\n";
-    if (layers) {
-        const std::string width = std::to_string(widestLayer(net));
-        out += "    double a[" + width + "]";
-        if (net.LayerCount() > 1)
-            out += ", b[" + width + "]";
-        out += ", y[" + N + "_OUTPUT_COUNT];\n";
+    out += fill(R"C(static inline int ${n}_evaluate(const double *inputs, double *outputs)
+{
+${arrays}    int j;
+    for (j = 0; j < ${N}_INPUT_COUNT; ++j) {
+        const double *r = ${n}_input_ranges[j];
+        double v = inputs[j];
+        if (r[0] < r[1]) {
+            long double s = (((long double)v - r[0]) * 2) / ((long double)r[1] - r[0]) + (-1.0L);
+            v = (double)s;
+            if (isinf(v) && isfinite(s))
+                return 0;
+        }
+        x[j] = v;
     }
-    out += "    int j;\n";
-    out += "    for (j = 0; j < " + N + "_INPUT_COUNT; ++j) {\n";
-    out += "        const double *r = " + n + "_input_ranges[j];\n";
-    out += "        double v = inputs[j];\n";
-    out += "        if (r[0] < r[1]) {\n";
-    out += "            long double s = (((long double)v - r[0]) * 2) / ((long double)r[1] - r[0]) + (-1.0L);\n";
-    out += "            v = (double)s;\n";
-    out += "            if (isinf(v) && isfinite(s))\n";
-    out += "                return 0;\n";
-    out += "        }\n";
-    out += "        x[j] = v;\n";
-    out += "    }\n";
-    if (!layers) {
-        out += "    memcpy(outputs, x, sizeof x);\n";
-        out += "    return 1;\n}\n\n";
+)C",
+                {{"n", n}, {"N", N}, {"arrays", evaluateArrays(net, N)}});
+    if (net.LayerCount() == 0) {
+        out += "    memcpy(outputs, x, sizeof x);\n    return 1;\n}\n\n";
         return;
     }
-    const char* source = "x";
-    for (int k = 1; k <= net.LayerCount(); ++k) {
-        const TLayer& layer = net.Layer(k);
-        const char* target = k % 2 ? "a" : "b";
-        out += "    if (!" + n + "_layer_(" + std::to_string(layer.Params.Activation) + ", "
-            + std::to_string(layer.NeuronCount()) + ", " + std::to_string(layer.InputCount()) + ", " + n + "_weights_"
-            + std::to_string(k) + ", " + n + "_bias_" + std::to_string(k) + ", " + source + ", " + target + "))\n";
-        out += "        return 0;\n";
-        source = target;
-    }
-    out += "    for (j = 0; j < " + N + "_OUTPUT_COUNT; ++j) {\n";
-    out += "        const double *r = " + n + "_output_ranges[j];\n";
-    out += "        double v = " + std::string(source) + "[j];\n";
-    out += "        if (r[0] < r[1]) {\n";
+    std::string source;
+    out += layerCalls(net, n, source);
     const TTargetInterval interval = net.TargetInterval();
-    out += "            long double s = (((long double)r[1] - r[0]) * ((long double)v - (" + hexLiteral(interval.Low)
-        + "))) / " + hexLiteral(interval.High - interval.Low) + " + r[0];\n";
-    out += "            v = (double)s;\n";
-    out += "            if (isinf(v) && isfinite(s))\n";
-    out += "                return 0;\n";
-    out += "        }\n";
-    out += "        y[j] = v;\n";
-    out += "    }\n";
-    out += "    memcpy(outputs, y, sizeof y);\n";
-    out += "    return 1;\n}\n\n";
+    out += fill(R"C(    for (j = 0; j < ${N}_OUTPUT_COUNT; ++j) {
+        const double *r = ${n}_output_ranges[j];
+        double v = ${source}[j];
+        if (r[0] < r[1]) {
+            long double s = (((long double)r[1] - r[0]) * ((long double)v - (${low}))) / ${width} + r[0];
+            v = (double)s;
+            if (isinf(v) && isfinite(s))
+                return 0;
+        }
+        y[j] = v;
+    }
+    memcpy(outputs, y, sizeof y);
+    return 1;
+}
+
+)C",
+                {{"n", n},
+                 {"N", N},
+                 {"source", source},
+                 {"low", hexLiteral(interval.Low)},
+                 {"width", hexLiteral(interval.High - interval.Low)}});
 }
 
 // Every '?' is escaped, so no two of them begin a trigraph ("??/" would
@@ -319,22 +411,33 @@ void appendClasses(std::string& out, const TNeuroNet& net, const std::string& n,
 {
     if (!net.Classifies() || net.LayerCount() == 0)
         return;
-    out += "/* The class of the largest output (0-based; the first of equal ones). */\n";
-    out += "static inline int " + n + "_class(const double *outputs)\n{\n";
-    out += "    int j, best = 0;\n";
-    out += "    for (j = 1; j < " + N + "_OUTPUT_COUNT; ++j)\n";
-    out += "        if (outputs[j] > outputs[best])\n";
-    out += "            best = j;\n";
-    out += "    return best;\n}\n\n";
+    out += fill(R"C(/* The class of the largest output (0-based; the first of equal ones). */
+static inline int ${n}_class(const double *outputs)
+{
+    int j, best = 0;
+    for (j = 1; j < ${N}_OUTPUT_COUNT; ++j)
+        if (outputs[j] > outputs[best])
+            best = j;
+    return best;
+}
+
+)C",
+                {{"n", n}, {"N", N}});
     if (net.ClassNames.size() != std::size_t(net.OutputCount()))
         return;
-    out += "/* The name of class k (0-based, as " + n + "_class gives it), UTF-8. */\n";
-    out += "static inline const char *" + n + "_class_name(int k)\n{\n";
-    out += "    static const char *const names[" + N + "_OUTPUT_COUNT] = {\n";
+    std::string names;
     for (std::size_t j = 0; j < net.ClassNames.size(); ++j)
-        out += "        " + cStringLiteral(net.ClassNames[j]) + (j + 1 < net.ClassNames.size() ? ",\n" : "\n");
-    out += "    };\n";
-    out += "    return k >= 0 && k < " + N + "_OUTPUT_COUNT ? names[k] : 0;\n}\n\n";
+        names += "        " + cStringLiteral(net.ClassNames[j]) + (j + 1 < net.ClassNames.size() ? ",\n" : "\n");
+    out += fill(R"C(/* The name of class k (0-based, as ${n}_class gives it), UTF-8. */
+static inline const char *${n}_class_name(int k)
+{
+    static const char *const names[${N}_OUTPUT_COUNT] = {
+${names}    };
+    return k >= 0 && k < ${N}_OUTPUT_COUNT ? names[k] : 0;
+}
+
+)C",
+                {{"n", n}, {"N", N}, {"names", names}});
 }
 
 // The network's transient state, put back after the test vectors are worked out.
@@ -436,46 +539,64 @@ TestVectors testVectors(TNeuroNet& net)
     return vectors;
 }
 
+// The results, 0 or 1, thirty-two to a line.
+std::string resultList(const std::vector<int>& results)
+{
+    std::string list;
+    for (std::size_t v = 0; v < results.size(); ++v) {
+        list += v % 32 == 0 ? (v == 0 ? "    " : "\n    ") : " ";
+        list += std::to_string(results[v]);
+        if (v + 1 < results.size())
+            list += ',';
+    }
+    return list;
+}
+
 void appendSelfTest(std::string& out, TNeuroNet& net, const std::string& n, const std::string& N)
 {
     TestVectors vectors = testVectors(net);
-    const std::string count = std::to_string(vectors.results.size());
-    out += "#ifdef " + N + "_SELF_TEST\n";
-    out += "#include <stdio.h>\n\n";
-    out += "/* Test vectors: inputs, and the outputs and result the workbench computed for them. */\n";
-    out += "#define " + N + "_TEST_COUNT_ " + count + "\n";
+    out += fill(R"C(#ifdef ${N}_SELF_TEST
+#include <stdio.h>
+
+/* Test vectors: inputs, and the outputs and result the workbench computed for them. */
+#define ${N}_TEST_COUNT_ ${count}
+)C",
+                {{"N", N}, {"count", std::to_string(vectors.results.size())}});
     appendArray(out, n + "_test_inputs_[" + N + "_TEST_COUNT_ * " + N + "_INPUT_COUNT]", vectors.inputs);
     appendArray(out, n + "_test_outputs_[" + N + "_TEST_COUNT_ * " + N + "_OUTPUT_COUNT]", vectors.outputs);
-    out += "static const unsigned char " + n + "_test_results_[" + N + "_TEST_COUNT_] = {\n";
-    for (std::size_t v = 0; v < vectors.results.size(); ++v) {
-        out += v % 32 == 0 ? (v == 0 ? "    " : "\n    ") : " ";
-        out += std::to_string(vectors.results[v]);
-        if (v + 1 < vectors.results.size())
-            out += ',';
+    out += fill(R"C(static const unsigned char ${n}_test_results_[${N}_TEST_COUNT_] = {
+${results}
+};
+
+/* 1 when every test vector gives the workbench's result and outputs bit for bit. */
+static inline int ${n}_self_test(void)
+{
+    int v, failures = 0;
+    for (v = 0; v < ${N}_TEST_COUNT_; ++v) {
+        double outputs[${N}_OUTPUT_COUNT];
+        const double *expected = ${n}_test_outputs_ + (long)v * ${N}_OUTPUT_COUNT;
+        int result = ${n}_evaluate(${n}_test_inputs_ + (long)v * ${N}_INPUT_COUNT, outputs);
+        if (result != ${n}_test_results_[v] || (result && memcmp(outputs, expected, sizeof outputs) != 0)) {
+            if (failures < 5)
+                fprintf(stderr, "${n}: test vector %d gives a different result\n", v + 1);
+            ++failures;
+        }
     }
-    out += "\n};\n\n";
-    out += "/* 1 when every test vector gives the workbench's result and outputs bit for bit. */\n";
-    out += "static inline int " + n + "_self_test(void)\n{\n";
-    out += "    int v, failures = 0;\n";
-    out += "    for (v = 0; v < " + N + "_TEST_COUNT_; ++v) {\n";
-    out += "        double outputs[" + N + "_OUTPUT_COUNT];\n";
-    out += "        const double *expected = " + n + "_test_outputs_ + (long)v * " + N + "_OUTPUT_COUNT;\n";
-    out += "        int result = " + n + "_evaluate(" + n + "_test_inputs_ + (long)v * " + N + "_INPUT_COUNT, outputs);\n";
-    out += "        if (result != " + n + "_test_results_[v] || (result && memcmp(outputs, expected, sizeof outputs) != 0)) {\n";
-    out += "            if (failures < 5)\n";
-    out += "                fprintf(stderr, \"" + n + ": test vector %d gives a different result\\n\", v + 1);\n";
-    out += "            ++failures;\n";
-    out += "        }\n";
-    out += "    }\n";
-    out += "    printf(\"" + n + ": %d of %d test vectors match\\n\", " + N + "_TEST_COUNT_ - failures, " + N
-        + "_TEST_COUNT_);\n";
-    out += "    return failures == 0;\n";
-    out += "}\n\n";
-    out += "/* Compiled on its own (cc -x c), the header is the self-test program. */\n";
-    out += "#if defined(__INCLUDE_LEVEL__) && __INCLUDE_LEVEL__ == 0\n";
-    out += "int main(void)\n{\n    return " + n + "_self_test() ? 0 : 1;\n}\n";
-    out += "#endif\n";
-    out += "#endif /* " + N + "_SELF_TEST */\n\n";
+    printf("${n}: %d of %d test vectors match\n", ${N}_TEST_COUNT_ - failures, ${N}_TEST_COUNT_);
+    return failures == 0;
+}
+
+/* Compiled on its own (cc -x c), the header is the self-test program. */
+#if defined(__INCLUDE_LEVEL__) && __INCLUDE_LEVEL__ == 0
+int main(void)
+{
+    return ${n}_self_test() ? 0 : 1;
+}
+#endif
+#endif /* ${N}_SELF_TEST */
+
+)C",
+                {{"n", n}, {"N", N}, {"results", resultList(vectors.results)}});
 }
 
 // The file name as one shell word, for the command a reader copies: quoted
@@ -498,29 +619,39 @@ std::string shellWord(const std::string& word)
 void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N,
                     const std::string& fileName, bool nanMacro)
 {
-    out += "/* " + fileName + ": a network of " + std::to_string(net.LayerCount()) + " layer(s), written by Corvalith as C.\n\n";
-    out += "   int " + n + "_evaluate(const double *inputs, double *outputs);\n";
-    out += "     Reads " + N + "_INPUT_COUNT inputs and writes " + N + "_OUTPUT_COUNT outputs, as the workbench's\n";
-    out += "     Evaluate does with the same inputs. Returns 1, or 0 when a value overflows;\n";
-    out += "     the outputs are then left as they were. No allocation, no global state.\n\n";
-    out += "   On x86-64 with gcc or clang (no -ffast-math) the outputs are the workbench's\n";
-    out += "   bit for bit; long double must be the 80-bit type and double arithmetic SSE2.\n";
-    out += "   To check it on your machine:\n";
-    out += "     cc -O2 -D" + N + "_SELF_TEST -x c " + shellWord(fileName) + " -o " + n + "_test -lm && ./" + n + "_test\n";
-    out += "   or define " + N + "_SELF_TEST and call " + n + "_self_test() (1 when all match). */\n";
-    out += "#ifndef " + N + "_H_INCLUDED\n";
-    out += "#define " + N + "_H_INCLUDED\n\n";
-    out += "#include <math.h>\n#include <stdint.h>\n#include <string.h>\n\n";
-    if (nanMacro) {
-        out += "/* NaNs with their sign and payload, as the workbench holds them. */\n";
-        out += "#ifndef CORVALITH_NAN_\n#if defined(__GNUC__)\n";
-        out += "#define CORVALITH_NAN_(payload) __builtin_nan(payload)\n";
-        out += "#define CORVALITH_SNAN_(payload) __builtin_nans(payload)\n";
-        out += "#else\n#define CORVALITH_NAN_(payload) NAN\n#define CORVALITH_SNAN_(payload) NAN\n#endif\n#endif\n\n";
-    }
-    out += "#define " + N + "_INPUT_COUNT " + std::to_string(net.InputCount()) + "\n";
-    out += "#define " + N + "_OUTPUT_COUNT " + std::to_string(net.OutputCount()) + "\n";
-    out += "#define " + N + "_GUARD_ " + hexLiteral(Extended(1e50L)) + "\n\n";
+    out += fill(R"C(/* ${file}: a network of ${layers} layer(s), written by Corvalith as C.
+
+   int ${n}_evaluate(const double *inputs, double *outputs);
+     Reads ${N}_INPUT_COUNT inputs and writes ${N}_OUTPUT_COUNT outputs, as the workbench's
+     Evaluate does with the same inputs. Returns 1, or 0 when a value overflows;
+     the outputs are then left as they were. No allocation, no global state.
+
+   On x86-64 with gcc or clang (no -ffast-math) the outputs are the workbench's
+   bit for bit; long double must be the 80-bit type and double arithmetic SSE2.
+   To check it on your machine:
+     cc -O2 -D${N}_SELF_TEST -x c ${word} -o ${n}_test -lm && ./${n}_test
+   or define ${N}_SELF_TEST and call ${n}_self_test() (1 when all match). */
+#ifndef ${N}_H_INCLUDED
+#define ${N}_H_INCLUDED
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+${nanMacro}#define ${N}_INPUT_COUNT ${inputs}
+#define ${N}_OUTPUT_COUNT ${outputs}
+#define ${N}_GUARD_ ${guard}
+
+)C",
+                {{"file", fileName},
+                 {"layers", std::to_string(net.LayerCount())},
+                 {"n", n},
+                 {"N", N},
+                 {"word", shellWord(fileName)},
+                 {"nanMacro", nanMacro ? kNanMacros : ""},
+                 {"inputs", std::to_string(net.InputCount())},
+                 {"outputs", std::to_string(net.OutputCount())},
+                 {"guard", hexLiteral(Extended(1e50L))}});
 }
 
 void appendData(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)

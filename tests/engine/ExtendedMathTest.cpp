@@ -1,9 +1,10 @@
-#include "engine/FastExp.h"
+#include "engine/ExtendedMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -15,12 +16,12 @@ long double ulpsFromLibrary(Extended t)
 {
     Extended reference = std::exp(t);
     Extended ulp = std::nextafter(reference, std::numeric_limits<Extended>::infinity()) - reference;
-    return std::fabs(fast_exp::FastExp(t) - reference) / ulp;
+    return std::fabs(extended_math::Exp(t) - reference) / ulp;
 }
 
 }  // namespace
 
-TEST(FastExp, WithinOneUlpOfTheLibraryOverTheWholeRange)
+TEST(ExtendedMathExp, WithinOneUlpOfTheLibraryOverTheWholeRange)
 {
     std::mt19937_64 generator(20261210);
     std::uniform_real_distribution<double> wide(-11400, 11400);
@@ -37,7 +38,7 @@ TEST(FastExp, WithinOneUlpOfTheLibraryOverTheWholeRange)
     EXPECT_LE(worst, 1.0L);
 }
 
-TEST(FastExp, WithinOneUlpOfTheLibraryOverTheFastRange)
+TEST(ExtendedMathExp, WithinOneUlpOfTheLibraryOverTheFastRange)
 {
     // Uniform arguments, arguments next to the midpoints between table
     // entries (where the reduction picks k), and arguments next to the table
@@ -63,7 +64,7 @@ TEST(FastExp, WithinOneUlpOfTheLibraryOverTheFastRange)
     EXPECT_LE(worst, 1.0L);
 }
 
-TEST(FastExp, ABlockGivesEachLaneWhatItGetsAlone)
+TEST(ExtendedMathExp, ABlockGivesEachLaneWhatItGetsAlone)
 {
     // Lanes for the library among fast ones, and arguments beyond the double
     // range, whose split into two doubles is infinite.
@@ -72,13 +73,13 @@ TEST(FastExp, ABlockGivesEachLaneWhatItGetsAlone)
     const Extended arguments[] = {1.25L, -700, 700, 699.99L, -3.5e-320L, 1e300L, 3e308L, -3e308L, huge, -huge,
                                   inf, -inf, std::numeric_limits<Extended>::quiet_NaN(), 11356, -11400, 0.1L, 1e-4000L};
     constexpr int kLanes = std::size(arguments);
-    fast_exp::ExpBlock<kLanes + 1> block;
+    extended_math::ExpBlock<kLanes + 1> block;
     for (int q = 0; q < kLanes; ++q)
         block.set(q, arguments[q]);
     block.compute(kLanes);
     for (int q = 0; q < kLanes; ++q) {
         const Extended t = arguments[q];
-        const Extended alone = fast_exp::FastExp(t);
+        const Extended alone = extended_math::Exp(t);
         const Extended inBlock = block.isFast(q) ? block.fastValue(q) : std::exp(block.argument(q));
         if (std::isnan(alone)) {
             EXPECT_TRUE(std::isnan(inBlock)) << q;
@@ -90,7 +91,7 @@ TEST(FastExp, ABlockGivesEachLaneWhatItGetsAlone)
     }
 }
 
-TEST(FastExp, EdgesAreTheLibrarysOwn)
+TEST(ExtendedMathExp, EdgesAreTheLibrarysOwn)
 {
     // Beyond +-700 the library decides, so overflow and underflow happen
     // exactly where they happen for expl.
@@ -98,10 +99,33 @@ TEST(FastExp, EdgesAreTheLibrarysOwn)
     for (Extended t : {std::nextafter(Extended(700), Extended(1000)), limit, std::nextafter(limit, Extended(0)),
                        std::nextafter(limit, Extended(20000)), Extended(-11355), Extended(-11380), Extended(-20000),
                        -std::numeric_limits<Extended>::infinity(), std::numeric_limits<Extended>::infinity()})
-        EXPECT_EQ(fast_exp::FastExp(t), std::exp(t)) << static_cast<double>(t);
+        EXPECT_EQ(extended_math::Exp(t), std::exp(t)) << static_cast<double>(t);
     for (Extended t : {Extended(0), Extended(1), Extended(-1), Extended(700), Extended(-700), std::nextafter(Extended(700), Extended(0))})
         EXPECT_LE(ulpsFromLibrary(t), 1.0L) << static_cast<double>(t);
-    EXPECT_EQ(fast_exp::FastExp(0), 1.0L);
-    EXPECT_GT(fast_exp::FastExp(-11380), 0.0L);  // the subnormal side
-    EXPECT_TRUE(std::isnan(fast_exp::FastExp(std::numeric_limits<Extended>::quiet_NaN())));
+    EXPECT_EQ(extended_math::Exp(0), 1.0L);
+    EXPECT_GT(extended_math::Exp(-11380), 0.0L);  // the subnormal side
+    EXPECT_TRUE(std::isnan(extended_math::Exp(std::numeric_limits<Extended>::quiet_NaN())));
+}
+
+// The table is worked out at compile time; its bits are the ones the engine
+// has always used (a hash of them), and each entry is 2^(j/256) split as its
+// comment says.
+TEST(ExtendedMathExp, PowersOfTwoTableKeepsItsBits)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const auto& pair : extended_math::kPowersOfTwo) {
+        for (double part : {pair.hi, pair.lo}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &part, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+    }
+    EXPECT_EQ(hash, 0xcfd59e3cbd31debdull);
+    for (int j = 0; j < 256; ++j) {
+        const auto& pair = extended_math::kPowersOfTwo[std::size_t(j)];
+        EXPECT_EQ(std::ldexp(pair.hi, 25), std::trunc(std::ldexp(pair.hi, 25))) << j;
+        EXPECT_LE(std::fabs(pair.lo), 0x1p-26) << j;
+        const Extended exact = std::exp2(static_cast<Extended>(j) / 256);
+        EXPECT_LE(std::fabs(static_cast<Extended>(pair.hi) + pair.lo - exact), 0x1p-63L) << j;
+    }
 }

@@ -1,22 +1,25 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/FixedBits.h"
 
-// e^x in double precision within about one unit in the last place, from
-// plain IEEE operations only: no table, no library call and no fused
-// multiply-add, so that every x86-64 machine gives the same bits (the C
-// library picks its exp by the processor it runs on) and a loop over an
-// array of arguments can run in vector registers.
+// The batch engine's exponential and logarithm, in double precision.
+//
+// e^x within about one unit in the last place, from plain IEEE operations
+// only: no table, no library call and no fused multiply-add, so that every
+// x86-64 machine gives the same bits (the C library picks its exp by the
+// processor it runs on) and a loop over an array of arguments can run in
+// vector registers.
 //
 // x = k ln2 + r with |r| <= ln2 / 2, so e^x = 2^k e^r; k comes from adding
 // 1.5 * 2^52, which rounds to the nearest integer and leaves it in the low
 // bits; ln2 is split so that k * kLn2High is exact; e^r is its Taylor
 // polynomial of degree 13, whose remainder stays below 1e-17.
-namespace double_exp {
+namespace double_math {
 
 inline constexpr double kLog2e = 1.4426950408889634;
 inline constexpr double kLn2High = 0x1.62e42fee00000p-1;
@@ -59,4 +62,27 @@ inline double Exp(double x)
     return x < kUnderflow ? 0.0 : high;
 }
 
-}  // namespace double_exp
+// The natural logarithm of a positive, finite x, within a few units in the
+// last place, from plain IEEE operations for the same reason (the C
+// library's logarithm also picks a different path on processors with fused
+// multiply-adds). x = m 2^e with m in [sqrt(1/2), sqrt(2)), and
+// ln m = 2 atanh(s) for s = (m - 1) / (m + 1), |s| < 0.172, whose series has
+// converged to below 1e-17 at s^23.
+inline double Log(double x)
+{
+    constexpr double kLn2High = 6.93147180369123816490e-01;  // its low 32 bits zero, so e ln 2 is exact
+    constexpr double kLn2Low = 1.90821492927058770002e-10;
+    int e = 0;
+    double m = std::frexp(x, &e);
+    if (m < 0.70710678118654752440) {
+        m *= 2;
+        --e;
+    }
+    const double s = (m - 1) / (m + 1), s2 = s * s;
+    double series = 1.0 / 23;
+    for (int k = 21; k >= 1; k -= 2)
+        series = series * s2 + 1.0 / k;
+    return double(e) * kLn2High + (double(e) * kLn2Low + 2 * s * series);
+}
+
+}  // namespace double_math
