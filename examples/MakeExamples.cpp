@@ -1,6 +1,7 @@
-// Writes the example networks, datasets (binary and text, labelled text too) and the C export
-// with the program's own writers:
+// Writes the example networks and datasets (binary and text, labelled text too) with the
+// program's own writers, or the C export of the xor network, which the build writes:
 //   corvalith_make_examples <folder>
+//   corvalith_make_examples --xor-header <file>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -292,8 +293,10 @@ bool exportAsC(TNeuroNet net, const std::string& name)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--xor-header")
+        return exportAsC(xorNet(), argv[2]) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder>\n       %s --xor-header <file>\n", argv[0], argv[0]);
         return 2;
     }
     std::string folder = argv[1];
@@ -307,7 +310,6 @@ int main(int argc, char** argv)
     ok = writeText(xorData(), folder + "/xor.csv") && ok;
     ok = writeText(sineData(), folder + "/sine.csv") && ok;
     ok = writeText(adderData(), folder + "/adder-2bit.csv") && ok;
-    ok = exportAsC(xorNet(), folder + "/xor.h") && ok;
     ok = writeLabelledText(flowerData(), folder + "/flowers-3class.csv") && ok;
     ok = writeLabelledText(pumpData(), folder + "/pumps-good-faulty.csv", {{38, 2}, {143, 1}}) && ok;
     return ok ? 0 : 1;

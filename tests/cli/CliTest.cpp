@@ -110,7 +110,7 @@ TEST(Cli, ConvertsTextToADatasetFileAndBackAndExportsC)
     EXPECT_EQ(readAll(dir.file("a.csv")), readAll(kExamples + "adder-2bit.csv"));
 
     ASSERT_EQ(cli("export-c " + quoted(kExamples + "xor.crv") + " " + quoted(dir.file("xor.h"))).status, 0);
-    EXPECT_EQ(readAll(dir.file("xor.h")), readAll(kExamples + "xor.h"));
+    EXPECT_EQ(readAll(dir.file("xor.h")), readAll(CORVALITH_XOR_HEADER));
 }
 
 // A run on the command line writes its record; the replay of the record on

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -162,15 +163,18 @@ TEST(Examples, TextDatasetsHoldTheBinaryDatasetsValues)
     }
 }
 
-// The exported header in examples/ is the one the program writes for xor.crv today.
-TEST(Examples, XorHeaderIsTheCurrentExport)
+// The header the build writes from the example tool's xor network is the
+// export of examples/xor.crv, and the tree holds no copy of it.
+TEST(Examples, XorHeaderIsWrittenByTheBuildFromXorCrv)
 {
     auto net = openExample("xor.crv");
     ASSERT_TRUE(net);
-    std::ifstream in(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.h", std::ios::binary);
+    std::ifstream in(CORVALITH_XOR_HEADER, std::ios::binary);
+    ASSERT_TRUE(in) << CORVALITH_XOR_HEADER;
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), CHeaderText(*net, "xor.h")) << "rebuild it: build/examples/corvalith_make_examples examples";
+    EXPECT_EQ(text.str(), CHeaderText(*net, "xor.h"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(CORVALITH_SOURCE_DIR) + "/examples/xor.h"));
 }
 
 }  // namespace
