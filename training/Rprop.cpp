@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/FixedBits.h"
-#include "engine/Parameters.h"
 #include "training/WeightBound.h"
 
 namespace {
@@ -16,9 +15,10 @@ int sign(double x)
 
 }  // namespace
 
-TRpropState::TRpropState(const TNeuroNet& net, const TRpropSettings& settings)
+TRpropState::TRpropState(std::size_t parameters, const TRpropSettings& settings)
     : settings_(settings),
-      step_(ParameterCount(net), settings.InitialStep),
+      step_(parameters, settings.InitialStep),
+      gradient_(parameters),
       previousGradient_(step_.size(), 0.0),
       previousChange_(step_.size(), 0.0)
 {
@@ -56,4 +56,13 @@ void TRpropState::Update(std::span<double> parameters, std::span<const double> g
     first_ = false;
     for (std::size_t n = 0; n < parameters.size(); ++n)
         updateOne(parameters[n], gradient[n], n, errorRose);
+}
+
+bool TRpropState::Epoch(TObjective& objective, std::span<double> coordinates, TPassStatistics& statistics,
+                        TMatrix* errors)
+{
+    if (!objective.EvaluateWithGradient(coordinates, gradient_, statistics, errors))
+        return false;
+    Update(coordinates, gradient_, statistics.Loss);
+    return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
-#include "engine/Network.h"
+#include "data/Matrix.h"
+#include "training/Objective.h"
 
 // Resilient back-propagation (algorithm code 3): every weight and bias has a
 // step of its own that grows while its gradient keeps its sign and shrinks
@@ -35,10 +37,15 @@ struct TRpropSettings {
 };
 
 // The per-weight state of one run, weights then biases layer by layer;
-// sized once for the network, nothing allocated per epoch.
+// sized once for the parameters, nothing allocated per epoch.
 class TRpropState {
 public:
-    TRpropState(const TNeuroNet& net, const TRpropSettings& settings);
+    TRpropState(std::size_t parameters, const TRpropSettings& settings);
+
+    // One epoch: the objective's gradient at coordinates, with the pass's
+    // statistics and errors as the objective gives them, then Update. False
+    // when the pass failed; the coordinates are then as they were.
+    bool Epoch(TObjective& objective, std::span<double> coordinates, TPassStatistics& statistics, TMatrix* errors);
 
     // One update of parameters (in the order of Parameters()) from the
     // loss's gradient there; error is the epoch's loss (iRPROP+ compares it
@@ -52,6 +59,7 @@ private:
 
     TRpropSettings settings_;
     std::vector<double> step_;
+    std::vector<double> gradient_;
     std::vector<double> previousGradient_;
     std::vector<double> previousChange_;
     double previousError_ = 0;

@@ -102,7 +102,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
             for (int n = 0; n < 7; ++n)
                 ASSERT_NEAR(double(got[n]), double(expected[n]), c.tolerance * (1 + std::fabs(double(expected[n]))))
                     << "parameter " << n;
-            EXPECT_NEAR(state.Levenberg->Damping(), double(mu), 1e-9 * double(mu));
+            EXPECT_NEAR(std::get<TLevenbergState>(state.Optimizer).Damping(), double(mu), 1e-9 * double(mu));
         }
     }
 }
@@ -125,7 +125,7 @@ TEST(Levenberg, AStepThatDoesNotLowerTheErrorIsTakenBack)
     ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::LevenbergMarquardt, state, errors, epochMax));
     EXPECT_EQ(net.Layer(1).Weights[0], 0.5);
     EXPECT_EQ(net.Layer(1).Bias[0], 0.25);
-    EXPECT_EQ(state.Levenberg->Damping(), kMaxDamping);
+    EXPECT_EQ(std::get<TLevenbergState>(state.Optimizer).Damping(), kMaxDamping);
 }
 
 // Eight copies of one input into a logistic neuron whose slope is small:
@@ -300,7 +300,7 @@ TEST(Levenberg, ASoftmaxClassifierTakesTheHandSolvedCrossEntropySteps)
             ASSERT_NEAR(got, double(expected[std::size_t(n)]), 1e-7 * (1 + std::fabs(double(expected[std::size_t(n)]))))
                 << "parameter " << n;
         }
-        EXPECT_NEAR(state.Levenberg->Damping(), double(mu), 1e-9 * double(mu));
+        EXPECT_NEAR(std::get<TLevenbergState>(state.Optimizer).Damping(), double(mu), 1e-9 * double(mu));
     }
     EXPECT_LT(previous, 0.8L * 30 * std::log(3.0L));
 }

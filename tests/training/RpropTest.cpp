@@ -116,7 +116,7 @@ TEST(Rprop, KeepsWeightsWithinTheBoundWhereTheGradientNeverTurns)
         ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::Resilient, state, errors, epochMax));
     EXPECT_EQ(net.Layer(1).Weights[0], kWeightBound);
     EXPECT_EQ(net.Layer(1).Bias[0], kWeightBound);
-    EXPECT_EQ(state.Rprop->Step(0), settings.Rprop.MaxStep);
+    EXPECT_EQ(std::get<TRpropState>(state.Optimizer).Step(0), settings.Rprop.MaxStep);
 }
 
 TEST(Rprop, SettingsThatMakeNoSenseAreRefused)

@@ -318,6 +318,48 @@ TEST(TrainingRun, StopsAsTheTestsInTheirOrderSay)
     }
 }
 
+// Every case runs one epoch, so the iteration limit always holds as well. A
+// linear net fits {-1, 0, 1} -> {-0.25, 0.25, 0.75} exactly: Levenberg-
+// Marquardt finds no step that lowers the error, and a validation part of the
+// same data cannot get a lower error.
+TEST(TrainingRun, WhenSeveralStopTestsHoldTheFirstByPrecedenceNamesTheOutcome)
+{
+    const std::vector<double> fitted = {-0.25, 0.25, 0.75}, nearZero = {-0.25, 1e-60, 0.75};
+    struct Case {
+        const char* what;
+        TAlgorithm algorithm;
+        const std::vector<double>& targets;
+        bool validation;
+        double acceptableError, targetUnexplained;
+        int stopState;
+    };
+    const TAlgorithm rprop = TAlgorithm::Resilient, levenberg = TAlgorithm::LevenbergMarquardt;
+    const Case cases[] = {
+        {"no progress over the iteration limit", levenberg, fitted, false, -1, 0, kNoProgress},
+        {"no progress over a validation stop", levenberg, fitted, true, -1, 0, kNoProgress},
+        {"the target over no progress", levenberg, fitted, true, -1, 100, kTargetReached},
+        {"the acceptable error over the target", levenberg, fitted, true, 1, 100, kAcceptableError},
+        {"a validation stop over the iteration limit", rprop, fitted, true, -1, 0, kValidationStop},
+        {"the target over a validation stop", rprop, fitted, true, -1, 100, kTargetReached},
+        {"instability over the acceptable error", rprop, nearZero, false, 1e70, 0, kUnstable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TNeuroNet net = linearNet(0.5, 0.25);
+        net.BeginTraining();
+        const TDatasetRows rows = rowsOf({-1, 0, 1}, c.targets);
+        TTrainingSettings settings(c.algorithm, 1, c.acceptableError, 10);
+        settings.TargetUnexplained = c.targetUnexplained;
+        settings.MaxValidationFailures = 1;
+        TMatrix errors;
+        TTrainingRun run(net, rows, errors, settings, c.validation ? &rows : nullptr);
+        int stopState = kRunning;
+        run.Run(stopState, {}, {});
+        EXPECT_EQ(stopState, c.stopState);
+        EXPECT_EQ(run.Iterations(), 1);
+    }
+}
+
 TEST(TrainingRun, AnErrorBeyond1e50IsUnstableAfterItsEpoch)
 {
     // Target 1e-60 against an output of 1: a relative error of about 1e60.
