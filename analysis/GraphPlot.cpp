@@ -39,8 +39,8 @@ ColumnSpan spanOf(const TDatasetRows& rows, int column, Values values)
 // is evaluated once and its outputs kept for the charts after it.
 class Plotter {
 public:
-    Plotter(TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request)
-        : net_(net), rows_(rows), request_(request), outputCount_(net.OutputCount())
+    Plotter(const TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request, TWorkspace& workspace)
+        : net_(net), rows_(rows), request_(request), workspace_(workspace), outputCount_(net.OutputCount())
     {
     }
 
@@ -74,10 +74,12 @@ private:
         return result_.Fills.back();
     }
 
-    // Evaluates the network; Stop on overflow, the exception of a raising one.
-    void evaluate()
+    // Evaluates the network on inputs; Stop on overflow, the exception of a
+    // raising one.
+    void evaluate(std::span<const double> inputs)
     {
-        if (!net_.Evaluate()) {
+        result_.Evaluated = true;
+        if (!EvaluateInto(net_, inputs, workspace_)) {
             result_.Ending = PlotEnding::Overflow;
             throw Stop{};
         }
@@ -89,10 +91,8 @@ private:
         if (p >= evaluatedPatterns_) {
             if (outputs_.empty())
                 outputs_.resize(std::size_t(rows_.PatternCount()) * outputCount_);
-            std::span<const double> inputs = rows_.Inputs(p);
-            net_.SetInputs(int(inputs.size()), inputs.data());
-            evaluate();
-            std::copy(net_.Outputs.begin(), net_.Outputs.end(), outputs_.begin() + std::size_t(p) * outputCount_);
+            evaluate(rows_.Inputs(p));
+            std::copy(workspace_.Outputs.begin(), workspace_.Outputs.end(), outputs_.begin() + std::size_t(p) * outputCount_);
             evaluatedPatterns_ = p + 1;
         }
         return outputs_.data() + std::size_t(p) * outputCount_;
@@ -142,9 +142,8 @@ private:
         if (s >= sweptPositions_) {
             if (sweepOutputs_.empty())
                 sweepOutputs_.resize(sweep_.size() * outputCount_);
-            net_.SetInput(1, sweep_[s]);
-            evaluate();
-            std::copy(net_.Outputs.begin(), net_.Outputs.end(), sweepOutputs_.begin() + s * outputCount_);
+            evaluate({&sweep_[s], 1});
+            std::copy(workspace_.Outputs.begin(), workspace_.Outputs.end(), sweepOutputs_.begin() + s * outputCount_);
             sweptPositions_ = s + 1;
         }
         return sweepOutputs_.data() + s * outputCount_;
@@ -221,9 +220,10 @@ private:
         return text;
     }
 
-    TNeuroNet& net_;
+    const TNeuroNet& net_;
     const TDatasetRows& rows_;
     const PlotRequest& request_;
+    TWorkspace& workspace_;
     const int outputCount_;
     PlotResult result_;
     std::vector<double> outputs_;  // pattern after pattern, outputCount_ each
@@ -252,9 +252,9 @@ std::vector<std::uint8_t> PatternParts(int patterns, double validationPercent, d
     return parts;
 }
 
-PlotResult ComputePlot(TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request)
+PlotResult ComputePlot(const TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request, TWorkspace& workspace)
 {
-    return Plotter(net, rows, request).Run();
+    return Plotter(net, rows, request, workspace).Run();
 }
 
 std::vector<double> SweepPositions(double min, double max, double step)

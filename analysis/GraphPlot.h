@@ -8,6 +8,7 @@
 
 #include "analysis/PlotPoints.h"
 #include "engine/Network.h"
+#include "engine/Workspace.h"
 #include "files/DatasetFile.h"
 
 // What the graphs window compares a network with a dataset by: three charts
@@ -65,13 +66,16 @@ struct PlotResult {
     std::optional<std::string> RMSText;
     PlotEnding Ending = PlotEnding::Complete;
     std::exception_ptr Error;
+    // Some pattern or position was evaluated: the workspace holds the last.
+    bool Evaluated = false;
 };
 
 // Evaluates net on the patterns of rows, whose input and output counts must be
 // the network's, and returns the three charts' new contents. Nothing is drawn
-// when request.Input is not one of the network's inputs. Leaves the network's
-// inputs and outputs as set by the last evaluation.
-PlotResult ComputePlot(TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request);
+// when request.Input is not one of the network's inputs. The workspace is
+// left holding the last evaluation (ShowEvaluation hands it to a network).
+PlotResult ComputePlot(const TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request,
+                       TWorkspace& workspace);
 
 
 // x := min; while max + step > x: x, x := x + step. Ends early if an addition

@@ -66,8 +66,9 @@ void computePlot(benchmark::State& state)
     TNeuroNet net = sineNet();
     TDatasetRows rows = sineRows();
     PlotRequest request{1, {true}, {true}, 1, {}};
+    TWorkspace workspace(net);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ComputePlot(net, rows, request));
+        benchmark::DoNotOptimize(ComputePlot(net, rows, request, workspace));
 }
 
 void plotWindow(benchmark::State& state)

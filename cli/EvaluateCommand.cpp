@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "cli/CliInput.h"
@@ -12,6 +13,7 @@
 #include "files/Sha256.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
+#include "training/Predictions.h"
 #include "training/RunRecord.h"
 #include "training/RunSetup.h"
 
@@ -96,24 +98,26 @@ std::string joined(const std::vector<std::string>& fields)
     return line;
 }
 
-void requireEvaluated(TNeuroNet& net, const TDatasetRows& rows, int p)
+// Pattern p's outputs; an error when the network could not answer it.
+std::span<const double> answerOf(const TPartOutputs& outputs, int p)
 {
-    if (!AnswerFor(net, rows.Inputs(p)))
+    if (!outputs.Answered[std::size_t(p)])
         throw CliError(kExitUnstable, "Pattern " + std::to_string(p + 1) + ": Overflow while evaluating the outputs!");
+    return {outputs.Row(p), std::size_t(outputs.Outputs)};
 }
 
 // A classifier's lines: its outputs under the classes' names, the class it
 // predicts and, when the data has targets, the pattern's own.
-std::string classLines(TNeuroNet& net, const TPatterns& patterns)
+std::string classLines(const TNeuroNet& net, const TPatterns& patterns, const TPartOutputs& outputs)
 {
     const std::vector<std::string> names = classFields(net);
     std::string text = joined(names) + ",predicted" + (patterns.HasTargets ? ",target" : "") + "\n";
     for (int p = 0; p < patterns.Rows.PatternCount(); ++p) {
-        requireEvaluated(net, patterns.Rows, p);
+        const std::span<const double> answer = answerOf(outputs, p);
         std::string line;
-        for (double o : net.Outputs)
+        for (double o : answer)
             line += (line.empty() ? "" : ",") + ShortestText(o);
-        line += "," + names[std::size_t(LargestIndex(net.Outputs))];
+        line += "," + names[std::size_t(LargestIndex(answer))];
         if (patterns.HasTargets)
             line += "," + names[std::size_t(LargestIndex(patterns.Rows.Targets(p)))];
         text += line + "\n";
@@ -123,11 +127,11 @@ std::string classLines(TNeuroNet& net, const TPatterns& patterns)
 
 // The confusion matrix: a row for each true class, a column for each
 // predicted one, headed by the classes' names.
-std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
+std::string confusionTable(const TNeuroNet& net, const TPatterns& patterns, const TPartOutputs& outputs)
 {
     if (!patterns.HasTargets)
         throw CliError(kExitBadInput, "--confusion needs the data's classes: the data has no target columns");
-    const TConfusion confusion = ConfusionOf(net, patterns.Rows);
+    const TConfusion confusion = ConfusionOf(outputs, patterns.Rows);
     // Patterns the network could not answer get a column of their own, there only when there are some.
     const bool unanswered = confusion.Unanswered() > 0;
     const std::vector<std::string> names = classFields(net);
@@ -149,6 +153,8 @@ std::string confusionTable(TNeuroNet& net, const TPatterns& patterns)
 // has them, the targets and the errors target - output; for a classifier the
 // outputs, the predicted class and the target class. The whole text is
 // made before anything is written, so an overflow leaves no partial result.
+// A run's part is answered in the arithmetic the run trained with, so its
+// lines are the outputs the run measured.
 int RunEvaluate(const TEvaluateOptions& options)
 {
     CheckOutputsApartFromInputs({{"--out", options.Out}},
@@ -168,29 +174,33 @@ int RunEvaluate(const TEvaluateOptions& options)
         patterns.Rows.ClassNames = std::move(classNames);
     }
     const TDatasetRows& rows = patterns.Rows;
+    if (options.Confusion && !net->Classifies())
+        throw CliError(kExitBadArguments, "--confusion needs a network that classifies: a softmax output layer "
+                                          "or named classes");
+    if (options.Confusion && !patterns.HasTargets)
+        throw CliError(kExitBadInput, "--confusion needs the data's classes: the data has no target columns");
+    const TPartOutputs outputs
+        = PartOutputs(*net, rows, run ? ArithmeticFor(run->Settings.Algorithm) : TArithmetic::Extended);
     if (options.Confusion) {
-        if (!net->Classifies())
-            throw CliError(kExitBadArguments, "--confusion needs a network that classifies: a softmax output layer "
-                                              "or named classes");
-        WriteResult(options.Out, confusionTable(*net, patterns));
+        WriteResult(options.Out, confusionTable(*net, patterns, outputs));
         return kExitOk;
     }
     if (net->Classifies()) {
-        WriteResult(options.Out, classLines(*net, patterns));
+        WriteResult(options.Out, classLines(*net, patterns, outputs));
         return kExitOk;
     }
     std::string text = headerLine(net->OutputCount(), patterns.HasTargets);
     for (int p = 0; p < rows.PatternCount(); ++p) {
-        requireEvaluated(*net, rows, p);
+        const std::span<const double> answer = answerOf(outputs, p);
         std::string line;
-        for (double o : net->Outputs)
+        for (double o : answer)
             line += (line.empty() ? "" : ",") + ShortestText(o);
         if (patterns.HasTargets) {
             const auto targets = rows.Targets(p);
             for (double t : targets)
                 line += "," + ShortestText(t);
             for (std::size_t j = 0; j < targets.size(); ++j)
-                line += "," + ShortestText(double(static_cast<Extended>(targets[j]) - net->Outputs[j]));
+                line += "," + ShortestText(double(static_cast<Extended>(targets[j]) - answer[j]));
         }
         text += line + "\n";
     }

@@ -98,33 +98,53 @@ double TConfusion::F1(int k) const
     return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
 }
 
-bool AnswerFor(TNeuroNet& net, std::span<const double> inputs)
+bool AnswerFor(const TNeuroNet& net, std::span<const double> inputs, TWorkspace& workspace)
 {
     try {
-        net.SetInputs(net.InputCount(), inputs.data());
-        return net.Evaluate();
+        return EvaluateInto(net, inputs, workspace);
     } catch (const FloatingPointError&) {
         return false;
     }
 }
 
-TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows)
+TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
-    TConfusion confusion(net.OutputCount());
-    for (int p = 0; p < rows.PatternCount(); ++p) {
+    TConfusion confusion(outputs.Outputs);
+    for (int p = 0; p < outputs.Patterns; ++p) {
         const int trueClass = LargestIndex(rows.Targets(p));
-        if (AnswerFor(net, rows.Inputs(p)))
-            confusion.Add(trueClass, LargestIndex(net.Outputs));
+        if (outputs.Answered[std::size_t(p)])
+            confusion.Add(trueClass, LargestIndex({outputs.Row(p), std::size_t(outputs.Outputs)}));
         else
             confusion.AddUnanswered(trueClass);
     }
-    net.Evaluated = false;
     return confusion;
 }
 
-double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows)
+TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
 {
-    return ConfusionOf(net, rows).Accuracy();
+    return ConfusionOf(ExtendedPartOutputs(net, rows, workspace), rows);
+}
+
+TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    TWorkspace workspace(net);
+    return ConfusionOf(net, rows, workspace);
+}
+
+double ClassAccuracy(const TPartOutputs& outputs, const TDatasetRows& rows)
+{
+    return ConfusionOf(outputs, rows).Accuracy();
+}
+
+double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
+{
+    return ConfusionOf(net, rows, workspace).Accuracy();
+}
+
+double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    TWorkspace workspace(net);
+    return ClassAccuracy(net, rows, workspace);
 }
 
 std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive)
@@ -145,6 +165,19 @@ std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vecto
             curve.push_back({double(falsePositives) / double(negatives), double(truePositives) / double(positives)});
     }
     return curve;
+}
+
+std::vector<TRocPoint> TwoClassRoc(const TPartOutputs& outputs, const TDatasetRows& rows)
+{
+    std::vector<double> scores;
+    std::vector<bool> positive;
+    for (int p = 0; p < outputs.Patterns; ++p) {
+        if (!outputs.Answered[std::size_t(p)])
+            continue;
+        scores.push_back(outputs.Row(p)[1] - outputs.Row(p)[0]);
+        positive.push_back(LargestIndex(rows.Targets(p)) == 1);
+    }
+    return RocCurve(scores, positive);
 }
 
 double AreaUnderCurve(const std::vector<TRocPoint>& curve)

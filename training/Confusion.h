@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/Network.h"
+#include "engine/Workspace.h"
 #include "files/DatasetFile.h"
+#include "training/Predictions.h"
 
 // How a classifier's answers compare with the classes of a dataset. A
 // pattern's class is its largest target and the network's answer its largest
@@ -45,17 +47,21 @@ private:
     std::vector<std::int64_t> unansweredByClass_;
 };
 
-// The network's confusion on rows; an evaluation that overflows is counted
-// as unanswered. Leaves the network's outputs stale.
-TConfusion ConfusionOf(TNeuroNet& net, const TDatasetRows& rows);
+// The confusion of a part's answers; a pattern not answered is counted as
+// unanswered. The network's version evaluates in extended precision.
+TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows);
+TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
+TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows);
 
-// Whether the network answered inputs: false when its evaluation overflowed,
-// in the scaling or in a layer.
-bool AnswerFor(TNeuroNet& net, std::span<const double> inputs);
+// Whether the network answered inputs, its answer then in the workspace's
+// Outputs: false when its evaluation overflowed, in the scaling or in a layer.
+bool AnswerFor(const TNeuroNet& net, std::span<const double> inputs, TWorkspace& workspace);
 
-// The share of rows the network classifies right, an unanswered pattern
-// counted wrong; NaN for no rows.
-double ClassAccuracy(TNeuroNet& net, const TDatasetRows& rows);
+// The share of rows classified right, an unanswered pattern counted wrong;
+// NaN for no rows. Every accuracy the program reports is this one.
+double ClassAccuracy(const TPartOutputs& outputs, const TDatasetRows& rows);
+double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
+double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows);
 
 // A point of the receiver operating characteristic: the share of negatives
 // and of positives at or above a threshold.
@@ -67,6 +73,10 @@ struct TRocPoint {
 // The curve of scores against whether each is a positive, from (0, 0) to
 // (1, 1), tied scores taken together; empty when either kind is missing.
 std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive);
+
+// The curve of a two-class part: the second output less the first is the
+// score of being the second class; patterns not answered are left out.
+std::vector<TRocPoint> TwoClassRoc(const TPartOutputs& outputs, const TDatasetRows& rows);
 
 // The area under the curve, by the trapezoid rule (ties count one half).
 double AreaUnderCurve(const std::vector<TRocPoint>& curve);

@@ -1,9 +1,11 @@
 #include "training/FitMeasures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "engine/Errors.h"
+#include "training/BatchEngine.h"
 
 namespace {
 
@@ -13,22 +15,23 @@ Extended internalScale(Extended x, const TRange& range, const TTargetInterval& i
     return ((x - range.Min) * (interval.High - interval.Low)) / (static_cast<Extended>(range.Max) - range.Min) + interval.Low;
 }
 
-// Evaluates every pattern and hands each (target, output) pair to visit,
-// with the output's range; false when an evaluation overflows.
+// Hands every (target, output) pair to visit, with the output's range,
+// pattern by pattern; false, having visited none, when a pattern was not
+// answered. The first pattern not answered raises again what its evaluation
+// raised.
 template <class Visit>
-bool forEachPair(TNeuroNet& net, const TDatasetRows& rows, Visit&& visit)
+bool forEachPair(const TPartOutputs& outputs, const TDatasetRows& rows, Visit&& visit, const std::vector<TRange>& ranges)
 {
-    RequireOutputRanges(net);
-    const int outputs = rows.Header.OutputCount;
-    bool evaluated = true;
-    for (int p = 0; p < rows.PatternCount() && evaluated; ++p) {
-        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
-        evaluated = net.Evaluate();
-        for (int j = 0; j < outputs && evaluated; ++j)
-            visit(static_cast<Extended>(rows.Targets(p)[j]), static_cast<Extended>(net.Outputs[j]), net.OutputRanges[j]);
-    }
-    net.Evaluated = false;
-    return evaluated;
+    if (outputs.Raised)
+        std::rethrow_exception(outputs.Raised);
+    if (!outputs.AllAnswered())
+        return false;
+    const int count = std::min(outputs.Outputs, rows.Header.OutputCount);
+    for (int p = 0; p < outputs.Patterns; ++p)
+        for (int j = 0; j < count; ++j)
+            visit(static_cast<Extended>(rows.Targets(p)[std::size_t(j)]), static_cast<Extended>(outputs.Row(p)[j]),
+                  ranges.empty() ? TRange{} : ranges[std::size_t(j)]);
+    return true;
 }
 
 }  // namespace
@@ -45,33 +48,63 @@ Extended OutputError(Extended target, Extended output, const TRange& range, cons
                                  : target - output;
 }
 
-Extended InternalSquaredError(TNeuroNet& net, const TDatasetRows& rows)
+Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
 {
     Extended sum = 0;
+    RequireOutputRanges(net);
     const TTargetInterval interval = net.TargetInterval();
-    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange& range) {
+    const TPartOutputs outputs = ExtendedPartOutputs(net, rows, workspace);
+    const bool answered = forEachPair(outputs, rows, [&](Extended t, Extended o, const TRange& range) {
         const Extended e = OutputError(t, o, range, interval);
         sum += e * e;
-    });
-    return evaluated ? sum : std::numeric_limits<Extended>::infinity();
+    }, net.OutputRanges);
+    return answered ? sum : std::numeric_limits<Extended>::infinity();
 }
 
-double MeanSquaredError(TNeuroNet& net, const TDatasetRows& rows)
+Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows)
 {
+    TWorkspace workspace(net);
+    return InternalSquaredError(net, rows, workspace);
+}
+
+double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows)
+{
+    if (outputs.Arithmetic == TArithmetic::Batch) {
+        if (!outputs.AllAnswered())
+            return std::numeric_limits<double>::infinity();
+        const int count = outputs.Outputs;
+        const double sum = SumInPassOrder(outputs.Patterns, count, [&](int p, int j) {
+            const double d = rows.Targets(p)[std::size_t(j)] - outputs.Row(p)[j];
+            return d * d;
+        });
+        return sum / (double(outputs.Patterns) * count);
+    }
     Extended sum = 0;
-    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange&) { sum += (t - o) * (t - o); });
-    if (!evaluated)
+    const bool answered = forEachPair(outputs, rows, [&](Extended t, Extended o, const TRange&) { sum += (t - o) * (t - o); }, {});
+    if (!answered)
         return std::numeric_limits<double>::infinity();
     return double(sum / (Extended(rows.PatternCount()) * rows.Header.OutputCount));
 }
 
-double CorrelationR(TNeuroNet& net, const TDatasetRows& rows)
+double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
+{
+    RequireOutputRanges(net);
+    return MeanSquaredError(ExtendedPartOutputs(net, rows, workspace), rows);
+}
+
+double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    TWorkspace workspace(net);
+    return MeanSquaredError(net, rows, workspace);
+}
+
+double CorrelationR(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
     // Sums about the first pair, which keeps the variances exact enough for
     // values far from zero.
     bool first = true;
     Extended t0 = 0, o0 = 0, n = 0, st = 0, so = 0, stt = 0, soo = 0, sto = 0;
-    const bool evaluated = forEachPair(net, rows, [&](Extended t, Extended o, const TRange&) {
+    const bool answered = forEachPair(outputs, rows, [&](Extended t, Extended o, const TRange&) {
         if (first) {
             t0 = t;
             o0 = o;
@@ -84,14 +117,26 @@ double CorrelationR(TNeuroNet& net, const TDatasetRows& rows)
         stt += dt * dt;
         soo += dout * dout;
         sto += dt * dout;
-    });
+    }, {});
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
-    if (!evaluated || n == 0)
+    if (!answered || n == 0)
         return double(nan);
     const Extended vt = stt - st * st / n, vo = soo - so * so / n;
     if (!(vt > 0) || !(vo > 0))
         return double(nan);
     return double((sto - st * so / n) / std::sqrt(vt * vo));
+}
+
+double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
+{
+    RequireOutputRanges(net);
+    return CorrelationR(ExtendedPartOutputs(net, rows, workspace), rows);
+}
+
+double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows)
+{
+    TWorkspace workspace(net);
+    return CorrelationR(net, rows, workspace);
 }
 
 Extended InternalTarget(Extended target, const TRange& range, const TTargetInterval& interval)

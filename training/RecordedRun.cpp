@@ -6,23 +6,17 @@
 #include "files/Sha256.h"
 #include "training/Confusion.h"
 #include "training/FitMeasures.h"
+#include "training/Predictions.h"
 
 namespace {
 
-// The errors of each part measured on a copy, so the network the run left
-// stays as it is, inputs and all.
-double partMse(const TNeuroNet& net, const TDatasetRows& rows)
+// A part's figures in the arithmetic the run trained with, which are the
+// figures the run itself reported.
+TPartMeasures measured(const TNeuroNet& net, const TDatasetRows& part, TAlgorithm algorithm)
 {
-    if (rows.PatternCount() == 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    std::unique_ptr<TNeuroNet> probe = net.Clone();
-    return MeanSquaredError(*probe, rows);
-}
-
-double partAccuracy(const TNeuroNet& net, const TDatasetRows& rows)
-{
-    std::unique_ptr<TNeuroNet> probe = net.Clone();
-    return ClassAccuracy(*probe, rows);
+    if (part.PatternCount() == 0)
+        return {};
+    return MeasurePart(net, PartOutputs(net, part, ArithmeticFor(algorithm)), part);
 }
 
 }  // namespace
@@ -62,16 +56,19 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.StopState = stopState;
     record.Outcome = RunOutcomeText(run, stopState);
     record.BestEpoch = run.HasValidation() ? run.BestEpoch() : -1;
-    record.TrainingMse = partMse(net, parts.Training);
-    record.ValidationMse = partMse(net, parts.Validation);
-    record.TestMse = partMse(net, parts.Test);
-    record.TrainingUnexplained = UnexplainedPercent(record.TrainingMse, TargetVariance(parts.Training));
-    record.ValidationUnexplained = UnexplainedPercent(record.ValidationMse, TargetVariance(parts.Validation));
-    record.TestUnexplained = UnexplainedPercent(record.TestMse, TargetVariance(parts.Test));
+    const TPartMeasures training = measured(net, parts.Training, settings.Algorithm);
+    const TPartMeasures validation = measured(net, parts.Validation, settings.Algorithm);
+    const TPartMeasures test = measured(net, parts.Test, settings.Algorithm);
+    record.TrainingMse = training.Mse;
+    record.ValidationMse = validation.Mse;
+    record.TestMse = test.Mse;
+    record.TrainingUnexplained = training.Unexplained;
+    record.ValidationUnexplained = validation.Unexplained;
+    record.TestUnexplained = test.Unexplained;
     if (net.Classifies()) {
-        record.TrainingAccuracy = partAccuracy(net, parts.Training);
-        record.ValidationAccuracy = partAccuracy(net, parts.Validation);
-        record.TestAccuracy = partAccuracy(net, parts.Test);
+        record.TrainingAccuracy = training.Accuracy;
+        record.ValidationAccuracy = validation.Accuracy;
+        record.TestAccuracy = test.Accuracy;
     }
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
     return run.Overflowed();

@@ -105,7 +105,7 @@ void TClassesView::SetSplit(double validationPercent, double testPercent, std::u
         partCombo->addItem(QStringLiteral("Test part"));
 }
 
-void TClassesView::Show(TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names)
+void TClassesView::Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names)
 {
     net_ = &net;
     rows_ = &rows;
@@ -150,8 +150,10 @@ void TClassesView::refresh()
         Clear(QString::fromStdString(e.what()));
         return;
     }
-    fillConfusion(*net_, rows);
-    fillRoc(*net_, rows);
+    TWorkspace workspace(*net_);
+    const TPartOutputs outputs = ExtendedPartOutputs(*net_, rows, workspace);
+    fillConfusion(outputs, rows);
+    fillRoc(outputs, rows);
 }
 
 namespace {
@@ -168,9 +170,9 @@ QTableWidgetItem* shareItem(std::int64_t count, std::int64_t row, bool diagonal)
 
 }  // namespace
 
-void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
+void TClassesView::fillConfusion(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
-    const TConfusion confusion = ConfusionOf(net, rows);
+    const TConfusion confusion = ConfusionOf(outputs, rows);
     const int classes = confusion.Classes();
     // Patterns the network could not answer get a column of their own, there only when there are some.
     const bool unanswered = confusion.Unanswered() > 0;
@@ -203,25 +205,16 @@ void TClassesView::fillConfusion(TNeuroNet& net, const TDatasetRows& rows)
 }
 
 // For two classes: the second class's output as the score of being it.
-void TClassesView::fillRoc(TNeuroNet& net, const TDatasetRows& rows)
+void TClassesView::fillRoc(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
     QChart* chart = rocChart->chart();
     chart->removeAllSeries();
     for (QAbstractAxis* axis : chart->axes())
         chart->removeAxis(axis);
-    rocChart->setVisible(net.OutputCount() == 2);
-    if (net.OutputCount() != 2)
+    rocChart->setVisible(outputs.Outputs == 2);
+    if (outputs.Outputs != 2)
         return;
-    std::vector<double> scores;
-    std::vector<bool> positive;
-    for (int p = 0; p < rows.PatternCount(); ++p) {
-        if (!AnswerFor(net, rows.Inputs(p)))
-            continue;
-        scores.push_back(net.Outputs[1] - net.Outputs[0]);
-        positive.push_back(LargestIndex(rows.Targets(p)) == 1);
-    }
-    net.Evaluated = false;
-    const std::vector<TRocPoint> curve = RocCurve(scores, positive);
+    const std::vector<TRocPoint> curve = TwoClassRoc(outputs, rows);
     auto* series = new QLineSeries;
     for (const TRocPoint& point : curve)
         series->append(point.FalsePositiveRate, point.TruePositiveRate);

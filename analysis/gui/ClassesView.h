@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "files/DatasetFile.h"
+#include "training/Predictions.h"
 
 class QChartView;
 class QComboBox;
@@ -33,17 +34,17 @@ public:
     // leave only all patterns.
     void SetSplit(double validationPercent, double testPercent, std::uint32_t seed);
     // Shows net on rows under the class names (numbers when names is not one
-    // per output); net's outputs are left stale.
-    void Show(TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names);
+    // per output). net and rows must outlive the view's showing them.
+    void Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names);
     void Clear(const QString& reason);
 
 private:
     void refresh();
     TDatasetRows partRows() const;
-    void fillConfusion(TNeuroNet& net, const TDatasetRows& rows);
-    void fillRoc(TNeuroNet& net, const TDatasetRows& rows);
+    void fillConfusion(const TPartOutputs& outputs, const TDatasetRows& rows);
+    void fillRoc(const TPartOutputs& outputs, const TDatasetRows& rows);
 
-    TNeuroNet* net_ = nullptr;
+    const TNeuroNet* net_ = nullptr;
     const TDatasetRows* rows_ = nullptr;
     std::vector<QString> names_;
     double validationPercent_ = 0, testPercent_ = 0;

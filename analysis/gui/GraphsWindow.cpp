@@ -427,7 +427,12 @@ void TGraphsWindow::Plot()
     if (!HasData())
         return;
     const PlotRequest plotted = request();
-    PlotResult result = ComputePlot(*Net, Data, plotted);
+    TWorkspace workspace(*Net);
+    PlotResult result = ComputePlot(*Net, Data, plotted, workspace);
+    // The network shows the last pattern plotted, as the other commands that
+    // evaluate it show theirs.
+    if (result.Evaluated)
+        ShowEvaluation(*Net, workspace);
     apply(result, !plotted.Parts.empty());
     const bool classifies = Net->Classifies() && Data.Header.OutputCount == Net->OutputCount() && Net->OutputCount() > 1;
     tabs->setTabVisible(tabs->indexOf(classesView), classifies);

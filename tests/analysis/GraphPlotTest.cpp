@@ -19,6 +19,17 @@ const SeriesFill* findFill(const PlotResult& result, PlotChart chart, int series
     return nullptr;
 }
 
+// The plot as the window draws it: evaluated in a workspace of its own, the
+// last evaluation then shown by the network.
+PlotResult plotShown(TNeuroNet& net, const TDatasetRows& rows, const PlotRequest& request)
+{
+    TWorkspace workspace(net);
+    PlotResult plot = ComputePlot(net, rows, request, workspace);
+    if (plot.Evaluated)
+        ShowEvaluation(net, workspace);
+    return plot;
+}
+
 // Input 1 and lag output 1 selected, every output checked.
 PlotRequest allChecked(int outputs)
 {
@@ -51,7 +62,7 @@ TEST(GraphPlot, OneInputDrawsTheResponseAcrossTheRangeAndTargetsAtTheData)
 {
     TNeuroNet net = LinearNet({{2}}, {0.5});
     TDatasetRows rows = MakeRows(1, 1, {{0.5, 3}, {0, 1}, {1, 2}, {0.25, 0}});
-    PlotResult plot = ComputePlot(net, rows, allChecked(1));
+    PlotResult plot = plotShown(net, rows, allChecked(1));
     ASSERT_EQ(plot.Ending, PlotEnding::Complete);
 
     const SeriesFill* line = findFill(plot, PlotChart::Graphs, 0);
@@ -78,7 +89,7 @@ TEST(GraphPlot, SeveralInputsDrawOnePointPerPatternOrderedByTheSelectedInput)
     PlotRequest request = allChecked(1);
     for (int input : {1, 2}) {
         request.Input = input;
-        PlotResult plot = ComputePlot(net, rows, request);
+        PlotResult plot = plotShown(net, rows, request);
         const SeriesFill* line = findFill(plot, PlotChart::Graphs, 0);
         ASSERT_TRUE(line);
         const PlotPoints expected = input == 1 ? PlotPoints{{1, 21}, {2, 2}, {3, 13}}
@@ -94,7 +105,7 @@ TEST(GraphPlot, NoSelectedInputDrawsNothing)
     for (int input : {0, 2}) {
         PlotRequest request = allChecked(1);
         request.Input = input;
-        PlotResult plot = ComputePlot(net, rows, request);
+        PlotResult plot = plotShown(net, rows, request);
         EXPECT_TRUE(plot.Fills.empty());
         EXPECT_FALSE(plot.MeanText);
     }
@@ -116,7 +127,7 @@ TEST(GraphPlot, ErrorSeriesCarryPercentsAndTheirTitlesTheMeanAndDeviation)
     // Without layers the output is the input: errors 0.5, 0 and 0.
     TNeuroNet net(1);
     TDatasetRows rows = MakeRows(1, 1, {{1, 2}, {2, 2}, {4, 4}});
-    PlotResult plot = ComputePlot(net, rows, allChecked(1));
+    PlotResult plot = plotShown(net, rows, allChecked(1));
     const SeriesFill* errors = findFill(plot, PlotChart::Errors, 0);
     ASSERT_TRUE(errors);
     EXPECT_EQ(errors->Points, (PlotPoints{{1, 50}, {2, 0}, {3, 0}}));
@@ -133,7 +144,7 @@ TEST(GraphPlot, AveragesRunOverTheCheckedErrorOutputsOnly)
     TDatasetRows rows = MakeRows(1, 3, {{1, 1.0 / 0.9, 2, 1.0 / 0.7}});
     PlotRequest request = allChecked(3);
     request.ErrorOutputs = {false, true, true};
-    PlotResult plot = ComputePlot(net, rows, request);
+    PlotResult plot = plotShown(net, rows, request);
     const SeriesFill* first = findFill(plot, PlotChart::Errors, 0);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->Visible);
@@ -143,7 +154,7 @@ TEST(GraphPlot, AveragesRunOverTheCheckedErrorOutputsOnly)
     EXPECT_EQ(plot.RMSText, "0");
 
     request.ErrorOutputs = {false, false, false};
-    plot = ComputePlot(net, rows, request);
+    plot = plotShown(net, rows, request);
     EXPECT_EQ(plot.MeanText, "") << "every output unchecked clears both fields";
     EXPECT_EQ(plot.RMSText, "");
     for (int t = 0; t < 3; ++t)
@@ -156,7 +167,7 @@ TEST(GraphPlot, UncheckedResponseOutputsAreEmptiedAndHidden)
     TDatasetRows rows = MakeRows(1, 2, {{0, 0, 0}, {1, 1, 2}});
     PlotRequest request = allChecked(2);
     request.GraphOutputs = {true, false};
-    PlotResult plot = ComputePlot(net, rows, request);
+    PlotResult plot = plotShown(net, rows, request);
     for (int series : {2, 3}) {
         const SeriesFill* fill = findFill(plot, PlotChart::Graphs, series);
         ASSERT_TRUE(fill);
@@ -171,7 +182,7 @@ TEST(GraphPlot, LagsDrawTheDiagonalOverTheTargetsAndOutputAgainstTarget)
     TNeuroNet net = LinearNet({{1}, {0}}, {0, 0.5});
     TDatasetRows rows = MakeRows(1, 2, {{2, 4, 0.5}, {1, 0, 0.5}, {3, 1, 0.5}});
     PlotRequest request = allChecked(2);
-    PlotResult plot = ComputePlot(net, rows, request);
+    PlotResult plot = plotShown(net, rows, request);
     const SeriesFill* diagonal = findFill(plot, PlotChart::Lags, 0);
     const SeriesFill* points = findFill(plot, PlotChart::Lags, 1);
     ASSERT_TRUE(diagonal && points);
@@ -184,13 +195,13 @@ TEST(GraphPlot, LagsDrawTheDiagonalOverTheTargetsAndOutputAgainstTarget)
 
     // Output 2's targets are all equal: no diagonal, the points still drawn.
     request.LagOutput = 2;
-    plot = ComputePlot(net, rows, request);
+    plot = plotShown(net, rows, request);
     EXPECT_FALSE(findFill(plot, PlotChart::Lags, 0)->Visible);
     EXPECT_TRUE(findFill(plot, PlotChart::Lags, 0)->Points.empty());
     EXPECT_EQ(findFill(plot, PlotChart::Lags, 1)->Points, (PlotPoints{{0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}}));
 
     request.LagOutput = 0;
-    plot = ComputePlot(net, rows, request);
+    plot = plotShown(net, rows, request);
     EXPECT_FALSE(findFill(plot, PlotChart::Lags, 0));
     EXPECT_TRUE(plot.MeanText) << "the other charts are drawn without a lag output";
 }
@@ -202,13 +213,13 @@ TEST(GraphPlot, LagsMarkTheRunsPartsApartWithTheirCorrelations)
     TNeuroNet net = LinearNet({{1}, {0}}, {0, 0.5});
     TDatasetRows rows = MakeRows(1, 2, {{2, 4, 0.5}, {1, 0, 0.5}, {3, 1, 0.5}, {5, 8, 0.5}});
     PlotRequest request = allChecked(2);
-    PlotResult plot = ComputePlot(net, rows, request);
+    PlotResult plot = plotShown(net, rows, request);
     ASSERT_TRUE(plot.FitText);
     EXPECT_EQ(*plot.FitText, "R = 0.82819") << "one set: every pattern";
     EXPECT_FALSE(findFill(plot, PlotChart::Lags, 2)->Visible);
 
     request.Parts = {kTrainingPart, kValidationPart, kTestPart, kTrainingPart};
-    plot = ComputePlot(net, rows, request);
+    plot = plotShown(net, rows, request);
     EXPECT_EQ(findFill(plot, PlotChart::Lags, 1)->Points, (PlotPoints{{4, 2}, {8, 5}}));
     EXPECT_EQ(findFill(plot, PlotChart::Lags, 2)->Points, (PlotPoints{{0, 1}}));
     EXPECT_EQ(findFill(plot, PlotChart::Lags, 3)->Points, (PlotPoints{{1, 3}}));
@@ -230,7 +241,7 @@ TEST(GraphPlot, AnOverflowEndsThePlotWhereItStands)
     // chart evaluates the patterns itself.
     TNeuroNet net = LinearNet({{1e40, 0}}, {0});
     TDatasetRows rows = MakeRows(2, 1, {{1, 0, 1}, {2, 0, 1}, {1e20, 0, 1}, {3, 0, 1}});
-    PlotResult plot = ComputePlot(net, rows, allChecked(1));
+    PlotResult plot = plotShown(net, rows, allChecked(1));
     EXPECT_EQ(plot.Ending, PlotEnding::Overflow);
     ASSERT_EQ(plot.Fills.size(), 2u) << "only the first output's two series were begun";
     EXPECT_EQ(plot.Fills[0].Points, (PlotPoints{{1, 1e40}, {2, 2e40}}));
@@ -243,7 +254,7 @@ TEST(GraphPlot, AnOverflowEndsThePlotWhereItStands)
     // drawn either.
     TNeuroNet single = LinearNet({{1e40}}, {0});
     TDatasetRows wide = MakeRows(1, 1, {{0, 1}, {1e20, 1}});
-    plot = ComputePlot(single, wide, allChecked(1));
+    plot = plotShown(single, wide, allChecked(1));
     EXPECT_EQ(plot.Ending, PlotEnding::Overflow);
     ASSERT_EQ(plot.Fills.size(), 1u);
     EXPECT_FALSE(plot.Fills[0].Points.empty());
@@ -255,7 +266,7 @@ TEST(GraphPlot, AFloatingPointErrorIsHandedBackAfterThePartialPlot)
     // A tiny target turns the error quotient beyond the double range.
     TNeuroNet net(1);
     TDatasetRows rows = MakeRows(1, 1, {{1, 2}, {1e10, 1e-310}, {1, 1}});
-    PlotResult plot = ComputePlot(net, rows, allChecked(1));
+    PlotResult plot = plotShown(net, rows, allChecked(1));
     ASSERT_EQ(plot.Ending, PlotEnding::Error);
     ASSERT_TRUE(plot.Error);
     try {
