@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "training/WeightBound.h"
+
 // The optimizer sees only the objective's interface: these objectives are
 // formulas, and they log every point they are asked about.
 namespace {
@@ -177,6 +179,28 @@ TEST(Lbfgs, ATrialThatOverflowsShortensTheStep)
         << "a trial overflowed";
     EXPECT_LE(x[0], 15);
     expectWolfe(objective, {0}, x);
+}
+
+// A loss that falls for ever along the line: the steps grow until the
+// coordinate is held at the bound, where the line is flat; from there no
+// step lowers the loss and the optimizer has stalled, the coordinate kept.
+TEST(Lbfgs, ALineThatFallsForEverEndsAtTheWeightBound)
+{
+    FormulaObjective objective(1, [](std::span<const double> x, std::span<double> g) {
+        g[0] = -1;
+        return -x[0];
+    });
+    TLbfgsState state(1, TLbfgsSettings{});
+    std::vector<double> x = {0};
+    TPassStatistics statistics;
+    ASSERT_TRUE(state.Epoch(objective, x, statistics, nullptr));
+    EXPECT_FALSE(state.Stalled());
+    EXPECT_EQ(x[0], kWeightBound);
+    for (const std::vector<double>& point : objective.points)
+        EXPECT_LE(point[0], kWeightBound);
+    ASSERT_TRUE(state.Epoch(objective, x, statistics, nullptr));
+    EXPECT_TRUE(state.Stalled());
+    EXPECT_EQ(x[0], kWeightBound);
 }
 
 // The line search measures the point it accepts, with everything an epoch
