@@ -384,7 +384,7 @@ void runProblem(const Problem& problem, unsigned seed, TThreadPool& pool)
         settings.Rprop.ClipSlope = contender.clipSlope;
         TNeuroNet& n = *net;
         if (contender.algorithm == TAlgorithm::LevenbergMarquardt
-            && !LevenbergRefusal(n, training.PatternCount()).empty()) {
+            && LevenbergRefusal(n, training.PatternCount())) {
             results.push_back({contender.name, false, "refused: too many weights", 0, 0, 0, 0, 0});
             continue;
         }

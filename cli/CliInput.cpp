@@ -62,8 +62,8 @@ void readTable(const std::string& fileName, TTextTable& table, const TTextReadin
 void parseTable(const std::string& fileName, std::string_view text, TTextTable& table, const TTextReading& reading,
                 int minimumColumns = 2)
 {
-    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
-        badInput(tooLarge);
+    if (const std::optional<std::string> tooLarge = TextSizeError(fileName, text.size()))
+        badInput(*tooLarge);
     std::string reason;
     if (!ParseTextTable(text, table, reason, badLinesOf(reading), minimumColumns, lastColumnOf(reading)))
         badInput(FileErrorMessage("import", fileName, reason));

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "engine/Errors.h"
 
 // The exit status of corvalith-cli, which scripts may rely on.
 enum ExitCode : int {
@@ -23,3 +27,29 @@ public:
 private:
     ExitCode code_;
 };
+
+// The exit status of a command that error ended: a CliError's own, a core
+// error's by its kind, and bad input for anything else.
+inline ExitCode ExitCodeOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CliError& e) {
+        return e.Code();
+    } catch (...) {
+    }
+    const std::optional<TErrorKind> kind = ErrorKindOf(error);
+    if (!kind)
+        return kExitBadInput;
+    switch (*kind) {
+    case TErrorKind::FloatingPoint:
+    case TErrorKind::Unstable: return kExitUnstable;
+    case TErrorKind::BadArgument: return kExitBadArguments;
+    case TErrorKind::Conversion:
+    case TErrorKind::Assertion:
+    case TErrorKind::BadInput:
+    case TErrorKind::Refused:
+    case TErrorKind::OutOfMemory: return kExitBadInput;
+    }
+    return kExitBadInput;
+}

@@ -200,22 +200,14 @@ int RunSummarize(const TSummarizeOptions& options)
     CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
     std::vector<TRunRow> rows;
     TTable table;
-    try {
-        rows = readRows(options.Inputs, inputs);
-        // A record inside a folder named is as much an input as the folder.
-        CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
-        if (rows.empty())
-            throw CliError(kExitBadInput, "No run to summarize: every input was left out (see above)");
-        table = options.GroupBy.empty()
-                    ? runTable(rows)
-                    : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
-    } catch (const CliError&) {
-        throw;
-    } catch (const std::invalid_argument& e) {
-        throw CliError(kExitBadArguments, e.what());
-    } catch (const std::runtime_error& e) {
-        throw CliError(kExitBadInput, e.what());
-    }
+    rows = readRows(options.Inputs, inputs);
+    // A record inside a folder named is as much an input as the folder.
+    CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
+    if (rows.empty())
+        throw CliError(kExitBadInput, "No run to summarize: every input was left out (see above)");
+    table = options.GroupBy.empty()
+                ? runTable(rows)
+                : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
     const std::string& f = options.Format;
     const std::string out = f == "markdown" ? markdown(table) : f == "json" ? jsonText(table) : csv(table);
     WriteResult(options.Out, out);

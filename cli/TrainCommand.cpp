@@ -87,32 +87,26 @@ TDatasetRows decodeDataset(const TInputFile& input, const TNeuroNet& net)
 TDatasetRows loadTrainingSet(const TInputFile& data, int& outputs, TNeuroNet& net, const TTextReading& reading)
 {
     TDatasetRows rows;
-    try {
-        bool loaded = false;
-        if (IsDatasetFile(data.Name, data.Bytes)) {
-            RequireTextForReading(data.Name, reading);
-            rows = decodeDataset(data, net);
-            loaded = net.BeginTraining();
-        } else {
-            TMatrix inputs, targets;
-            std::vector<std::string> classNames;
-            MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames, reading);
-            outputs = classNames.empty() ? targets.Cols() : 1;
-            if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
-                throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
-                                                                                          net.InputCount(), net.OutputCount()));
-            loaded = LoadTrainingSet(inputs, targets, net, rows);
-            if (loaded)
-                rows.ClassNames = std::move(classNames);
-        }
-        if (!loaded)
-            throw CliError(kExitBadInput, data.Name + ": holds no pattern");
-        AdoptClassNames(net, rows);
-    } catch (const CliError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CliError(kExitBadInput, e.what());
+    bool loaded = false;
+    if (IsDatasetFile(data.Name, data.Bytes)) {
+        RequireTextForReading(data.Name, reading);
+        rows = decodeDataset(data, net);
+        loaded = net.BeginTraining();
+    } else {
+        TMatrix inputs, targets;
+        std::vector<std::string> classNames;
+        MatricesFromText(data.Name, data.Text(), outputs, net, inputs, targets, classNames, reading);
+        outputs = classNames.empty() ? targets.Cols() : 1;
+        if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
+            throw CliError(kExitBadInput, data.Name + " - " + IncompatibleSizesText(inputs.Cols(), targets.Cols(),
+                                                                                      net.InputCount(), net.OutputCount()));
+        loaded = LoadTrainingSet(inputs, targets, net, rows);
+        if (loaded)
+            rows.ClassNames = std::move(classNames);
     }
+    if (!loaded)
+        throw CliError(kExitBadInput, data.Name + ": holds no pattern");
+    AdoptClassNames(net, rows);
     return rows;
 }
 
@@ -125,17 +119,11 @@ TDatasetRows loadPart(const TInputFile& input, const TNeuroNet& net, const TText
         return {};
     const TPartReading partReading{reading.SkipBadRows ? TBadLines::Skip : TBadLines::Refuse,
                                    reading.Classes ? TLastColumn::Labels : TLastColumn::ByContent};
-    try {
-        std::string leftOut;
-        TDatasetRows rows = DecodePartRows(input.Name, input.Bytes, net, partReading, &leftOut);
-        if (!leftOut.empty())
-            std::fprintf(stderr, "corvalith-cli: %s: %s\n", input.Name.c_str(), leftOut.c_str());
-        return rows;
-    } catch (const CliError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw CliError(kExitBadInput, e.what());
-    }
+    std::string leftOut;
+    TDatasetRows rows = DecodePartRows(input.Name, input.Bytes, net, partReading, &leftOut);
+    if (!leftOut.empty())
+        std::fprintf(stderr, "corvalith-cli: %s: %s\n", input.Name.c_str(), leftOut.c_str());
+    return rows;
 }
 
 // One line on standard error, rewritten in place, about four times a second.
@@ -263,12 +251,10 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
-    bool started = false;
     TRunListeners listeners;
     listeners.KeepEpochErrors = wishes.KeepEpochErrors;
     listeners.MeasureTraining = wishes.LogEveryEpoch;
     listeners.Started = [&](const TTrainingRun& run) {
-        started = true;
         const int asked = settings.Settings.Threads;
         if (asked > 0 && run.Threads() < asked)
             std::fprintf(stderr, "corvalith-cli: the system started only %d of the %d threads asked for\n",
@@ -288,10 +274,9 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     try {
         t.Overflowed = RunAndRecord(*t.Net, rows, errors, t.Record, stopState, std::move(validation), std::move(test),
                                     listeners);
-    } catch (const std::exception& e) {
+    } catch (...) {
         FreeTrainingSet(*t.Net, rows);
-        // Before the first epoch the data or settings were refused; after it the run itself failed.
-        throw CliError(started ? kExitUnstable : kExitBadInput, e.what());
+        throw;
     }
     FreeTrainingSet(*t.Net, rows);
     return t;

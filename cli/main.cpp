@@ -248,11 +248,8 @@ int main(int argc, char** argv)
         if (app.got_subcommand("export-onnx"))
             return RunExportOnnx(onnxNetwork, onnxModel);
         return RunConvert(convert);
-    } catch (const CliError& e) {
-        std::fprintf(stderr, "corvalith-cli: %s\n", e.what());
-        return e.Code();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "corvalith-cli: %s\n", e.what());
-        return kExitBadInput;
+    } catch (...) {
+        std::fprintf(stderr, "corvalith-cli: %s\n", ErrorText(std::current_exception()).c_str());
+        return ExitCodeOf(std::current_exception());
     }
 }

@@ -26,6 +26,35 @@ FloatingPointError FloatingPointError::invalidOperation()
 }
 
 AssertionError::AssertionError(std::string_view unit, int line)
-    : std::runtime_error("Assertion failure (" + std::string(unit) + ", line " + std::to_string(line) + ")")
+    : TError(TErrorKind::Assertion, "Assertion failure (" + std::string(unit) + ", line " + std::to_string(line) + ")")
 {
+}
+
+TError OutOfMemoryError()
+{
+    return TError(TErrorKind::OutOfMemory, std::bad_alloc().what());
+}
+
+std::optional<TErrorKind> ErrorKindOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TError& e) {
+        return e.Kind();
+    } catch (const std::bad_alloc&) {
+        return TErrorKind::OutOfMemory;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string ErrorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <xmmintrin.h>
 
+#include "engine/Errors.h"
+
 namespace {
 
 // The exceptions raised so far: the thread's own history, not its mode.
@@ -51,7 +53,7 @@ void SetFloatingPointMode(const TFloatingPointMode& mode)
     asm volatile("fldcw %0" : : "m"(mode.X87));
 }
 
-std::string FloatingPointModeProblem(const TFloatingPointMode& mode)
+std::optional<std::string> FloatingPointModeProblem(const TFloatingPointMode& mode)
 {
     const std::uint32_t sse = mode.Mxcsr;
     const std::uint16_t x87 = mode.X87;
@@ -71,7 +73,7 @@ std::string FloatingPointModeProblem(const TFloatingPointMode& mode)
     if ((x87 & kX87Masks) != kX87Masks)
         faults.emplace_back("x87 floating-point exceptions trap");
     if (faults.empty())
-        return {};
+        return std::nullopt;
     std::string text;
     for (std::size_t i = 0; i < faults.size(); ++i)
         text += (i == 0 ? "" : ", ") + faults[i];
@@ -80,10 +82,11 @@ std::string FloatingPointModeProblem(const TFloatingPointMode& mode)
 
 void RequireStandardFloatingPointMode()
 {
-    const std::string problem = FloatingPointModeProblem(CurrentFloatingPointMode());
-    if (!problem.empty())
-        throw std::runtime_error("Training needs the processor's standard floating-point mode, and in this program "
-                                 + problem
-                                 + ": a library loaded into it may have changed the mode. The run would give other "
-                                   "numbers than the same run elsewhere, so it does not start.");
+    const std::optional<std::string> problem = FloatingPointModeProblem(CurrentFloatingPointMode());
+    if (problem)
+        throw TError(TErrorKind::Refused,
+                     "Training needs the processor's standard floating-point mode, and in this program "
+                     + *problem
+                     + ": a library loaded into it may have changed the mode. The run would give other "
+                     "numbers than the same run elsewhere, so it does not start.");
 }

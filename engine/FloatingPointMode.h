@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The processor's floating-point control state on the calling thread: the
@@ -21,8 +22,8 @@ inline constexpr TFloatingPointMode kStandardFloatingPointMode{0x1f80, 0x037f};
 TFloatingPointMode CurrentFloatingPointMode();
 void SetFloatingPointMode(const TFloatingPointMode& mode);
 
-// Empty in the standard state; otherwise what differs, as the person reads it.
-std::string FloatingPointModeProblem(const TFloatingPointMode& mode);
+// What differs from the standard state, as the person reads it; none in it.
+std::optional<std::string> FloatingPointModeProblem(const TFloatingPointMode& mode);
 
 // Raises an error naming what differs when the calling thread is not in the
 // standard state. A run checks this before its first epoch: flush-to-zero or

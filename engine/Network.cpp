@@ -109,7 +109,25 @@ TLayer::TLayer(int neuronCount, const TLayerParams& params, int inputCount)
     Resize(neuronCount, inputCount);
 }
 
+TLayer::TLayer(int neuronCount, const TLayerParams& params, int inputCount, TRandomGenerator& generator)
+    : Params(params)
+{
+    Resize(neuronCount, inputCount, generator);
+}
+
 void TLayer::Resize(int neuronCount, int inputCount)
+{
+    setSize(neuronCount, inputCount);
+    Initialize();
+}
+
+void TLayer::Resize(int neuronCount, int inputCount, TRandomGenerator& generator)
+{
+    setSize(neuronCount, inputCount);
+    Initialize(generator);
+}
+
+void TLayer::setSize(int neuronCount, int inputCount)
 {
     neuronCount_ = std::max(std::min(neuronCount, kMaxNeurons), 1);
     inputCount_ = std::max(std::min(inputCount, kMaxInputs), 1);
@@ -117,14 +135,18 @@ void TLayer::Resize(int neuronCount, int inputCount)
     Bias.assign(neuronCount_, 0.0);
     Outputs.assign(neuronCount_, 0.0);
     spreadOutputs_.assign(neuronCount_, 0.0);
-    Initialize();
 }
 
 void TLayer::Initialize()
 {
     random_generator::SeedFromClock();
-    auto draw = [](double from, double to) {
-        Extended r = random_generator::Draw();
+    Initialize(random_generator::Shared());
+}
+
+void TLayer::Initialize(TRandomGenerator& generator)
+{
+    auto draw = [&generator](double from, double to) {
+        Extended r = generator.Draw();
         return static_cast<double>(static_cast<Extended>(from) + r * (static_cast<Extended>(to) - from));
     };
     for (int i = 0; i < neuronCount_; ++i) {
@@ -446,6 +468,19 @@ void TNeuroNet::AddLayer(int neuronCount, const TLayerParams& params)
     if (LayerCount() >= kMaxLayers)
         return;
     Layers.push_back(std::make_unique<TLayer>(neuronCount, params, OutputCount()));
+    addedLayer();
+}
+
+void TNeuroNet::AddLayer(int neuronCount, const TLayerParams& params, TRandomGenerator& generator)
+{
+    if (LayerCount() >= kMaxLayers)
+        return;
+    Layers.push_back(std::make_unique<TLayer>(neuronCount, params, OutputCount(), generator));
+    addedLayer();
+}
+
+void TNeuroNet::addedLayer()
+{
     // The layer clamps its own size; the outputs follow the layer, so that they
     // always match what the last layer computes, and classes name outputs.
     Outputs.assign(Layers.back()->NeuronCount(), 0.0);
@@ -474,6 +509,13 @@ void TNeuroNet::Randomize()
 {
     for (auto& layer : Layers)
         layer->Initialize();
+    Evaluated = false;
+}
+
+void TNeuroNet::Randomize(TRandomGenerator& generator)
+{
+    for (auto& layer : Layers)
+        layer->Initialize(generator);
     Evaluated = false;
 }
 

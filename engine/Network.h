@@ -12,6 +12,7 @@
 #include "engine/Activation.h"
 #include "engine/Algorithm.h"
 #include "engine/Extended.h"
+#include "engine/Random.h"
 #include "engine/ThreadPool.h"
 
 // The record a layer is created with; stored byte for byte in network files.
@@ -66,9 +67,15 @@ inline constexpr int kMaxNeurons = 1024;
 class TLayer {
 public:
     TLayer(int neuronCount, const TLayerParams& params, int inputCount);
+    TLayer(int neuronCount, const TLayerParams& params, int inputCount, TRandomGenerator& generator);
 
     void Resize(int neuronCount, int inputCount);
+    void Resize(int neuronCount, int inputCount, TRandomGenerator& generator);
+    // New weights and biases from Params: seeds the shared generator from
+    // the clock and draws from it.
     void Initialize();
+    // The same drawn from generator, which nothing seeds.
+    void Initialize(TRandomGenerator& generator);
 
     Extended Activate(Extended x) const;
     Extended Derivative(int i) const;  // i is 1-based
@@ -97,6 +104,8 @@ public:
     TLayerParams Params;
 
 private:
+    void setSize(int neuronCount, int inputCount);
+
     int neuronCount_ = 0;
     int inputCount_ = 0;
     std::vector<double> spreadOutputs_;
@@ -183,8 +192,12 @@ public:
 
     void SetInputCount(int count);
     void AddLayer(int neuronCount, const TLayerParams& params);
+    // The layer's weights and biases drawn from generator rather than from
+    // the clock-seeded shared one.
+    void AddLayer(int neuronCount, const TLayerParams& params, TRandomGenerator& generator);
     void SetLayerSize(int index, int neuronCount);
     void Randomize();
+    void Randomize(TRandomGenerator& generator);
     double MaxAbsWeight() const;
     void ResetRanges(int inputPairs, int outputPairs);
 
@@ -235,5 +248,7 @@ public:
     const std::weak_ptr<TThreadPool>& ThreadPool() const { return pool_; }
 
 private:
+    void addedLayer();
+
     std::weak_ptr<TThreadPool> pool_;
 };

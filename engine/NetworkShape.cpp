@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/Platform.h"
+#include "engine/Random.h"
 
 bool ParseShape(std::string_view text, std::vector<int>& sizes, std::string& reason)
 {
@@ -48,11 +48,6 @@ std::string ShapeText(const TNeuroNet& net)
 
 std::unique_ptr<TNeuroNet> MakeNetwork(const TNetworkShape& shape, std::optional<std::uint32_t> seed)
 {
-    // Each layer seeds the generator as it is made; a seed gives each layer
-    // a seed of its own, the next number on.
-    std::uint32_t next = seed.value_or(0);
-    if (seed)
-        platform::SetSeedClock([&next] { return next++; });
     auto net = std::make_unique<TNeuroNet>(shape.Sizes.front());
     for (std::size_t k = 1; k < shape.Sizes.size(); ++k) {
         TLayerParams params;
@@ -62,9 +57,15 @@ std::unique_ptr<TNeuroNet> MakeNetwork(const TNetworkShape& shape, std::optional
         params.BiasFrom = shape.BiasFrom;
         params.BiasTo = shape.BiasTo;
         SetActivation(params, k + 1 == shape.Sizes.size() ? shape.Output : shape.Hidden);
-        net->AddLayer(shape.Sizes[k], params);
+        if (seed) {
+            // Layer k draws from seed + k - 1: the seeds that the clock of a
+            // seeded run gave each layer as AddLayer seeded it, so that
+            // networks made with a seed keep their weights.
+            TRandomGenerator generator(*seed + std::uint32_t(k - 1));
+            net->AddLayer(shape.Sizes[k], params, generator);
+        } else {
+            net->AddLayer(shape.Sizes[k], params);
+        }
     }
-    if (seed)
-        platform::SetSeedClock({});
     return net;
 }

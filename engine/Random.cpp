@@ -3,29 +3,31 @@
 #include "platform/Platform.h"
 
 namespace random_generator {
-namespace {
-std::uint32_t state = 0;
+
+TRandomGenerator& Shared()
+{
+    static TRandomGenerator generator;
+    return generator;
 }
 
 std::uint32_t State()
 {
-    return state;
+    return Shared().State();
 }
 
 void SetState(std::uint32_t value)
 {
-    state = value;
+    Shared().SetState(value);
 }
 
 void SeedFromClock()
 {
-    state = platform::SeedClock();
+    Shared().SetState(platform::SeedClock());
 }
 
 Extended Draw()
 {
-    state = state * 134775813u + 1u;
-    return static_cast<Extended>(state) / 4294967296.0L;
+    return Shared().Draw();
 }
 
 }  // namespace random_generator

@@ -71,7 +71,7 @@ std::string fill(std::string_view text, std::initializer_list<std::pair<std::str
         const std::string_view key = text.substr(at + 2, end - at - 2);
         const auto value = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; });
         if (value == values.end())
-            throw std::logic_error("no value for ${" + std::string(key) + "} in the C text");
+            throw TError(TErrorKind::Assertion, "no value for ${" + std::string(key) + "} in the C text");
         out += text.substr(from, at - from);
         out += value->second;
         from = end + 1;

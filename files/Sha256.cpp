@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include "engine/Errors.h"
 #include "files/FileAccess.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes)
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1
         || EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1
         || EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        throw std::bad_alloc();
+        throw OutOfMemoryError();
     return hexOf(digest, length);
 }
 

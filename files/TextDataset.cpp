@@ -612,7 +612,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
     }
 }
 
-std::string TextSizeError(const std::string& fileName, std::uint64_t size)
+std::optional<std::string> TextSizeError(const std::string& fileName, std::uint64_t size)
 {
     if (size <= kMaxTextDatasetSize)
         return {};
@@ -629,8 +629,8 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         error = FileErrorMessage("open", fileName, reason);
         return false;
     }
-    if (std::string tooLarge = TextSizeError(fileName, file.Size()); !tooLarge.empty()) {
-        error = std::move(tooLarge);
+    if (std::optional<std::string> tooLarge = TextSizeError(fileName, file.Size())) {
+        error = std::move(*tooLarge);
         return false;
     }
     std::vector<std::uint8_t> bytes(file.Size());
@@ -935,7 +935,7 @@ bool IsDatasetFile(const std::string& fileName)
     return IsDatasetFile(fileName, start);
 }
 
-std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
+std::optional<std::string> TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
 {
     if (const TClassColumn* classes = OutputClassColumn(table, 1)) {
         if (table.ColumnCount - 1 == netInputs && int(classes->Labels.size()) == netOutputs)
@@ -955,7 +955,7 @@ bool CheckTextDataset(const std::string& fileName, int netInputs, int netOutputs
     TTextTable table;
     if (!ReadTextTable(fileName, table, reason))
         return false;
-    reason = TextDatasetSizesProblem(table, netInputs, netOutputs);
+    reason = TextDatasetSizesProblem(table, netInputs, netOutputs).value_or("");
     return reason.empty();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,8 +18,8 @@ inline constexpr std::uint64_t kMaxTextDatasetSize = std::uint64_t(256) << 20;
 
 // The message refusing fileName's text of size bytes when it is larger than
 // kMaxTextDatasetSize ("Cannot import file ...: The file is larger than
-// 256 MiB"); empty when it is not.
-std::string TextSizeError(const std::string& fileName, std::uint64_t size);
+// 256 MiB"); none when it is not.
+std::optional<std::string> TextSizeError(const std::string& fileName, std::uint64_t size);
 
 // The largest number of classes a column of labels gives, and the longest
 // label: a thousand of them fit the files' extras with room to spare.
@@ -156,8 +157,8 @@ std::string ClassListText(const std::vector<std::string>& names);
 std::string CsvField(const std::string& name);
 
 // Why a table does not fit a network of netInputs and netOutputs (a column
-// for each, the targets last); empty when it does.
-std::string TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs);
+// for each, the targets last); none when it does.
+std::optional<std::string> TextDatasetSizesProblem(const TTextTable& table, int netInputs, int netOutputs);
 
 // A text dataset for such a network. False with the reason, as
 // CheckDatasetFile gives it.

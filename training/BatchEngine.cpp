@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "data/NumberText.h"
+#include "engine/Errors.h"
 #include "engine/DoubleMath.h"
 #include "engine/DoubleSine.h"
 #include "engine/Extended.h"
@@ -205,7 +206,7 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThre
     RequireStandardFloatingPointMode();
     RequireOutputRanges(net);
     if (rows.Header.InputCount != inputs_ || rows.Header.OutputCount != outputs_)
-        throw std::invalid_argument("The dataset's columns are not the network's inputs and outputs");
+        throw TError(TErrorKind::BadInput, "The dataset's columns are not the network's inputs and outputs");
     for (const auto& layer : net.Layers) {
         layers_.push_back({layer->NeuronCount(), layer->InputCount(), ActivationOf(layer->Params), parameters_,
                            parameters_ + layer->Weights.size()});
@@ -396,7 +397,7 @@ void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors)
             userSum += (t - o) * (t - o);
             const double r = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
             if (std::isinf(r) && std::isfinite(t) && std::isfinite(o))
-                throw std::runtime_error(RelativeErrorOverflowText(p, j, t));
+                throw TError(TErrorKind::Unstable, RelativeErrorOverflowText(p, j, t));
             if (errors)
                 errors->SetItem(j, p, errors->GetItem(j, p) + r);
             if (!std::isnan(largest) && !(std::fabs(r) <= largest))

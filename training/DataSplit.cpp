@@ -5,6 +5,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "engine/Errors.h"
+
 namespace {
 
 // SplitMix64: a fixed, well-mixed sequence from any 32-bit seed.
@@ -30,7 +32,8 @@ private:
 int partSize(int patterns, double percent, const char* name)
 {
     if (!(percent >= 0 && percent < 100))
-        throw std::runtime_error(std::string("The ") + name + " part must be at least 0% and less than 100% of the dataset");
+        throw TError(TErrorKind::Refused,
+                     std::string("The ") + name + " part must be at least 0% and less than 100% of the dataset");
     if (percent == 0)
         return 0;
     return std::max(1, int(std::floor(patterns * percent / 100 + 0.5)));
@@ -59,9 +62,9 @@ TSplitIndices SplitIndices(int patterns, double validationPercent, double testPe
     const int validation = partSize(patterns, validationPercent, "validation");
     const int test = partSize(patterns, testPercent, "test");
     if (validation + test >= patterns && validation + test > 0)
-        throw std::runtime_error("The validation and test parts (" + std::to_string(validation) + " and "
-                                 + std::to_string(test) + " of " + std::to_string(patterns)
-                                 + " patterns) leave no pattern to train on");
+        throw TError(TErrorKind::Refused, "The validation and test parts (" + std::to_string(validation) + " and "
+                     + std::to_string(test) + " of " + std::to_string(patterns)
+                     + " patterns) leave no pattern to train on");
     const std::vector<int> order = shuffled(patterns, seed);
     TSplitIndices split;
     split.Validation.assign(order.begin(), order.begin() + validation);
@@ -74,11 +77,12 @@ TSplitIndices SplitIndices(int patterns, double validationPercent, double testPe
 TSplitIndices FoldSplitIndices(int patterns, double validationPercent, int folds, int fold, std::uint32_t seed)
 {
     if (folds < 2 || fold < 1 || fold > folds)
-        throw std::runtime_error("Fold " + std::to_string(fold) + " of " + std::to_string(folds)
-                                 + ": there must be at least 2 folds, and the fold one of them");
+        throw TError(TErrorKind::Refused, "Fold " + std::to_string(fold) + " of " + std::to_string(folds)
+                     + ": there must be at least 2 folds, and the fold one of them");
     if (patterns < folds)
-        throw std::runtime_error(std::to_string(folds) + " folds need at least as many patterns; the dataset has "
-                                 + std::to_string(patterns));
+        throw TError(TErrorKind::Refused,
+                     std::to_string(folds) + " folds need at least as many patterns; the dataset has "
+                     + std::to_string(patterns));
     const std::vector<int> order = shuffled(patterns, seed);
     TSplitIndices split;
     std::vector<int> rest;
@@ -86,9 +90,9 @@ TSplitIndices FoldSplitIndices(int patterns, double validationPercent, int folds
         (i % folds == fold - 1 ? split.Test : rest).push_back(order[std::size_t(i)]);
     const int validation = partSize(patterns, validationPercent, "validation");
     if (validation >= int(rest.size()))
-        throw std::runtime_error("The validation part (" + std::to_string(validation) + " of "
-                                 + std::to_string(patterns) + " patterns) leaves no pattern of fold "
-                                 + std::to_string(fold) + "'s training part to train on");
+        throw TError(TErrorKind::Refused, "The validation part (" + std::to_string(validation) + " of "
+                     + std::to_string(patterns) + " patterns) leaves no pattern of fold "
+                     + std::to_string(fold) + "'s training part to train on");
     split.Validation.assign(rest.begin(), rest.begin() + validation);
     split.Training.assign(rest.begin() + validation, rest.end());
     sortParts(split);

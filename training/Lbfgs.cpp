@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/Errors.h"
 #include "engine/FixedBits.h"
 #include "training/WeightBound.h"
 
@@ -40,7 +41,7 @@ TLbfgsState::TLbfgsState(std::size_t parameters, const TLbfgsSettings& settings)
       lastStep_(parameters)
 {
     if (settings.Memory < 1 || settings.Memory > 100)
-        throw std::runtime_error("L-BFGS keeps from 1 to 100 pairs of changes");
+        throw TError(TErrorKind::Refused, "L-BFGS keeps from 1 to 100 pairs of changes");
     for (Point* point : {&kept_, &trial_, &low_}) {
         point->Coordinates.resize(parameters);
         point->Gradient.resize(parameters);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/NumberText.h"
+#include "engine/Errors.h"
 #include "engine/FixedEigen.h"
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
@@ -47,7 +48,7 @@ TLevenbergState::~TLevenbergState() = default;
 TLevenbergState::TLevenbergState(TLevenbergState&&) noexcept = default;
 TLevenbergState& TLevenbergState::operator=(TLevenbergState&&) noexcept = default;
 
-std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
+std::optional<std::string> LevenbergRefusal(const TNeuroNet& net, int patterns)
 {
     const long w = long(ParameterCount(net));
     if (w > kLevenbergMaxParameters)
@@ -60,19 +61,20 @@ std::string LevenbergRefusal(const TNeuroNet& net, int patterns)
                + " multiplications per epoch for this network and dataset (" + std::to_string(patterns)
                + " patterns, " + std::to_string(w)
                + " weights and biases), too slow to be useful. Choose Resilient Back Propagation or L-BFGS.";
-    return {};
+    return std::nullopt;
 }
 
 TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings,
                                  TThreadPool* pool)
     : settings_(settings), damping_(settings.InitialDamping), parameters_(long(ParameterCount(net))), pool_(pool)
 {
-    if (const std::string refusal = LevenbergRefusal(net, patterns); !refusal.empty())
-        throw std::runtime_error(refusal);
+    if (const std::optional<std::string> refusal = LevenbergRefusal(net, patterns))
+        throw TError(TErrorKind::Refused, *refusal);
     if (!(settings.InitialDamping > 0) || !(settings.DampingIncrease > 1) || !(settings.DampingDecrease > 0)
         || !(settings.DampingDecrease < 1) || !(settings.MaxStep > 0))
-        throw std::runtime_error("Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1, "
-                                 "a decrease factor between 0 and 1 and a largest step above 0");
+        throw TError(TErrorKind::Refused,
+                     "Levenberg-Marquardt needs an initial damping above 0, an increase factor above 1, "
+                     "a decrease factor between 0 and 1 and a largest step above 0");
     equations_ = std::make_unique<Equations>(parameters_);
     trial_.resize(std::size_t(parameters_));
 }

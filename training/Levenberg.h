@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,8 +41,8 @@ inline constexpr long kLevenbergMaxParameters = 2000;
 inline constexpr double kLevenbergMaxWork = 2e10;
 
 // Why the network and dataset are too large for this algorithm, as the
-// person reads it; empty when they are not.
-std::string LevenbergRefusal(const TNeuroNet& net, int patterns);
+// person reads it; none when they are not.
+std::optional<std::string> LevenbergRefusal(const TNeuroNet& net, int patterns);
 
 // The per-run state: the normal equations in double precision. Eigen stays
 // inside the implementation, out of every file that includes this.

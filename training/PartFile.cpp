@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "files/FileAccess.h"
 #include "files/TextDataset.h"
 #include "training/TrainingRun.h"
@@ -15,7 +16,7 @@ constexpr const char* kNoClassesToMatch = "the network names no classes to match
 
 [[noreturn]] void refuse(const std::string& fileName, const std::string& reason)
 {
-    throw std::runtime_error(fileName + ": " + reason);
+    throw TError(TErrorKind::BadInput, fileName + ": " + reason);
 }
 
 bool readStart(const TReadableFile& file, std::vector<std::uint8_t>& bytes, std::string& reason)
@@ -29,7 +30,7 @@ TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std:
     TDatasetRows rows;
     std::string reason;
     if (DecodeDatasetRows(bytes, rows, reason) != DatasetReadResult::Loaded)
-        throw std::runtime_error(FileErrorMessage("read", fileName, reason));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("read", fileName, reason));
     MatchPartClasses(fileName, rows, net);
     return rows;
 }
@@ -37,16 +38,16 @@ TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std:
 TDatasetRows decodeText(const std::string& fileName, std::string_view text, const TNeuroNet& net,
                         const TPartReading& reading, std::string* leftOut)
 {
-    if (const std::string tooLarge = TextSizeError(fileName, text.size()); !tooLarge.empty())
-        throw std::runtime_error(tooLarge);
+    if (const std::optional<std::string> tooLarge = TextSizeError(fileName, text.size()))
+        throw TError(TErrorKind::BadInput, *tooLarge);
     TTextTable table;
     std::string reason;
     if (!ParseTextTable(text, table, reason, reading.BadLines, 2, reading.LastColumn))
-        throw std::runtime_error(FileErrorMessage("import", fileName, reason));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("import", fileName, reason));
     if (leftOut)
         *leftOut = SkippedLinesText(table);
-    if (const std::string problem = PartTextSizesProblem(table, net.InputCount(), net.OutputCount()); !problem.empty())
-        throw std::runtime_error(fileName + " - " + problem);
+    if (const std::optional<std::string> problem = PartTextSizesProblem(table, net.InputCount(), net.OutputCount()))
+        throw TError(TErrorKind::BadInput, fileName + " - " + *problem);
     // Labels put in order by themselves would give the outputs an order nobody chose.
     if (OutputClassColumn(table, 1) && net.ClassNames.empty())
         refuse(fileName, kNoClassesToMatch);
@@ -112,28 +113,28 @@ TDatasetRows ReadPartFile(const std::string& fileName, const TNeuroNet& net)
     TReadableFile file;
     std::string reason;
     if (!file.Open(fileName, reason))
-        throw std::runtime_error(FileErrorMessage("open", fileName, reason));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("open", fileName, reason));
     std::vector<std::uint8_t> bytes;
     if (!readStart(file, bytes, reason))
-        throw std::runtime_error(FileErrorMessage("read", fileName, reason));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("read", fileName, reason));
     if (!IsDatasetFile(fileName, bytes))
-        if (const std::string tooLarge = TextSizeError(fileName, file.Size()); !tooLarge.empty())
-            throw std::runtime_error(tooLarge);
+        if (const std::optional<std::string> tooLarge = TextSizeError(fileName, file.Size()))
+            throw TError(TErrorKind::BadInput, *tooLarge);
     if (!FitsInMemory(file.Size()))
-        throw std::runtime_error(FileErrorMessage("open", fileName, "The file is larger than the memory"));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("open", fileName, "The file is larger than the memory"));
     bytes.resize(file.Size());
     if (!file.ReadAt(0, bytes, reason))
-        throw std::runtime_error(FileErrorMessage("read", fileName, reason));
+        throw TError(TErrorKind::BadInput, FileErrorMessage("read", fileName, reason));
     return DecodePartRows(fileName, bytes, net);
 }
 
-std::string PartTextSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
+std::optional<std::string> PartTextSizesProblem(const TTextTable& table, int netInputs, int netOutputs)
 {
     const TClassColumn* labels = OutputClassColumn(table, 1);
     const int outputColumns = labels ? 1 : netOutputs;
     const int classes = labels ? int(labels->Labels.size()) : netOutputs;
     if (table.ColumnCount - outputColumns == netInputs && classes <= netOutputs)
-        return {};
+        return std::nullopt;
     if (!labels)
         return TextDatasetSizesProblem(table, netInputs, netOutputs);
     return IncompatibleSizesText(table.ColumnCount - 1, classes, netInputs, netOutputs) + " (the last column's "
@@ -150,7 +151,7 @@ bool CheckPartFile(const std::string& fileName, int netInputs, int netOutputs, b
         TTextTable table;
         if (!ReadTextTable(fileName, table, reason))
             return false;
-        reason = PartTextSizesProblem(table, netInputs, netOutputs);
+        reason = PartTextSizesProblem(table, netInputs, netOutputs).value_or("");
         if (reason.empty() && !classesNamed && OutputClassColumn(table, 1))
             reason = kNoClassesToMatch;
         return reason.empty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,8 +46,8 @@ void MatchPartClasses(const std::string& fileName, TDatasetRows& rows, const TNe
 // Why delimited text cannot be a part for a network of netInputs and
 // netOutputs, before its classes are matched by name: its inputs are not the
 // network's, or it has not one target column for each output nor one column
-// of at most netOutputs classes. Empty when it can.
-std::string PartTextSizesProblem(const TTextTable& table, int netInputs, int netOutputs);
+// of at most netOutputs classes. None when it can.
+std::optional<std::string> PartTextSizesProblem(const TTextTable& table, int netInputs, int netOutputs);
 
 // The setup dialog's check of a part file as it is chosen, before the
 // training data may have named the classes: false with the reason, as

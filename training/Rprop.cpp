@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/Errors.h"
 #include "engine/FixedBits.h"
 #include "training/WeightBound.h"
 
@@ -25,8 +26,9 @@ TRpropState::TRpropState(std::size_t parameters, const TRpropSettings& settings)
     const TRpropSettings& s = settings;
     if (!(s.IncreaseFactor > 1) || !(s.DecreaseFactor > 0 && s.DecreaseFactor < 1) || !(s.MinStep > 0)
         || !(s.MinStep <= s.InitialStep && s.InitialStep <= s.MaxStep))
-        throw std::runtime_error("Resilient Back Propagation needs an increase factor above 1, a decrease factor "
-                                 "between 0 and 1, and steps with 0 < smallest <= initial <= largest");
+        throw TError(TErrorKind::Refused,
+                     "Resilient Back Propagation needs an increase factor above 1, a decrease factor "
+                     "between 0 and 1, and steps with 0 < smallest <= initial <= largest");
 }
 
 void TRpropState::updateOne(double& weight, double gradient, std::size_t n, bool errorRose)

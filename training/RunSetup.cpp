@@ -2,12 +2,13 @@
 
 #include <stdexcept>
 
+#include "engine/Errors.h"
 #include "training/DataSplit.h"
 
 TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest)
 {
     if (settings.Folds > 0 && ownTest)
-        throw std::runtime_error("A run on a fold takes its test part from the fold, not from a test file");
+        throw TError(TErrorKind::Refused, "A run on a fold takes its test part from the fold, not from a test file");
     const double validation = ownValidation ? 0 : settings.ValidationPercent;
     return settings.Folds > 0
                ? FoldSplitIndices(patterns, validation, settings.Folds, settings.Fold, settings.SplitSeed)

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "data/NumberText.h"
+#include "engine/Errors.h"
 #include "files/Sha256.h"
 #include "training/RunRecord.h"
 
@@ -170,7 +171,7 @@ std::vector<fs::path> listEntries(const fs::path& folder, const TWarnings& warn,
             entries.push_back(it->path());
     }
     if (error)
-        throw std::runtime_error("Cannot read " + folder.string() + ": " + error.message());
+        throw TError(TErrorKind::BadInput, "Cannot read " + folder.string() + ": " + error.message());
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -233,7 +234,7 @@ std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings
 {
     std::error_code error;
     if (!fs::is_directory(folder, error))
-        throw std::runtime_error(folder + " is no folder");
+        throw TError(TErrorKind::BadInput, folder + " is no folder");
     std::vector<TRunRow> rows;
     for (const fs::path& file : listEntries(folder, warn, [](const fs::path& entry) {
              std::error_code ignored;
@@ -249,8 +250,9 @@ std::vector<TRunRow> readRecordFolder(const std::string& folder, const TWarnings
         rows.push_back(std::move(row));
     }
     if (rows.empty())
-        throw std::runtime_error(folder + " holds no runs/ folder and no run records: it is neither a sweep's folder "
-                                          "nor a folder of records");
+        throw TError(TErrorKind::BadInput,
+                     folder + " holds no runs/ folder and no run records: it is neither a sweep's folder "
+                     "nor a folder of records");
     return rows;
 }
 }  // namespace
@@ -341,7 +343,7 @@ std::string GroupKey(const TRunRow& row, const std::string& field)
         return row.Hidden + "/" + row.Output;
     if (field == "algorithm")
         return row.Algorithm;
-    throw std::invalid_argument("--group-by takes shape, activations or algorithm, not " + field);
+    throw TError(TErrorKind::BadArgument, "--group-by takes shape, activations or algorithm, not " + field);
 }
 
 std::vector<TRunGroup> GroupRuns(const std::vector<TRunRow>& rows, const std::string& field)

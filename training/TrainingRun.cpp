@@ -23,13 +23,14 @@ namespace {
 void requireFiniteValues(const TDatasetRows& rows)
 {
     if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
-        throw std::runtime_error(message);
+        throw TError(TErrorKind::BadInput, message);
 }
 
 void requireNetworkShape(const TNeuroNet& net, int inputs, int outputs, const std::string& source)
 {
     if (inputs != net.InputCount() || outputs != net.OutputCount())
-        throw std::runtime_error(source + IncompatibleSizesText(inputs, outputs, net.InputCount(), net.OutputCount()));
+        throw TError(TErrorKind::BadInput,
+                     source + IncompatibleSizesText(inputs, outputs, net.InputCount(), net.OutputCount()));
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
         return false;
     requireNetworkShape(net, inputs.Cols(), outputs.Cols(), "The training data editor's dataset - ");
     if (outputs.Rows() < patterns)
-        throw std::runtime_error("The training data editor holds fewer output rows than input rows");
+        throw TError(TErrorKind::BadInput, "The training data editor holds fewer output rows than input rows");
     TDatasetRows loaded = RowsFromMatrices(inputs, outputs);
     requireFiniteValues(loaded);
     rows = std::move(loaded);
@@ -113,7 +114,7 @@ bool LoadValidationOrTestSet(const std::string& fileName, const TNeuroNet& net, 
     TDatasetRows loaded;
     std::string error;
     if (!ReadDatasetRows(fileName, loaded, error))
-        throw std::runtime_error(error);
+        throw TError(TErrorKind::BadInput, error);
     CheckDatasetRows(loaded, fileName, net);
     rows = std::move(loaded);
     return true;
@@ -136,9 +137,9 @@ void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, con
 {
     requireNetworkShape(net, rows.Header.InputCount, rows.Header.OutputCount, fileName + " - ");
     if (const std::string problem = ClassNamesProblem(rows, net); !problem.empty())
-        throw std::runtime_error(fileName + ": " + problem);
+        throw TError(TErrorKind::BadInput, fileName + ": " + problem);
     if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
-        throw std::runtime_error(fileName + ": " + message);
+        throw TError(TErrorKind::BadInput, fileName + ": " + message);
 }
 
 bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& rows)
@@ -149,15 +150,15 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
         TTextTable table;
         std::string error;
         if (!ReadTextTable(fileName, table, error))
-            throw std::runtime_error(error);
-        if (const std::string problem = TextDatasetSizesProblem(table, net.InputCount(), net.OutputCount());
-            !problem.empty())
-            throw std::runtime_error(fileName + " - " + problem);
+            throw TError(TErrorKind::BadInput, error);
+        if (const std::optional<std::string> problem =
+                TextDatasetSizesProblem(table, net.InputCount(), net.OutputCount()))
+            throw TError(TErrorKind::BadInput, fileName + " - " + *problem);
         TMatrix inputs, outputs;
         std::vector<std::string> classNames;
         if (!SplitTextTable(table, NetworkOutputColumns(table, net.OutputCount()), inputs, outputs, classNames, error,
                             net.ClassNames))
-            throw std::runtime_error(fileName + " - " + error);
+            throw TError(TErrorKind::BadInput, fileName + " - " + error);
         if (!LoadTrainingSet(inputs, outputs, net, rows))
             return false;
         rows.ClassNames = std::move(classNames);
@@ -242,7 +243,7 @@ bool passOverPatterns(TNeuroNet& net, const TDatasetRows& rows, int first, TMatr
             const Extended o = net.Outputs[j];
             const Extended relative = std::fabs(t) > 0 ? (t - o) / std::fabs(t) : t - o;
             if (std::fabs(relative) > std::numeric_limits<double>::max() && std::isfinite(relative))
-                throw std::runtime_error(RelativeErrorOverflowText(p, j, targets[j]));
+                throw TError(TErrorKind::Unstable, RelativeErrorOverflowText(p, j, targets[j]));
             const double r = double(relative);
             errors.SetItem(j, p, errors.GetItem(j, p) + r);
             // An output that is not a number makes the epoch's error one too,
@@ -271,13 +272,14 @@ void RefuseHiddenSoftmax(const TNeuroNet& net)
 {
     for (int k = 1; k < net.LayerCount(); ++k)
         if (ActivationOf(net.Layer(k).Params) == TActivation::Softmax)
-            throw std::runtime_error("Layer " + std::to_string(k)
-                                     + " is a softmax layer, which only the output layer can be; choose another "
-                                       "function for it");
+            throw TError(TErrorKind::Refused, "Layer " + std::to_string(k)
+                         + " is a softmax layer, which only the output layer can be; choose another "
+                         "function for it");
     if (net.LayerCount() > 0 && ActivationOf(net.Layer(net.LayerCount()).Params) == TActivation::Softmax
         && net.OutputCount() < 2)
-        throw std::runtime_error("A softmax output layer of one neuron always answers 1; give it a neuron for each "
-                                 "class");
+        throw TError(TErrorKind::Refused,
+                     "A softmax output layer of one neuron always answers 1; give it a neuron for each "
+                     "class");
 }
 
 TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
@@ -400,12 +402,12 @@ bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, 
                 double& epochMaxError, const TPatternPump& patternPump, int patternsPerPump)
 {
     if (net.LayerCount() < 1)
-        throw std::invalid_argument("Network contains no neurons!");
+        throw TError(TErrorKind::BadInput, "Network contains no neurons!");
     RequireOutputRanges(net);
     Extended squaredError = 0;
     if (TrainsInBatches(algorithm)) {
         if (!holdsStateOf(state, algorithm))
-            throw std::invalid_argument(AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
+            throw TError(TErrorKind::Assertion, AlgorithmName(algorithm) + " needs the run's state (MakeEpochState)");
         if (!batchEpoch(net, rows, state, errors, epochMaxError))
             return false;
     } else {
@@ -482,9 +484,9 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       testVariance_(test_ ? TargetVariance(*test_) : std::numeric_limits<double>::quiet_NaN())
 {
     if (net.LayerCount() < 1)
-        throw std::invalid_argument("Network contains no neurons!");
+        throw TError(TErrorKind::BadInput, "Network contains no neurons!");
     if (!errors_.SetSize(rows.Header.OutputCount, rows.PatternCount()))
-        throw std::bad_alloc();
+        throw OutOfMemoryError();
     errors_.Fill(0);
     const std::size_t parameters = ParameterCount(net_);
     if (validation_) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "engine/Errors.h"
 #include "platform/gui/QtPrompts.h"
 
 namespace {
@@ -53,11 +54,5 @@ void NoteStartFolder()
 
 void ReportCurrentException()
 {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        prompts().error(QString::fromUtf8(e.what()));
-    } catch (...) {
-        prompts().error(QStringLiteral("Unknown error"));
-    }
+    prompts().error(QString::fromStdString(ErrorText(std::current_exception())));
 }

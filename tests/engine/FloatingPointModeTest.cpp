@@ -30,7 +30,7 @@ private:
 TEST(FloatingPointMode, TheProgramStartsInTheStandardMode)
 {
     EXPECT_EQ(CurrentFloatingPointMode(), kStandardFloatingPointMode);
-    EXPECT_EQ(FloatingPointModeProblem(kStandardFloatingPointMode), "");
+    EXPECT_EQ(FloatingPointModeProblem(kStandardFloatingPointMode), std::nullopt);
     EXPECT_NO_THROW(RequireStandardFloatingPointMode());
 }
 

@@ -380,8 +380,8 @@ TEST(TextDataset, ALastColumnOfLabelsBecomesOneOutputPerClass)
             for (int k = 0; k < outputs.Cols(); ++k)
                 EXPECT_EQ(outputs.GetItem(p, k), k == c.hot[std::size_t(p)] ? 1 : 0) << c.what << " row " << p;
         }
-        EXPECT_EQ(TextDatasetSizesProblem(table, 2, int(c.classes.size())), "") << c.what;
-        EXPECT_NE(TextDatasetSizesProblem(table, 2, int(c.classes.size()) + 1), "") << c.what;
+        EXPECT_EQ(TextDatasetSizesProblem(table, 2, int(c.classes.size())), std::nullopt) << c.what;
+        EXPECT_NE(TextDatasetSizesProblem(table, 2, int(c.classes.size()) + 1), std::nullopt) << c.what;
     }
 
     // Written back as text, the outputs are one column of labels again.

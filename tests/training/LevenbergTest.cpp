@@ -335,7 +335,7 @@ TEST(Levenberg, RefusesANetworkTooLargeWithTheReason)
         }
     }
     TNeuroNet small = net121({});
-    EXPECT_EQ(LevenbergRefusal(small, 100000), "");
+    EXPECT_EQ(LevenbergRefusal(small, 100000), std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Errors.h"
 #include "files/TestFiles.h"
 #include "training/RunRecord.h"
 
@@ -54,7 +55,13 @@ TEST(RunSummary, WithoutValidationPartsTheTrainingErrorOrdersTheGroupsAndRows)
     SortBestFirst(rows);
     EXPECT_EQ(rows[0].Shape, "b");
     EXPECT_EQ(rows[3].Shape, "c");
-    EXPECT_THROW(GroupKey(rows[0], "colour"), std::invalid_argument);
+    try {
+        GroupKey(rows[0], "colour");
+        ADD_FAILURE() << "an unknown field was taken";
+    } catch (const TError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::BadArgument);
+        EXPECT_STREQ(e.what(), "--group-by takes shape, activations or algorithm, not colour");
+    }
 }
 
 TEST(RunSummary, ARecordRowTakesTheSweepsFactorsAndAccuraciesWhenPresent)

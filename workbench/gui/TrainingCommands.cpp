@@ -255,13 +255,7 @@ void TMainWindow::endTrainingAfterError()
     FreeTrainingSet(*Net, TrainData);
     if (!Training)
         return;
-    bool overflow = false;
-    try {
-        throw;
-    } catch (const FloatingPointError&) {
-        overflow = true;
-    } catch (...) {
-    }
+    const bool overflow = ErrorKindOf(std::current_exception()) == TErrorKind::FloatingPoint;
     progressWindow->stopButton->setText(QStringLiteral("Close"));
     progressWindow->outcomeLabel->setText(QString::fromStdString(
         ErrorOutcomeText(TrainAlgorithm.value_or(TAlgorithm::ErrorBackPropagation), patterns, overflow)));
