@@ -17,6 +17,7 @@
 #include "engine/Errors.h"
 #include "engine/ExtendedMath.h"
 #include "engine/Network.h"
+#include "engine/Workspace.h"
 #include "files/FileAccess.h"
 
 namespace {
@@ -440,32 +441,6 @@ ${names}    };
                 {{"n", n}, {"N", N}, {"names", names}});
 }
 
-// The network's transient state, put back after the test vectors are worked out.
-class NetStateKeeper {
-public:
-    explicit NetStateKeeper(TNeuroNet& net) : net_(net), inputs_(net.Inputs), outputs_(net.Outputs), evaluated_(net.Evaluated)
-    {
-        for (const auto& layer : net.Layers)
-            layerOutputs_.push_back(layer->Outputs);
-    }
-    ~NetStateKeeper()
-    {
-        net_.Inputs = inputs_;
-        net_.Outputs = outputs_;
-        net_.Evaluated = evaluated_;
-        for (std::size_t k = 0; k < layerOutputs_.size(); ++k)
-            net_.Layers[k]->Outputs = layerOutputs_[k];
-    }
-    NetStateKeeper(const NetStateKeeper&) = delete;
-    NetStateKeeper& operator=(const NetStateKeeper&) = delete;
-
-private:
-    TNeuroNet& net_;
-    std::vector<double> inputs_, outputs_;
-    bool evaluated_;
-    std::vector<std::vector<double>> layerOutputs_;
-};
-
 struct TestVectors {
     std::vector<double> inputs, outputs;  // one row per vector
     std::vector<int> results;
@@ -510,28 +485,27 @@ std::vector<double> vectorInputs(const TNeuroNet& net, int n, VectorRandom& rand
     return x;
 }
 
-TestVectors testVectors(TNeuroNet& net)
+TestVectors testVectors(const TNeuroNet& net)
 {
     const std::size_t perVector = std::size_t(net.InputCount()) + std::size_t(net.OutputCount());
     std::size_t count = 256;
     count = std::min(count, std::max<std::size_t>(8, 65536 / perVector));
     count = std::min(count, std::max<std::size_t>(8, 50'000'000 / std::max<std::size_t>(1, weightCount(net))));
 
-    NetStateKeeper keeper(net);
+    TWorkspace workspace(net);
     VectorRandom random;
     TestVectors vectors;
     for (std::size_t n = 0; n < count; ++n) {
         std::vector<double> x = vectorInputs(net, int(n), random);
         bool ok = false;
         try {
-            net.SetInputs(net.InputCount(), x.data());
-            ok = net.Evaluate();
+            ok = EvaluateInto(net, x, workspace);
         } catch (const FloatingPointError&) {
             ok = false;
         }
         vectors.inputs.insert(vectors.inputs.end(), x.begin(), x.end());
         if (ok)
-            vectors.outputs.insert(vectors.outputs.end(), net.Outputs.begin(), net.Outputs.end());
+            vectors.outputs.insert(vectors.outputs.end(), workspace.Outputs.begin(), workspace.Outputs.end());
         else
             vectors.outputs.insert(vectors.outputs.end(), net.OutputCount(), 0.0);
         vectors.results.push_back(ok ? 1 : 0);
@@ -552,7 +526,7 @@ std::string resultList(const std::vector<int>& results)
     return list;
 }
 
-void appendSelfTest(std::string& out, TNeuroNet& net, const std::string& n, const std::string& N)
+void appendSelfTest(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
 {
     TestVectors vectors = testVectors(net);
     out += fill(R"C(#ifdef ${N}_SELF_TEST
@@ -704,7 +678,7 @@ std::string CIdentifierForFile(const std::string& fileName)
     return name + suffix;
 }
 
-std::string CHeaderText(TNeuroNet& net, const std::string& fileName)
+std::string CHeaderText(const TNeuroNet& net, const std::string& fileName)
 {
     const std::string name = CIdentifierForFile(fileName);
     const std::string N = upper(name);
@@ -726,7 +700,7 @@ std::string CHeaderText(TNeuroNet& net, const std::string& fileName)
     return out + body;
 }
 
-bool ExportNetworkAsC(TNeuroNet& net, const std::string& fileName, std::string& error)
+bool ExportNetworkAsC(const TNeuroNet& net, const std::string& fileName, std::string& error)
 {
     std::string text = CHeaderText(net, fileName);
     return WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), error);

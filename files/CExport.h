@@ -21,12 +21,11 @@ class TNeuroNet;
 std::string CIdentifierForFile(const std::string& fileName);
 
 // The header text for net saved as fileName (a path or a bare file name): its
-// C names come from CIdentifierForFile, its comment names the file. net is
-// used to compute the test vectors and is left as it was: inputs, outputs,
-// Evaluated and the layers' outputs are restored.
-std::string CHeaderText(TNeuroNet& net, const std::string& fileName);
+// C names come from CIdentifierForFile, its comment names the file. The test
+// vectors are evaluated in a workspace of their own.
+std::string CHeaderText(const TNeuroNet& net, const std::string& fileName);
 
 // Writes the header for net to fileName through a temporary file, named after
 // the file. On failure returns false with the reason in error, and whatever
 // file was there is left as it was.
-bool ExportNetworkAsC(TNeuroNet& net, const std::string& fileName, std::string& error);
+bool ExportNetworkAsC(const TNeuroNet& net, const std::string& fileName, std::string& error);

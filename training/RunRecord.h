@@ -71,8 +71,12 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
 
 // The arithmetic that algorithm trains with in this version, as records name it.
 inline constexpr const char* kPatternArithmetic = "extended precision, pattern by pattern";
-// The batch arithmetic took its sine from the C library before it had its own.
+// The batch arithmetic took its sine from the C library before it had its
+// own, and measured its parts, its kept network and its record pattern by
+// pattern in extended precision before it measured them as it trains.
 inline constexpr const char* kBatchArithmetic =
+    "double precision, blocks of 64 patterns, x86-64 baseline instructions, its own sine, measured as trained";
+inline constexpr const char* kExtendedMeasuresBatchArithmetic =
     "double precision, blocks of 64 patterns, x86-64 baseline instructions, its own sine";
 inline constexpr const char* kLibrarySineBatchArithmetic =
     "double precision, blocks of 64 patterns, x86-64 baseline instructions";

@@ -189,7 +189,10 @@ protected:
         const TMeasured m = measured(r.out);
         const nlohmann::json result = nlohmann::json::parse(readAll(record))["result"];
         const double mse = result[part + "Mse"].get<double>();
-        EXPECT_NEAR(m.Mse, mse, 1e-12 * mse);
+        // The run trains in batches and measures as it trains: a part of one
+        // block, summed in pattern order as here, is the record's error to the
+        // last bit.
+        EXPECT_EQ(m.Mse, mse);
         EXPECT_DOUBLE_EQ(m.Accuracy, result[part + "Accuracy"].get<double>());
     }
 

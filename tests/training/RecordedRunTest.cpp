@@ -123,6 +123,24 @@ TEST(RecordedRun, ARecordOfArithmeticThisVersionNoLongerHasIsRefused)
     }
 }
 
+// A batch run recorded before its parts were measured as it trains kept a
+// network chosen, and errors measured, in extended precision: this version
+// would keep another, so the record is refused naming both arithmetics.
+TEST(RecordedRun, ABatchRecordMeasuredInExtendedPrecisionIsRefusedByName)
+{
+    for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
+        TRunRecord record;
+        record.Version = "1.8";
+        record.Settings = TTrainingSettings(algorithm);
+        record.Arithmetic = kExtendedMeasuresBatchArithmetic;
+        const std::string refusal = ReplayRefusal(record);
+        EXPECT_NE(refusal.find(std::string("computed in ") + kExtendedMeasuresBatchArithmetic + ";"), std::string::npos)
+            << refusal;
+        EXPECT_NE(refusal.find(std::string("computes it in ") + kBatchArithmetic + " and"), std::string::npos) << refusal;
+        EXPECT_EQ(ArithmeticOf(algorithm), kBatchArithmetic);
+    }
+}
+
 }  // namespace
 
 namespace {
