@@ -299,14 +299,12 @@ void checkParts(const TDesignReader& r, double validation, double test)
         r.Refuse("\"" + problem->Option.substr(2) + "\"" + problem->Text);
 }
 
-}  // namespace
-
-TSweepDesign ReadSweepDesign(const std::string& fileName)
+// The file's JSON object, its keys all known.
+json readDesign(const TDesignReader& r, const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         throw CliError(kExitBadInput, ShownText(fileName) + ": cannot be opened");
-    const TDesignReader r(fileName);
     std::ostringstream text;
     text << in.rdbuf();
     json design;
@@ -320,20 +318,28 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     if (!design.is_object())
         r.Refuse("a sweep is a JSON object");
     checkKeys(r, design);
+    return design;
+}
 
-    TSweepDesign s;
+// The dataset's path, relative to the sweep file's folder unless absolute.
+std::string readDataPath(const TDesignReader& r, const json& design, const std::string& fileName)
+{
     if (!design.contains("data"))
         r.Refuse("\"data\" is missing: the dataset file (.nld) or CSV text every run trains on");
     const std::filesystem::path data = r.Text(design["data"], "data");
     const std::filesystem::path folder = std::filesystem::absolute(fileName).parent_path();
-    s.Data = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
-    if (const std::size_t at = ControlCharacterAt(s.Data); at != std::string::npos)
-        r.Refuse("\"data\": " + ShownText(s.Data) + " holds a control character: each run must stay one line");
+    const std::string path = (data.is_absolute() ? data : (folder / data).lexically_normal()).string();
+    if (const std::size_t at = ControlCharacterAt(path); at != std::string::npos)
+        r.Refuse("\"data\": " + ShownText(path) + " holds a control character: each run must stay one line");
     std::error_code missing;
-    if (!std::filesystem::is_regular_file(s.Data, missing))
-        r.Refuse("\"data\": " + ShownText(s.Data) + " is not a file");
-    if (design.contains("outputs"))
-        s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
+    if (!std::filesystem::is_regular_file(path, missing))
+        r.Refuse("\"data\": " + ShownText(path) + " is not a file");
+    return path;
+}
+
+// The shapes by their numbers, each once; s.Shapes gets them as new writes them.
+std::vector<std::vector<int>> readShapes(const TDesignReader& r, const json& design, TSweepDesign& s)
+{
     std::vector<std::vector<int>> shapes;
     for (const json& shape : r.List(design, "shapes", nullptr)) {
         std::vector<int> sizes;
@@ -347,21 +353,29 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
         shapes.push_back(sizes);
         s.Shapes.push_back(shapeText(sizes));
     }
-    for (const json& a : r.List(design, "activations", json::object()))
-        s.Activations.push_back(readActivations(r, a));
-    checkActivationPlaces(r, shapes, s.Activations);
+    return shapes;
+}
+
+std::vector<TSweepAlgorithm> readAlgorithms(const TDesignReader& r, const json& design)
+{
+    std::vector<TSweepAlgorithm> algorithms;
     for (const json& a : r.List(design, "algorithms", json::object())) {
         TReadAlgorithm read = readAlgorithm(r, a);
         read.Algorithm.Run = std::move(read.Run);
-        s.Algorithms.push_back(std::move(read.Algorithm));
+        algorithms.push_back(std::move(read.Algorithm));
     }
     // Two entries of one algorithm get their place as a suffix, to keep their folders apart.
-    for (std::size_t i = 0; i < s.Algorithms.size(); ++i)
-        for (std::size_t k = i + 1; k < s.Algorithms.size(); ++k)
-            if (s.Algorithms[k].Label == s.Algorithms[i].Label)
-                s.Algorithms[k].Label += "." + std::to_string(k + 1);
-    s.WeightSeeds = readSeeds(r, design, "weightSeeds");
-    s.SplitSeeds = readSeeds(r, design, "splitSeeds");
+    for (std::size_t i = 0; i < algorithms.size(); ++i)
+        for (std::size_t k = i + 1; k < algorithms.size(); ++k)
+            if (algorithms[k].Label == algorithms[i].Label)
+                algorithms[k].Label += "." + std::to_string(k + 1);
+    return algorithms;
+}
+
+// The folds and the validation and test parts, checked as train checks them
+// and given to every algorithm's settings.
+void readParts(const TDesignReader& r, const json& design, TSweepDesign& s, const std::vector<std::vector<int>>& shapes)
+{
     if (design.contains("folds")) {
         s.Folds = int(r.Whole(design["folds"], "folds", 0, kMaxFolds));
         if (s.Folds == 1)
@@ -394,6 +408,26 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     }
     if (s.Folds > 0)
         checkFolds(r, s, patterns, validation);
+}
+
+}  // namespace
+
+TSweepDesign ReadSweepDesign(const std::string& fileName)
+{
+    const TDesignReader r(fileName);
+    const json design = readDesign(r, fileName);
+    TSweepDesign s;
+    s.Data = readDataPath(r, design, fileName);
+    if (design.contains("outputs"))
+        s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
+    const std::vector<std::vector<int>> shapes = readShapes(r, design, s);
+    for (const json& a : r.List(design, "activations", json::object()))
+        s.Activations.push_back(readActivations(r, a));
+    checkActivationPlaces(r, shapes, s.Activations);
+    s.Algorithms = readAlgorithms(r, design);
+    s.WeightSeeds = readSeeds(r, design, "weightSeeds");
+    s.SplitSeeds = readSeeds(r, design, "splitSeeds");
+    readParts(r, design, s, shapes);
     return s;
 }
 

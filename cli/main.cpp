@@ -47,6 +47,27 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
     record->needs(part);
 }
 
+// The settings of the algorithms beyond back-propagation, each named for its algorithm.
+void addAlgorithmSettings(CLI::App* c, TTrainingSettings& s)
+{
+    c->add_option("--rprop-increase", s.Rprop.IncreaseFactor, "Resilient steps: growth factor")->capture_default_str();
+    c->add_option("--rprop-decrease", s.Rprop.DecreaseFactor, "Resilient steps: shrink factor")->capture_default_str();
+    c->add_option("--rprop-initial-step", s.Rprop.InitialStep, "Resilient steps: the first step")->capture_default_str();
+    c->add_option("--rprop-min-step", s.Rprop.MinStep, "Resilient steps: the smallest step")->capture_default_str();
+    c->add_option("--rprop-max-step", s.Rprop.MaxStep, "Resilient steps: the largest step")->capture_default_str();
+    c->add_option("--damping", s.Levenberg.InitialDamping, "Levenberg-Marquardt: the first damping")->capture_default_str();
+    c->add_option("--damping-increase", s.Levenberg.DampingIncrease, "Levenberg-Marquardt: damping growth")
+        ->capture_default_str();
+    c->add_option("--damping-decrease", s.Levenberg.DampingDecrease, "Levenberg-Marquardt: damping shrink")
+        ->capture_default_str();
+    c->add_option("--lm-max-step", s.Levenberg.MaxStep, "Levenberg-Marquardt: the largest change of a weight in one step")
+        ->capture_default_str();
+    c->add_option("--lbfgs-memory", s.Lbfgs.Memory, "L-BFGS: pairs of changes kept")->capture_default_str();
+    c->add_option("--clip-slope", s.Rprop.ClipSlope,
+                  "Resilient steps: take a saturated sigmoid's slope a little inside its range (true or false)")
+        ->capture_default_str();
+}
+
 void addTrain(CLI::App& app, TTrainOptions& o)
 {
     CLI::App* c = app.add_subcommand(
@@ -91,22 +112,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "Patterns of their own for validation: a dataset file (.nld) or CSV text, class labels matched by name");
     c->add_option("--test-file", o.TestFile,
                   "Patterns of their own for testing: a dataset file (.nld) or CSV text, class labels matched by name");
-    c->add_option("--rprop-increase", s.Rprop.IncreaseFactor, "Resilient steps: growth factor")->capture_default_str();
-    c->add_option("--rprop-decrease", s.Rprop.DecreaseFactor, "Resilient steps: shrink factor")->capture_default_str();
-    c->add_option("--rprop-initial-step", s.Rprop.InitialStep, "Resilient steps: the first step")->capture_default_str();
-    c->add_option("--rprop-min-step", s.Rprop.MinStep, "Resilient steps: the smallest step")->capture_default_str();
-    c->add_option("--rprop-max-step", s.Rprop.MaxStep, "Resilient steps: the largest step")->capture_default_str();
-    c->add_option("--damping", s.Levenberg.InitialDamping, "Levenberg-Marquardt: the first damping")->capture_default_str();
-    c->add_option("--damping-increase", s.Levenberg.DampingIncrease, "Levenberg-Marquardt: damping growth")
-        ->capture_default_str();
-    c->add_option("--damping-decrease", s.Levenberg.DampingDecrease, "Levenberg-Marquardt: damping shrink")
-        ->capture_default_str();
-    c->add_option("--lm-max-step", s.Levenberg.MaxStep, "Levenberg-Marquardt: the largest change of a weight in one step")
-        ->capture_default_str();
-    c->add_option("--lbfgs-memory", s.Lbfgs.Memory, "L-BFGS: pairs of changes kept")->capture_default_str();
-    c->add_option("--clip-slope", s.Rprop.ClipSlope,
-                  "Resilient steps: take a saturated sigmoid's slope a little inside its range (true or false)")
-        ->capture_default_str();
+    addAlgorithmSettings(c, s);
     c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
         ->check(CLI::Range(0, 256))
         ->capture_default_str();
@@ -182,6 +188,31 @@ void addSummarize(CLI::App& app, TSummarizeOptions& o)
     c->add_option("--out", o.Out, "Write to this file instead of the standard output");
 }
 
+void addExportC(CLI::App& app, std::string& network, std::string& header)
+{
+    CLI::App* c = app.add_subcommand("export-c", "Write the network as one dependency-free C header");
+    c->add_option("network", network, "Network file (.crv)")->required();
+    c->add_option("header", header, "Header to write (.h), - for the standard output")->required();
+}
+
+void addExportOnnx(CLI::App& app, std::string& network, std::string& model)
+{
+    CLI::App* c = app.add_subcommand(
+        "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
+    c->add_option("network", network, "Network file (.crv)")->required();
+    c->add_option("model", model, "Model to write (.onnx), - for the standard output")->required();
+}
+
+void addConvert(CLI::App& app, TConvertOptions& o)
+{
+    CLI::App* c = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
+    c->add_option("in", o.In, "File to read")->required();
+    c->add_option("out", o.Out, "File to write; its extension says which kind")->required();
+    c->add_option("--outputs", o.Outputs, "Target columns at the end of the CSV text; a column of class labels counts as one")
+        ->capture_default_str();
+    addTextReading(c, o.Classes, o.SkipBadRows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -200,28 +231,16 @@ int main(int argc, char** argv)
     addNew(app, made);
 
     std::string network, header;
-    CLI::App* exportC = app.add_subcommand("export-c", "Write the network as one dependency-free C header");
-    exportC->add_option("network", network, "Network file (.crv)")->required();
-    exportC->add_option("header", header, "Header to write (.h), - for the standard output")->required();
-
+    addExportC(app, network, header);
     std::string onnxNetwork, onnxModel;
-    CLI::App* exportOnnx = app.add_subcommand(
-        "export-onnx", "Write the network, with its scaling, as one ONNX model (double precision) for any ONNX runtime");
-    exportOnnx->add_option("network", onnxNetwork, "Network file (.crv)")->required();
-    exportOnnx->add_option("model", onnxModel, "Model to write (.onnx), - for the standard output")->required();
+    addExportOnnx(app, onnxNetwork, onnxModel);
     TSweepOptions sweep;
     addSweep(app, sweep);
     TSummarizeOptions summarize;
     addSummarize(app, summarize);
 
     TConvertOptions convert;
-    CLI::App* convertCommand = app.add_subcommand("convert", "Turn CSV text into a dataset file (.nld) or back");
-    convertCommand->add_option("in", convert.In, "File to read")->required();
-    convertCommand->add_option("out", convert.Out, "File to write; its extension says which kind")->required();
-    convertCommand->add_option("--outputs", convert.Outputs,
-                               "Target columns at the end of the CSV text; a column of class labels counts as one")
-        ->capture_default_str();
-    addTextReading(convertCommand, convert.Classes, convert.SkipBadRows);
+    addConvert(app, convert);
 
     try {
         app.parse(argc, argv);

@@ -92,12 +92,11 @@ std::int32_t int32At(const std::uint8_t* bytes)
     return value;
 }
 
-// Walks the counts and section sizes of a file of size bytes, reading only
-// the signature, the version and the counts through read(offset, out); the
-// values themselves are neither read nor trusted. False when a count is out
-// of its limits, a section is cut short or a read fails.
+// The signature, the version and the counts of the inputs and of each
+// layer's neurons, each layer's block within the file; pos is left after the
+// last layer.
 template <class Reader>
-bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
+bool readCounts(Reader& read, std::uint64_t size, NetLayout& layout, std::uint64_t& pos)
 {
     std::uint8_t head[kSignatureSize + 8];
     if (size < sizeof head || !read(0, head) || !std::equal(head, head + kSignatureSize, kNetFileSignature.begin())
@@ -106,7 +105,7 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
     layout.InputCount = int32At(head + kSignatureSize + 4);
     if (layout.InputCount < 1 || layout.InputCount > kMaxInputs)
         return false;
-    std::uint64_t pos = sizeof head + 8 * std::uint64_t(layout.InputCount);
+    pos = sizeof head + 8 * std::uint64_t(layout.InputCount);
 
     std::uint8_t count[4];
     if (pos + 4 > size || !read(pos, count))
@@ -126,10 +125,18 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
         pos += layerBlockSize(neurons, inputs);
         inputs = std::uint64_t(neurons);
     }
+    return true;
+}
 
-    // The two optional range sections: a file may end before either.
+// The two optional range sections from pos, a file may end before either,
+// and the extras section after them.
+template <class Reader>
+bool readRangesAndExtras(Reader& read, std::uint64_t size, NetLayout& layout, std::uint64_t pos)
+{
+    const std::uint64_t outputs =
+        std::uint64_t(layout.NeuronCounts.empty() ? layout.InputCount : layout.NeuronCounts.back());
     bool extrasAnnounced = false;
-    for (std::uint64_t pairs : {std::uint64_t(layout.InputCount), inputs}) {
+    for (std::uint64_t pairs : {std::uint64_t(layout.InputCount), outputs}) {
         std::uint8_t present = 0;
         if (pos == size)
             break;
@@ -161,6 +168,17 @@ bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
     }
     layout.End = pos;
     return true;
+}
+
+// Walks the counts and section sizes of a file of size bytes, reading only
+// the signature, the version and the counts through read(offset, out); the
+// values themselves are neither read nor trusted. False when a count is out
+// of its limits, a section is cut short or a read fails.
+template <class Reader>
+bool readLayout(Reader read, std::uint64_t size, NetLayout& layout)
+{
+    std::uint64_t pos = 0;
+    return readCounts(read, size, layout, pos) && readRangesAndExtras(read, size, layout, pos);
 }
 
 // The output functions whose target scale changed: a network file of before

@@ -409,6 +409,168 @@ bool sortedLabels(const TLabelColumn& labels, TTextTable& table, std::string& re
 
 enum class TParse { Done, Failed, Again };
 
+// What one reading gathers line by line.
+struct TReading {
+    TTextTable result;
+    std::vector<std::unique_ptr<TLabelColumn>> labels;  // by column; null for a numeric one
+    long long firstDataLine = 0;
+    std::vector<std::string> problems;  // of the first lines that have one
+    std::size_t problemLines = 0;
+};
+
+// Column names only when no field is a number: a line of numbers with one
+// that is not is a data line with a mistake in it.
+bool areColumnNames(const std::vector<std::string>& fields, std::size_t count)
+{
+    double ignored;
+    for (std::size_t c = 0; c < count; ++c)
+        if (parseNumber(fields[c], ignored))
+            return false;
+    return true;
+}
+
+// The first data line sets the number of columns and which hold labels.
+void startColumns(TReading& reading, const std::vector<std::string>& fields, std::size_t count, long long lineNumber,
+                  std::vector<char>& numeric, TLastColumn lastColumn)
+{
+    reading.result.ColumnCount = int(count);
+    reading.firstDataLine = lineNumber;
+    if (numeric.size() < count)
+        numeric.resize(count, 0);
+    reading.labels.clear();
+    reading.labels.resize(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        const bool asked = lastColumn == TLastColumn::Labels && c + 1 == count;
+        if (asked || (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], reading.result.Separator, c + 1 == count))) {
+            reading.labels[c] = std::make_unique<TLabelColumn>();
+            reading.labels[c]->Asked = asked;
+            reading.labels[c]->First = fields[c];
+        }
+    }
+}
+
+// One line's values appended to the table, a label column's as 0 for now;
+// the line's problem, or an empty string.
+std::string readValues(TReading& reading, const std::vector<std::string>& fields, std::size_t count, long long lineNumber)
+{
+    TTextTable& result = reading.result;
+    std::string lineProblem;
+    for (std::size_t c = 0; c < count && lineProblem.empty(); ++c) {
+        if (c >= std::size_t(result.ColumnCount)) {
+            lineProblem = lineColumn(lineNumber, c + 1) + "line " + std::to_string(reading.firstDataLine) + " has only "
+                + std::to_string(result.ColumnCount) + " values";
+            break;
+        }
+        double value = 0;
+        bool comma = false;
+        if (reading.labels[c]) {
+            if (fields[c].empty())
+                lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
+            else if (!reading.labels[c]->Asked)
+                reading.labels[c]->NumberSeen = reading.labels[c]->NumberSeen
+                                                || numberLike(fields[c], result.Separator, c + 1 == reading.labels.size());
+            result.Values.push_back(0);
+            continue;
+        }
+        if (!readsAsNumber(fields[c], result.Separator, value, comma)) {
+            lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
+            break;
+        }
+        result.DecimalComma = result.DecimalComma || comma;
+        result.Values.push_back(value);
+    }
+    if (lineProblem.empty() && count < std::size_t(result.ColumnCount))
+        lineProblem = lineColumn(lineNumber, count + 1) + "missing value; line "
+            + std::to_string(reading.firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
+    return lineProblem;
+}
+
+// The line's labels numbered in their columns, in the row from rowStart.
+// Labels are taken only from lines that are kept.
+void keepLabels(TReading& reading, const std::vector<std::string>& fields, std::size_t count, std::size_t rowStart)
+{
+    for (std::size_t c = 0; c < count; ++c) {
+        if (!reading.labels[c])
+            continue;
+        TLabelColumn& column = *reading.labels[c];
+        const auto [at, added] = column.Numbers.try_emplace(fields[c], int(column.Labels.size()));
+        if (added)
+            column.Labels.push_back(fields[c]);
+        reading.result.Values[rowStart + c] = at->second;
+    }
+}
+
+// A line with a problem is listed, and the reading goes on to list the
+// others; its values are not kept.
+void leaveOut(TReading& reading, std::size_t rowStart, std::string lineProblem, long long lineNumber, TBadLines badLines)
+{
+    reading.result.Values.resize(rowStart);
+    if (reading.problems.size() < kListedProblems)
+        reading.problems.push_back(std::move(lineProblem));
+    ++reading.problemLines;
+    if (badLines == TBadLines::Skip)
+        reading.result.SkippedLines.push_back(lineNumber);
+}
+
+// Label columns that also held a number become numeric; true when any did.
+bool markNumberedLabelColumns(const TReading& reading, std::vector<char>& numeric)
+{
+    bool again = false;
+    for (std::size_t c = 0; c < reading.labels.size(); ++c) {
+        if (reading.labels[c] && reading.labels[c]->NumberSeen) {
+            numeric[c] = 1;
+            again = true;
+        }
+    }
+    return again;
+}
+
+// The problems of the first lines that had one, and how many more there were.
+std::string listedProblems(const TReading& reading)
+{
+    std::string listed;
+    for (const std::string& problem : reading.problems)
+        listed += (listed.empty() ? "" : "\n") + problem;
+    if (reading.problemLines > reading.problems.size())
+        listed += "\n... and " + std::to_string(reading.problemLines - reading.problems.size()) + " more lines like these";
+    return listed;
+}
+
+// The checks of the whole table once every line is read.
+bool checkTable(TReading& reading, std::string& reason, TBadLines badLines, int minimumColumns)
+{
+    const TTextTable& result = reading.result;
+    // Class labels are targets, and the only ones, so they stand last.
+    for (std::size_t c = 0; c + 1 < reading.labels.size() && result.RowCount > 0; ++c) {
+        if (reading.labels[c]) {
+            reason = "Column " + std::to_string(c + 1) + " holds text (" + quotedLabel(reading.labels[c]->First)
+                     + " on line " + std::to_string(reading.firstDataLine) + "): " + kLabelsOnlyLast;
+            return false;
+        }
+    }
+    if (!reading.problems.empty()) {
+        const std::string listed = listedProblems(reading);
+        if (badLines == TBadLines::Refuse) {
+            reason = listed;
+            return false;
+        }
+        if (result.RowCount == 0) {
+            reason = "Every line of values was left out (" + std::to_string(reading.problemLines)
+                     + (reading.problemLines == 1 ? " line" : " lines") + "), so none is left:\n" + listed;
+            return false;
+        }
+    }
+    if (result.RowCount == 0) {
+        reason = "The file holds no values";
+        return false;
+    }
+    if (result.ColumnCount < minimumColumns) {
+        reason = "Every line holds one value; a dataset needs at least one input and one output column";
+        return false;
+    }
+    return !reading.labels.back() || sortedLabels(*reading.labels.back(), reading.result, reason);
+}
+
 // One reading of the text. The columns numeric marks are read as numbers
 // whatever their first line holds; a label column that also holds a number
 // is one whose first line has a mistake, so it is added there and the
@@ -416,26 +578,23 @@ enum class TParse { Done, Failed, Again };
 TParse parseTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
                   std::vector<char>& numeric, int minimumColumns, TLastColumn lastColumn)
 {
-    TTextTable result;
+    TReading reading;
+    TTextTable& result = reading.result;
     result.FirstLines = previewLines(text);
     bool first = true;
     // A header of one name shows no separator; the first data line does.
     bool separatorFromNextLine = false;
-    long long lineNumber = 0, firstDataLine = 0;
     std::size_t pos = 0;
     std::vector<std::string> fields;
     std::size_t count = 0;
     std::string problem;
-    std::vector<std::string> problems;  // of the first lines that have one
-    std::size_t problemLines = 0;
-    std::vector<std::unique_ptr<TLabelColumn>> labels;  // by column; null for a numeric one
     long long nextLineNumber = 1;
     while (pos < text.size()) {
         const std::size_t recordStart = pos;
         long long lineEnds = 0;
         const bool detecting = first || separatorFromNextLine;
         std::string_view line = nextRecord(text, pos, detecting ? '\0' : result.Separator, lineEnds);
-        lineNumber = nextLineNumber;
+        const long long lineNumber = nextLineNumber;
         if (trimBlanks(line).empty()) {
             nextLineNumber = lineNumber + 1 + lineEnds;
             continue;
@@ -451,131 +610,25 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
             reason = "Line " + std::to_string(lineNumber) + ", " + problem;
             return TParse::Failed;
         }
-
-        // Column names only when no field is a number: a line of numbers
-        // with one that is not is a data line with a mistake in it.
-        if (first) {
-            first = false;
-            double ignored;
-            bool anyNumber = false;
-            for (std::size_t c = 0; c < count && !anyNumber; ++c)
-                anyNumber = parseNumber(fields[c], ignored);
-            if (!anyNumber) {
-                result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
-                separatorFromNextLine = count <= 1;
-                continue;
-            }
-        }
-        if (result.RowCount == 0) {
-            result.ColumnCount = int(count);
-            firstDataLine = lineNumber;
-            if (numeric.size() < count)
-                numeric.resize(count, 0);
-            labels.clear();
-            labels.resize(count);
-            for (std::size_t c = 0; c < count; ++c) {
-                const bool asked = lastColumn == TLastColumn::Labels && c + 1 == count;
-                if (asked || (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], result.Separator, c + 1 == count))) {
-                    labels[c] = std::make_unique<TLabelColumn>();
-                    labels[c]->Asked = asked;
-                    labels[c]->First = fields[c];
-                }
-            }
-        }
-        // A line with a problem is listed, and the reading goes on to list the
-        // others; its values are not kept.
-        std::string lineProblem;
-        const std::size_t rowStart = result.Values.size();
-        for (std::size_t c = 0; c < count && lineProblem.empty(); ++c) {
-            if (c >= std::size_t(result.ColumnCount)) {
-                lineProblem = lineColumn(lineNumber, c + 1) + "line " + std::to_string(firstDataLine) + " has only "
-                    + std::to_string(result.ColumnCount) + " values";
-                break;
-            }
-            double value = 0;
-            bool comma = false;
-            if (labels[c]) {
-                if (fields[c].empty())
-                    lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
-                else if (!labels[c]->Asked)
-                    labels[c]->NumberSeen = labels[c]->NumberSeen
-                                            || numberLike(fields[c], result.Separator, c + 1 == labels.size());
-                result.Values.push_back(0);
-                continue;
-            }
-            if (!readsAsNumber(fields[c], result.Separator, value, comma)) {
-                lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
-                break;
-            }
-            result.DecimalComma = result.DecimalComma || comma;
-            result.Values.push_back(value);
-        }
-        if (lineProblem.empty() && count < std::size_t(result.ColumnCount))
-            lineProblem = lineColumn(lineNumber, count + 1) + "missing value; line "
-                + std::to_string(firstDataLine) + " has " + std::to_string(result.ColumnCount) + " values";
-        if (!lineProblem.empty()) {
-            result.Values.resize(rowStart);
-            if (problems.size() < kListedProblems)
-                problems.push_back(std::move(lineProblem));
-            ++problemLines;
-            if (badLines == TBadLines::Skip)
-                result.SkippedLines.push_back(lineNumber);
+        if (std::exchange(first, false) && areColumnNames(fields, count)) {
+            result.ColumnNames.assign(fields.begin(), fields.begin() + std::ptrdiff_t(count));
+            separatorFromNextLine = count <= 1;
             continue;
         }
-        // Labels are taken only from lines that are kept.
-        for (std::size_t c = 0; c < count; ++c) {
-            if (!labels[c])
-                continue;
-            TLabelColumn& column = *labels[c];
-            const auto [at, added] = column.Numbers.try_emplace(fields[c], int(column.Labels.size()));
-            if (added)
-                column.Labels.push_back(fields[c]);
-            result.Values[rowStart + c] = at->second;
+        if (result.RowCount == 0)
+            startColumns(reading, fields, count, lineNumber, numeric, lastColumn);
+        const std::size_t rowStart = result.Values.size();
+        std::string lineProblem = readValues(reading, fields, count, lineNumber);
+        if (!lineProblem.empty()) {
+            leaveOut(reading, rowStart, std::move(lineProblem), lineNumber, badLines);
+            continue;
         }
+        keepLabels(reading, fields, count, rowStart);
         ++result.RowCount;
     }
-    bool again = false;
-    for (std::size_t c = 0; c < labels.size(); ++c) {
-        if (labels[c] && labels[c]->NumberSeen) {
-            numeric[c] = 1;
-            again = true;
-        }
-    }
-    if (again)
+    if (markNumberedLabelColumns(reading, numeric))
         return TParse::Again;
-    // Class labels are targets, and the only ones, so they stand last.
-    for (std::size_t c = 0; c + 1 < labels.size() && result.RowCount > 0; ++c) {
-        if (labels[c]) {
-            reason = "Column " + std::to_string(c + 1) + " holds text (" + quotedLabel(labels[c]->First) + " on line "
-                     + std::to_string(firstDataLine) + "): " + kLabelsOnlyLast;
-            return TParse::Failed;
-        }
-    }
-    if (!problems.empty()) {
-        std::string listed;
-        for (const std::string& problem : problems)
-            listed += (listed.empty() ? "" : "\n") + problem;
-        if (problemLines > problems.size())
-            listed += "\n... and " + std::to_string(problemLines - problems.size()) + " more lines like these";
-        if (badLines == TBadLines::Refuse) {
-            reason = listed;
-            return TParse::Failed;
-        }
-        if (result.RowCount == 0) {
-            reason = "Every line of values was left out (" + std::to_string(problemLines)
-                     + (problemLines == 1 ? " line" : " lines") + "), so none is left:\n" + listed;
-            return TParse::Failed;
-        }
-    }
-    if (result.RowCount == 0) {
-        reason = "The file holds no values";
-        return TParse::Failed;
-    }
-    if (result.ColumnCount < minimumColumns) {
-        reason = "Every line holds one value; a dataset needs at least one input and one output column";
-        return TParse::Failed;
-    }
-    if (labels.back() && !sortedLabels(*labels.back(), result, reason))
+    if (!checkTable(reading, reason, badLines, minimumColumns))
         return TParse::Failed;
     table = std::move(result);
     return TParse::Done;
@@ -615,7 +668,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
 std::optional<std::string> TextSizeError(const std::string& fileName, std::uint64_t size)
 {
     if (size <= kMaxTextDatasetSize)
-        return {};
+        return std::nullopt;
     return FileErrorMessage("import", fileName,
                             "The file is larger than " + std::to_string(kMaxTextDatasetSize >> 20) + " MiB");
 }
@@ -826,6 +879,27 @@ std::size_t classOf(const TMatrix& outputs, int p)
     return std::size_t(best);
 }
 
+// The column names: the names given, or x1.. and y1.., the class column last.
+std::string headerLine(int inputs, int outputs, const std::vector<std::string>& names, bool labelled)
+{
+    std::string out;
+    if (labelled) {
+        const bool named = names.size() >= std::size_t(inputs);
+        for (int c = 0; c < inputs; ++c)
+            out += (c ? "," : "") + (named ? CsvField(names[std::size_t(c)]) : "x" + std::to_string(c + 1));
+        out += inputs ? ",class" : "class";
+    } else if (names.size() == std::size_t(inputs + outputs)) {
+        for (std::size_t c = 0; c < names.size(); ++c)
+            out += (c ? "," : "") + CsvField(names[c]);
+    } else {
+        for (int c = 0; c < inputs; ++c)
+            out += (c ? ",x" : "x") + std::to_string(c + 1);
+        for (int c = 0; c < outputs; ++c)
+            out += (c || inputs ? ",y" : "y") + std::to_string(c + 1);
+    }
+    return out + '\n';
+}
+
 }  // namespace
 
 bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::string& text, std::string& reason,
@@ -845,21 +919,7 @@ bool FormatTextDataset(const TMatrix& inputs, const TMatrix& outputs, std::strin
     try {
         std::string out;
         out.reserve(std::size_t(inputs.Rows()) * std::size_t(inputs.Cols() + outputs.Cols()) * 12 + 64);
-        if (labelled) {
-            const bool named = names.size() >= std::size_t(inputs.Cols());
-            for (int c = 0; c < inputs.Cols(); ++c)
-                out += (c ? "," : "") + (named ? CsvField(names[std::size_t(c)]) : "x" + std::to_string(c + 1));
-            out += inputs.Cols() ? ",class" : "class";
-        } else if (names.size() == std::size_t(inputs.Cols() + outputs.Cols())) {
-            for (std::size_t c = 0; c < names.size(); ++c)
-                out += (c ? "," : "") + CsvField(names[c]);
-        } else {
-            for (int c = 0; c < inputs.Cols(); ++c)
-                out += (c ? ",x" : "x") + std::to_string(c + 1);
-            for (int c = 0; c < outputs.Cols(); ++c)
-                out += (c || inputs.Cols() ? ",y" : "y") + std::to_string(c + 1);
-        }
-        out += '\n';
+        out += headerLine(inputs.Cols(), outputs.Cols(), names, labelled);
         char digits[32];
         for (int p = 0; p < inputs.Rows(); ++p) {
             bool firstValue = true;
@@ -939,12 +999,12 @@ std::optional<std::string> TextDatasetSizesProblem(const TTextTable& table, int 
 {
     if (const TClassColumn* classes = OutputClassColumn(table, 1)) {
         if (table.ColumnCount - 1 == netInputs && int(classes->Labels.size()) == netOutputs)
-            return {};
+            return std::nullopt;
         return IncompatibleSizesText(table.ColumnCount - 1, int(classes->Labels.size()), netInputs, netOutputs)
                + " (the last column's " + std::to_string(classes->Labels.size()) + " classes are outputs)";
     }
     if (table.ColumnCount == netInputs + netOutputs)
-        return {};
+        return std::nullopt;
     return std::string(kIncompatibleDatasetSizes) + " (the text has " + std::to_string(table.ColumnCount)
            + " columns, the network " + std::to_string(netInputs) + " inputs and " + std::to_string(netOutputs)
            + " outputs)";

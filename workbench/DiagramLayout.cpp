@@ -83,6 +83,32 @@ void addArrow(DiagramBox& item, const DiagramRect& from, int centerY)
     item.Arrow = {from.Right, item.Rect.Left, centerY};
 }
 
+// One box a layer, a column apart from x on, each joined to the box before
+// it (by an arrow when compact); the x after the last, and maxBottom lowered
+// to the lowest box.
+int addLayerBoxes(DiagramLayout& d, const TNeuroNet& net, const ColumnGeometry& geometry, int x, int& maxBottom,
+                  DiagramLayout* previous)
+{
+for (int i = 1; i <= net.LayerCount(); ++i) {
+    const TLayer& layer = net.Layer(i);
+    d.LastBox = i;
+    DiagramBox item;
+    item.Rect = geometry.box(x, layer.NeuronCount());
+    maxBottom = std::max(maxBottom, item.Rect.Bottom);
+    const DiagramRect& from = d.Items.back().Rect;
+    DiagramBox* old = previous && std::size_t(i) < previous->Items.size() ? &previous->Items[i] : nullptr;
+    if (geometry.compact)
+        addArrow(item, from, d.CenterY);
+    else
+        addOrReuseConnections(item, from, layer, old);
+    item.Caption = "Layer " + std::to_string(i) + " (" + std::to_string(layer.NeuronCount()) + ")";
+    item.Picture = ActivationOf(layer.Params);
+    d.Items.push_back(std::move(item));
+    x += kColumnPitch;
+}
+    return x;
+}
+
 }  // namespace
 
 DiagramLayout LayoutDiagram(const TNeuroNet& net, bool labels, bool compact, int th, DiagramLayout* previous)
@@ -112,23 +138,7 @@ DiagramLayout LayoutDiagram(const TNeuroNet& net, bool labels, bool compact, int
     d.Items.push_back(std::move(inputsBox));
     x += kColumnPitch;
 
-    for (int i = 1; i <= net.LayerCount(); ++i) {
-        const TLayer& layer = net.Layer(i);
-        d.LastBox = i;
-        DiagramBox item;
-        item.Rect = geometry.box(x, layer.NeuronCount());
-        maxBottom = std::max(maxBottom, item.Rect.Bottom);
-        const DiagramRect& from = d.Items.back().Rect;
-        DiagramBox* old = previous && std::size_t(i) < previous->Items.size() ? &previous->Items[i] : nullptr;
-        if (compact)
-            addArrow(item, from, d.CenterY);
-        else
-            addOrReuseConnections(item, from, layer, old);
-        item.Caption = "Layer " + std::to_string(i) + " (" + std::to_string(layer.NeuronCount()) + ")";
-        item.Picture = ActivationOf(layer.Params);
-        d.Items.push_back(std::move(item));
-        x += kColumnPitch;
-    }
+    x = addLayerBoxes(d, net, geometry, x, maxBottom, previous);
 
     d.LastBox = net.LayerCount() + 1;
     DiagramBox outputs;

@@ -111,6 +111,34 @@ void TDataEditor::buildToolBar()
     toolBar->setMovable(false);
     toolBar->setFloatable(false);
 
+    createActions();
+
+    const auto addButton = [this](QAction* action, const char* name) {
+        toolBar->addAction(action);
+        toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+    };
+    const auto addSeparator = [this](const char* name) {
+        toolBar->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    addButton(newAction, "newButton");
+    addButton(openAction, "openButton");
+    addButton(saveAction, "saveButton");
+    addSeparator("fileSeparator");
+    addButton(pasteInputsAction, "pasteInputsButton");
+    addButton(pasteOutputsAction, "pasteOutputsButton");
+    addButton(importTextAction, "importTextButton");
+    addButton(exportTextAction, "exportTextButton");
+
+    addCountEdits();
+
+    addSeparator("countSeparator");
+    addButton(closeAction, "closeButton");
+    addSeparator("endSeparator");
+}
+
+// The editor's commands, each with its shortcut where it has one.
+void TDataEditor::createActions()
+{
     const auto makeAction = [this](const char* name, const QString& caption, const QString& hint, int image,
                                    void (TDataEditor::*execute)()) {
         auto* action = new QAction(DataImage(image), caption, this);
@@ -139,23 +167,12 @@ void TDataEditor::buildToolBar()
                                QStringLiteral(" Export dataset to a text file "), 7, &TDataEditor::onExportText);
     closeAction = makeAction("closeAction", QStringLiteral("&Close"), QStringLiteral(" Close data editor  "), 2,
                           &TDataEditor::onClose);
+}
 
-    const auto addButton = [this](QAction* action, const char* name) {
-        toolBar->addAction(action);
-        toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
-    };
-    const auto addSeparator = [this](const char* name) {
-        toolBar->addSeparator()->setObjectName(QString::fromLatin1(name));
-    };
-    addButton(newAction, "newButton");
-    addButton(openAction, "openButton");
-    addButton(saveAction, "saveButton");
-    addSeparator("fileSeparator");
-    addButton(pasteInputsAction, "pasteInputsButton");
-    addButton(pasteOutputsAction, "pasteOutputsButton");
-    addButton(importTextAction, "importTextButton");
-    addButton(exportTextAction, "exportTextButton");
-
+// The pairs, inputs and outputs counts on the toolbar; a count applies as it
+// is typed and again when the typing ends.
+void TDataEditor::addCountEdits()
+{
     pairCountEdit = new TCountEdit(this);
     pairCountEdit->setObjectName(QStringLiteral("pairCountEdit"));
     inputCountEdit = new TCountEdit(this);
@@ -175,10 +192,6 @@ void TDataEditor::buildToolBar()
     connect(pairCountEdit, &TCountEdit::typingFinished, this, [this] { onPairCountChange(pairCountEdit->text()); });
     connect(inputCountEdit, &TCountEdit::typingFinished, this, [this] { onInputCountChange(inputCountEdit->text()); });
     connect(outputCountEdit, &TCountEdit::typingFinished, this, [this] { onOutputCountChange(outputCountEdit->text()); });
-
-    addSeparator("countSeparator");
-    addButton(closeAction, "closeButton");
-    addSeparator("endSeparator");
 }
 
 QWidget* TDataEditor::newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,

@@ -81,6 +81,8 @@ protected:
 
 private:
     void buildToolBar();
+    void createActions();
+    void addCountEdits();
     // titles name the columns, the inputs' first; none for numbers alone.
     // classNames, when given, name the outputs' classes and title them.
     void takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles = {},

@@ -284,40 +284,51 @@ bool TMatrixEditor::isOnColumnEdge(QPoint headerPos) const
 
 bool TMatrixEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == grid) {
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            switch (key->key()) {
-            case Qt::Key_Left:
-            case Qt::Key_Right:
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_Home:
-            case Qt::Key_End:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-                shiftKey_ = key->modifiers() & Qt::ShiftModifier;
-                break;
-            default:
-                shiftKey_ = false;
-            }
-            if (key->matches(QKeySequence::Paste) && !grid->isEditing()) {
-                Paste();
-                return true;
-            }
-            if (key->matches(QKeySequence::SelectAll) && !grid->isEditing()) {
-                SelectRange({0, 0}, true);
-                return true;
-            }
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                !grid->isEditing()) {
-                UpdateGrid();
-                grid->edit(grid->currentIndex());
-                return true;
-            }
-        }
-        return false;
+    if (watched == grid)
+        return event->type() == QEvent::KeyPress && gridKeyPress(static_cast<QKeyEvent*>(event));
+    return selectionMouseEvent(watched, event);
+}
+
+// A key in the grid: the arrows with Shift extend the selection; Paste,
+// Select all and Return act on the grid unless a cell is being edited. True
+// when the key was taken here.
+bool TMatrixEditor::gridKeyPress(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        shiftKey_ = key->modifiers() & Qt::ShiftModifier;
+        break;
+    default:
+        shiftKey_ = false;
     }
+    if (key->matches(QKeySequence::Paste) && !grid->isEditing()) {
+        Paste();
+        return true;
+    }
+    if (key->matches(QKeySequence::SelectAll) && !grid->isEditing()) {
+        SelectRange({0, 0}, true);
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        !grid->isEditing()) {
+        UpdateGrid();
+        grid->edit(grid->currentIndex());
+        return true;
+    }
+    return false;
+}
+
+// A press, a move or a release of the mouse over the grid or its headers
+// selects cells by dragging; true when a header's own handling is to be skipped.
+bool TMatrixEditor::selectionMouseEvent(QObject* watched, QEvent* event)
+{
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget)
         return false;

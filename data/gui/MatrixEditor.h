@@ -8,6 +8,7 @@
 #include "data/PasteText.h"
 #include "data/Matrix.h"
 
+class QKeyEvent;
 class TMatrixModel;
 class TMatrixEditor;
 
@@ -63,6 +64,8 @@ private:
     void requestRepaint();
     void keepSelectionInGrid();
     bool isOnColumnEdge(QPoint headerPos) const;
+    bool gridKeyPress(const QKeyEvent* key);
+    bool selectionMouseEvent(QObject* watched, QEvent* event);
 
     TMatrix matrix_{1, 1};
     TMatrixModel* model_;

@@ -90,9 +90,42 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Network training"));
     setModal(false);
 
+    createGraphPanel();
+    createButtons();
+    layOutControls();
+
+    setMinimumSize(640, 480);
+    resize(708, 499);
+    // Centred once; where the person moves it, it stays from run to run.
+    const QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    if (area.isValid())
+        setGeometry(PlaceInArea(size(), QMargins(), area));
+    StopState = 0;
+}
+
+// The two charts of the epochs above the outputs' list and relative errors.
+void TProgressWindow::createGraphPanel()
+{
     graphPanel = new QWidget(this);
     graphPanel->setObjectName(QStringLiteral("graphPanel"));
+    QSplitter* top = createTopCharts();
+    createOutputPanel();
+    chartSplitter = new QSplitter(Qt::Vertical, graphPanel);
+    chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
+    chartSplitter->setHandleWidth(6);
+    chartSplitter->setChildrenCollapsible(false);
+    chartSplitter->addWidget(top);
+    chartSplitter->addWidget(outputPanel);
+    chartSplitter->setStretchFactor(1, 1);
+    chartSplitter->setSizes({161, 260});
+    auto* graphLayout = new QVBoxLayout(graphPanel);
+    graphLayout->setContentsMargins(0, 0, 0, 0);
+    graphLayout->addWidget(chartSplitter);
+}
 
+// The errors' chart beside the mean squared errors' chart.
+QSplitter* TProgressWindow::createTopCharts()
+{
     maximumSeries = newSeries("maximumSeries", QStringLiteral("Maximum"), QColor(255, 0, 0));
     averageSeries = newSeries("averageSeries", QStringLiteral("Average"), QColor(0, 128, 0));
     deviationSeries = newSeries("deviationSeries", QStringLiteral("Deviation"), QColor(255, 255, 0));
@@ -110,6 +143,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     errorChart = new QChartView(errors);
     errorChart->setObjectName(QStringLiteral("errorChart"));
     errorChart->setMinimumHeight(32);
+
 
     trainingMseSeries = newSeries("trainingMseSeries", QStringLiteral("Training"), QColor(0, 0, 192));
     validationMseSeries = newSeries("validationMseSeries", QStringLiteral("Validation"), QColor(0, 128, 0));
@@ -139,7 +173,11 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     top->addWidget(mseChart);
     top->setStretchFactor(0, 1);
     top->setStretchFactor(1, 1);
+    return top;
+}
 
+void TProgressWindow::createOutputPanel()
+{
     outputPanel = new QWidget;
     outputPanel->setObjectName(QStringLiteral("outputPanel"));
     outputList = new QListWidget(outputPanel);
@@ -171,19 +209,10 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     auto* lpanelLayout = new QHBoxLayout(outputPanel);
     lpanelLayout->setContentsMargins(0, 0, 0, 0);
     lpanelLayout->addWidget(outputSplitter);
+}
 
-    chartSplitter = new QSplitter(Qt::Vertical, graphPanel);
-    chartSplitter->setObjectName(QStringLiteral("chartSplitter"));
-    chartSplitter->setHandleWidth(6);
-    chartSplitter->setChildrenCollapsible(false);
-    chartSplitter->addWidget(top);
-    chartSplitter->addWidget(outputPanel);
-    chartSplitter->setStretchFactor(1, 1);
-    chartSplitter->setSizes({161, 260});
-    auto* graphLayout = new QVBoxLayout(graphPanel);
-    graphLayout->setContentsMargins(0, 0, 0, 0);
-    graphLayout->addWidget(chartSplitter);
-
+void TProgressWindow::createButtons()
+{
     stopButton = new QPushButton(QStringLiteral("Close"), this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     stopButton->setAutoDefault(false);
@@ -197,7 +226,11 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     outcomeLabel = new QLabel(this);
     outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
     outcomeLabel->setWordWrap(true);
+}
 
+// The figures of the last epoch under the charts, the buttons and the outcome below them.
+void TProgressWindow::layOutControls()
+{
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(labelledReadOnly(QStringLiteral("Iterations"), iterationsEdit, "iterationsEdit", this), 1, Qt::AlignBottom);
     bottom->addWidget(labelledReadOnly(QStringLiteral("Maximum Error (%)"), maximumErrorEdit, "maximumErrorEdit", this), 1, Qt::AlignBottom);
@@ -225,14 +258,6 @@ TProgressWindow::TProgressWindow(QWidget* parent)
     outcomeRow->addWidget(outcomeLabel, 1);
     outcomeRow->addWidget(saveRecordButton, 0, Qt::AlignTop);
     layout->addLayout(outcomeRow);
-
-    setMinimumSize(640, 480);
-    resize(708, 499);
-    // Centred once; where the person moves it, it stays from run to run.
-    const QRect area = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
-    if (area.isValid())
-        setGeometry(PlaceInArea(size(), QMargins(), area));
-    StopState = 0;
 }
 
 QChart* TProgressWindow::newChart(const QString& title)

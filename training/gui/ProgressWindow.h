@@ -94,4 +94,9 @@ protected:
 
 private:
     QChart* newChart(const QString& title);
+    void createGraphPanel();
+    QSplitter* createTopCharts();
+    void createOutputPanel();
+    void createButtons();
+    void layOutControls();
 };

@@ -61,6 +61,16 @@ QLineEdit* newTipEdit(const char* objectName, const QString& text, const QString
     return edit;
 }
 
+// An edit of a setting with its tip, captioned in the given column of a page's grid.
+QLineEdit* addSetting(QGridLayout* grid, int column, const char* objectName, const QString& caption, double value,
+                      const QString& tip)
+{
+    QWidget* page = grid->parentWidget();
+    QLineEdit* edit = newTipEdit(objectName, number(value), tip, page);
+    addLabelled(grid, column, caption, edit, page);
+    return edit;
+}
+
 QWidget* newPage(const char* objectName, QWidget* parent)
 {
     auto* page = new QWidget(parent);
@@ -76,6 +86,25 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral(" Network training"));
     CentreOnScreen(this);
 
+    // The controls are made in the order the Tab key visits them.
+    createAlgorithmTabs();
+    createBackPropagationPages();
+    createResilientPage();
+    createLevenbergPage();
+    createLbfgsPage();
+    createDatasetControls();
+    createRunControls();
+    createPartControls();
+    createButtons();
+    layOutControls();
+    connectControls();
+    onUseEditorClick();
+    setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
+}
+
+// One page an algorithm, each named in full on its tab.
+void TTrainingSetupDialog::createAlgorithmTabs()
+{
     algorithmTabs = new QTabWidget(this);
     algorithmTabs->setObjectName(QStringLiteral("algorithmTabs"));
     backPropagationPage = newPage("backPropagationPage", algorithmTabs);
@@ -95,7 +124,10 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     algorithmTabs->setCurrentIndex(0);
     // Every page's name in sight: the dialog is as wide as its tabs.
     algorithmTabs->setUsesScrollButtons(false);
+}
 
+void TTrainingSetupDialog::createBackPropagationPages()
+{
     speedEdit = newEdit("speedEdit", QStringLiteral("0.01"), backPropagationPage);
     auto* backPropagationGrid = new QGridLayout(backPropagationPage);
     addLabelled(backPropagationGrid, 0, QStringLiteral("Training speed"), speedEdit, backPropagationPage);
@@ -109,64 +141,63 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     addLabelled(fastBackPropagationGrid, 1, QStringLiteral("Momentum"), momentumEdit, fastBackPropagationPage);
     fastBackPropagationGrid->setColumnStretch(2, 1);
     fastBackPropagationGrid->setRowStretch(2, 1);
+}
 
+void TTrainingSetupDialog::createResilientPage()
+{
     const TRpropSettings rprop;
-    rpropIncreaseEdit = newTipEdit("rpropIncreaseEdit", number(rprop.IncreaseFactor),
-                                   QStringLiteral("A step grows by this factor while its gradient keeps its sign"), resilientPage);
-    rpropDecreaseEdit = newTipEdit("rpropDecreaseEdit", number(rprop.DecreaseFactor),
-                                   QStringLiteral("A step shrinks by this factor when its gradient changes sign"), resilientPage);
-    rpropInitialEdit = newTipEdit("rpropInitialEdit", number(rprop.InitialStep),
-                                  QStringLiteral("Every weight's first step"), resilientPage);
-    rpropMinEdit = newTipEdit("rpropMinEdit", number(rprop.MinStep), QStringLiteral("No step gets smaller than this"),
-                              resilientPage);
-    rpropMaxEdit = newTipEdit("rpropMaxEdit", number(rprop.MaxStep), QStringLiteral("No step gets larger than this"),
-                              resilientPage);
-    auto* resilientGrid = new QGridLayout(resilientPage);
-    addLabelled(resilientGrid, 0, QStringLiteral("Increase"), rpropIncreaseEdit, resilientPage);
-    addLabelled(resilientGrid, 1, QStringLiteral("Decrease"), rpropDecreaseEdit, resilientPage);
-    addLabelled(resilientGrid, 2, QStringLiteral("First step"), rpropInitialEdit, resilientPage);
-    addLabelled(resilientGrid, 3, QStringLiteral("Smallest"), rpropMinEdit, resilientPage);
-    addLabelled(resilientGrid, 4, QStringLiteral("Largest"), rpropMaxEdit, resilientPage);
+    auto* grid = new QGridLayout(resilientPage);
+    rpropIncreaseEdit = addSetting(grid, 0, "rpropIncreaseEdit", QStringLiteral("Increase"), rprop.IncreaseFactor,
+                                   QStringLiteral("A step grows by this factor while its gradient keeps its sign"));
+    rpropDecreaseEdit = addSetting(grid, 1, "rpropDecreaseEdit", QStringLiteral("Decrease"), rprop.DecreaseFactor,
+                                   QStringLiteral("A step shrinks by this factor when its gradient changes sign"));
+    rpropInitialEdit = addSetting(grid, 2, "rpropInitialEdit", QStringLiteral("First step"), rprop.InitialStep,
+                                  QStringLiteral("Every weight's first step"));
+    rpropMinEdit = addSetting(grid, 3, "rpropMinEdit", QStringLiteral("Smallest"), rprop.MinStep,
+                              QStringLiteral("No step gets smaller than this"));
+    rpropMaxEdit = addSetting(grid, 4, "rpropMaxEdit", QStringLiteral("Largest"), rprop.MaxStep,
+                              QStringLiteral("No step gets larger than this"));
     clipSlopeCheck = new QCheckBox(QStringLiteral("Saturated units keep learning"), resilientPage);
     clipSlopeCheck->setObjectName(QStringLiteral("clipSlopeCheck"));
     clipSlopeCheck->setChecked(rprop.ClipSlope);
     clipSlopeCheck->setToolTip(QStringLiteral("The slope of a logistic or tanh unit is taken as if its output were "
                                               "a little inside its range, so a unit stuck at its limit still moves"));
-    resilientGrid->addWidget(clipSlopeCheck, 5, 0, 1, 2);
-    resilientGrid->setRowStretch(2, 1);
+    grid->addWidget(clipSlopeCheck, 5, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+}
 
+void TTrainingSetupDialog::createLevenbergPage()
+{
     const TLevenbergSettings levenberg;
-    dampingEdit = newTipEdit("dampingEdit", number(levenberg.InitialDamping),
-                             QStringLiteral("The first damping: small is a Gauss-Newton step, large a short gradient step"),
-                             levenbergPage);
-    dampingIncreaseEdit = newTipEdit("dampingIncreaseEdit", number(levenberg.DampingIncrease),
-                                     QStringLiteral("The damping grows by this factor after a step that did not lower the error"),
-                                     levenbergPage);
-    dampingDecreaseEdit = newTipEdit("dampingDecreaseEdit", number(levenberg.DampingDecrease),
-                                     QStringLiteral("The damping shrinks by this factor after a step that lowered the error"),
-                                     levenbergPage);
-    auto* levenbergGrid = new QGridLayout(levenbergPage);
-    addLabelled(levenbergGrid, 0, QStringLiteral("Initial damping"), dampingEdit, levenbergPage);
-    addLabelled(levenbergGrid, 1, QStringLiteral("Increase"), dampingIncreaseEdit, levenbergPage);
-    addLabelled(levenbergGrid, 2, QStringLiteral("Decrease"), dampingDecreaseEdit, levenbergPage);
-    levenbergMaxStepEdit = newTipEdit("levenbergMaxStepEdit", number(levenberg.MaxStep),
+    auto* grid = new QGridLayout(levenbergPage);
+    dampingEdit = addSetting(grid, 0, "dampingEdit", QStringLiteral("Initial damping"), levenberg.InitialDamping,
+                             QStringLiteral("The first damping: small is a Gauss-Newton step, large a short gradient step"));
+    dampingIncreaseEdit =
+        addSetting(grid, 1, "dampingIncreaseEdit", QStringLiteral("Increase"), levenberg.DampingIncrease,
+                   QStringLiteral("The damping grows by this factor after a step that did not lower the error"));
+    dampingDecreaseEdit =
+        addSetting(grid, 2, "dampingDecreaseEdit", QStringLiteral("Decrease"), levenberg.DampingDecrease,
+                   QStringLiteral("The damping shrinks by this factor after a step that lowered the error"));
+    levenbergMaxStepEdit = addSetting(grid, 3, "levenbergMaxStepEdit", QStringLiteral("Largest step"), levenberg.MaxStep,
                                       QStringLiteral("A step that would change a weight by more than this is tried "
-                                                     "again with more damping"),
-                                      levenbergPage);
-    addLabelled(levenbergGrid, 3, QStringLiteral("Largest step"), levenbergMaxStepEdit, levenbergPage);
-    levenbergGrid->setColumnStretch(3, 1);
-    levenbergGrid->setRowStretch(2, 1);
+                                                     "again with more damping"));
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(2, 1);
+}
 
+void TTrainingSetupDialog::createLbfgsPage()
+{
     const TLbfgsSettings lbfgs;
-    lbfgsMemoryEdit = newTipEdit("lbfgsMemoryEdit", number(lbfgs.Memory),
+    auto* grid = new QGridLayout(lbfgsPage);
+    lbfgsMemoryEdit = addSetting(grid, 0, "lbfgsMemoryEdit", QStringLiteral("Memory"), lbfgs.Memory,
                                  QStringLiteral("How many of the last changes of the weights and the gradient shape "
-                                                "the next step"),
-                                 lbfgsPage);
-    auto* lbfgsGrid = new QGridLayout(lbfgsPage);
-    addLabelled(lbfgsGrid, 0, QStringLiteral("Memory"), lbfgsMemoryEdit, lbfgsPage);
-    lbfgsGrid->setColumnStretch(3, 1);
-    lbfgsGrid->setRowStretch(2, 1);
+                                                "the next step"));
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(2, 1);
+}
 
+void TTrainingSetupDialog::createDatasetControls()
+{
     datasetLabel = new QLabel(QStringLiteral("Training dataset"), this);
     datasetLabel->setObjectName(QStringLiteral("datasetLabel"));
     datasetFileEdit = newEdit("datasetFileEdit", QString(), this);
@@ -176,7 +207,11 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     browseButton->setAutoDefault(false);
     useEditorCheck = new QCheckBox(QStringLiteral(" Use data from the editor "), this);
     useEditorCheck->setObjectName(QStringLiteral("useEditorCheck"));
+}
 
+// The epochs, the acceptable error, the display buffer and the threads.
+void TTrainingSetupDialog::createRunControls()
+{
     iterationsEdit = newEdit("iterationsEdit", QStringLiteral("1000000"), this);
     acceptableErrorEdit = newEdit("acceptableErrorEdit", QStringLiteral("1"), this);
     bufferEdit = new QSpinBox(this);
@@ -195,7 +230,11 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     bufferLabel = new QLabel(QStringLiteral("Buffer"), this);
     bufferLabel->setObjectName(QStringLiteral("bufferLabel"));
     bufferLabel->setBuddy(bufferEdit);
+}
 
+// The patterns held back for validation and testing, by share or by file, and the stops they decide.
+void TTrainingSetupDialog::createPartControls()
+{
     validationEdit = newTipEdit("validationEdit", QStringLiteral("0"),
                                 QStringLiteral("Patterns held back to decide when to stop; the network of their lowest error is kept"), this);
     testEdit = newTipEdit("testEdit", QStringLiteral("0"),
@@ -225,7 +264,10 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     testFileButton->setToolTip(QStringLiteral("Choose a test file; cancel to use the percentage again"));
     for (QPushButton* button : {validationFileButton, testFileButton})
         button->setAutoDefault(false);
+}
 
+void TTrainingSetupDialog::createButtons()
+{
     startAction = new QAction(QStringLiteral("&Start"), this);
     startAction->setObjectName(QStringLiteral("startAction"));
     okButton = new QPushButton(startAction->text(), this);
@@ -237,7 +279,10 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
     cancelButton->setMinimumWidth(80);
+}
 
+void TTrainingSetupDialog::layOutControls()
+{
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(datasetFileEdit, 1);
     fileRow->addWidget(browseButton);
@@ -286,7 +331,10 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(files);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+}
 
+void TTrainingSetupDialog::connectControls()
+{
     // The target is a stop of the algorithms beyond back-propagation.
     const auto enableTarget = [this](int page) { targetEdit->setEnabled(page >= 2); };
     connect(algorithmTabs, &QTabWidget::currentChanged, this, enableTarget);
@@ -302,9 +350,6 @@ TTrainingSetupDialog::TTrainingSetupDialog(QWidget* parent) : QDialog(parent)
     // A file named in the box, chosen or typed, takes the percentage's place.
     for (auto [edit, percent] : {std::pair{validationFileEdit, validationEdit}, std::pair{testFileEdit, testEdit}})
         connect(edit, &QLineEdit::textChanged, percent, [percent](const QString& name) { percent->setEnabled(name.isEmpty()); });
-
-    onUseEditorClick();
-    setFixedSize(sizeHint().expandedTo(QSize(400, 0)));
 }
 
 bool TTrainingSetupDialog::CanStart() const

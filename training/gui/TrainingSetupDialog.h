@@ -106,5 +106,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void createAlgorithmTabs();
+    void createBackPropagationPages();
+    void createResilientPage();
+    void createLevenbergPage();
+    void createLbfgsPage();
+    void createDatasetControls();
+    void createRunControls();
+    void createPartControls();
+    void createButtons();
+    void layOutControls();
+    void connectControls();
+
     PairSource* editor_ = nullptr;
 };

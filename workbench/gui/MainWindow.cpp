@@ -210,6 +210,14 @@ void TMainWindow::onRedo()
 
 void TMainWindow::createMenus()
 {
+    createFileMenu();
+    createEditMenu();
+    createRunMenu();
+    createHelpMenu();
+}
+
+void TMainWindow::createFileMenu()
+{
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
     newAction = addCommand(file, "newAction", QStringLiteral("&New"), &TMainWindow::onNew);
@@ -227,9 +235,39 @@ void TMainWindow::createMenus()
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));
+}
 
+void TMainWindow::createEditMenu()
+{
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("EditMenu"));
+    createUndoActions(edit);
+    edit->addSeparator();
+    addLayerAction = addCommand(edit, "addLayerAction", QStringLiteral("&Add layer ..."), &TMainWindow::onAddLayer);
+    addLayerAction->setShortcut(QKeySequence(Qt::Key_F5));
+    edit->addSeparator();
+    layerParametersAction = addCommand(edit, "layerParametersAction", QStringLiteral("&Layer parameters ..."), &TMainWindow::onLayerParameters);
+    layerParametersAction->setEnabled(false);
+    inputVectorAction = addCommand(edit, "inputVectorAction", QStringLiteral("&Input vector ..."), &TMainWindow::onInputVector);
+    edit->addSeparator();
+    viewMenu = edit->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    toolBarAction = addCommand(viewMenu, "toolBarAction", QStringLiteral("&Toolbar"), &TMainWindow::onToggleToolBar);
+    statusBarAction = addCommand(viewMenu, "statusBarAction", QStringLiteral("&Status"), &TMainWindow::onToggleStatusBar);
+    numberLabelsAction = addCommand(viewMenu, "numberLabelsAction", QStringLiteral("&Labels"), &TMainWindow::onToggleNumberLabels);
+    compactAction = addCommand(viewMenu, "compactAction", QStringLiteral("&Compact"), &TMainWindow::onToggleCompact);
+    // Qt toggles the check mark before the handler runs.
+    for (QAction* option : {toolBarAction, statusBarAction, numberLabelsAction, compactAction}) {
+        option->setCheckable(true);
+        option->setChecked(option != compactAction);
+    }
+    edit->addSeparator();
+    trainingDataAction = addCommand(edit, "trainingDataAction", QStringLiteral("&Training data ..."), &TMainWindow::onTrainingData);
+}
+
+// Undo and Redo over the stack of edits, their captions naming the edit.
+void TMainWindow::createUndoActions(QMenu* edit)
+{
     undoStack = new QUndoStack(this);
     // Each step keeps a whole network; a few dozen are plenty to go back with.
     undoStack->setUndoLimit(30);
@@ -253,28 +291,10 @@ void TMainWindow::createMenus()
     connect(undoStack, &QUndoStack::redoTextChanged, redoAction, [this](const QString& text) {
         redoAction->setText(text.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + text);
     });
-    edit->addSeparator();
-    addLayerAction = addCommand(edit, "addLayerAction", QStringLiteral("&Add layer ..."), &TMainWindow::onAddLayer);
-    addLayerAction->setShortcut(QKeySequence(Qt::Key_F5));
-    edit->addSeparator();
-    layerParametersAction = addCommand(edit, "layerParametersAction", QStringLiteral("&Layer parameters ..."), &TMainWindow::onLayerParameters);
-    layerParametersAction->setEnabled(false);
-    inputVectorAction = addCommand(edit, "inputVectorAction", QStringLiteral("&Input vector ..."), &TMainWindow::onInputVector);
-    edit->addSeparator();
-    viewMenu = edit->addMenu(QStringLiteral("&View"));
-    viewMenu->setObjectName(QStringLiteral("viewMenu"));
-    toolBarAction = addCommand(viewMenu, "toolBarAction", QStringLiteral("&Toolbar"), &TMainWindow::onToggleToolBar);
-    statusBarAction = addCommand(viewMenu, "statusBarAction", QStringLiteral("&Status"), &TMainWindow::onToggleStatusBar);
-    numberLabelsAction = addCommand(viewMenu, "numberLabelsAction", QStringLiteral("&Labels"), &TMainWindow::onToggleNumberLabels);
-    compactAction = addCommand(viewMenu, "compactAction", QStringLiteral("&Compact"), &TMainWindow::onToggleCompact);
-    // Qt toggles the check mark before the handler runs.
-    for (QAction* option : {toolBarAction, statusBarAction, numberLabelsAction, compactAction}) {
-        option->setCheckable(true);
-        option->setChecked(option != compactAction);
-    }
-    edit->addSeparator();
-    trainingDataAction = addCommand(edit, "trainingDataAction", QStringLiteral("&Training data ..."), &TMainWindow::onTrainingData);
+}
 
+void TMainWindow::createRunMenu()
+{
     QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
     run->setObjectName(QStringLiteral("RunMenu"));
     evaluateAction = addCommand(run, "evaluateAction", QStringLiteral("&Evaluate network"), &TMainWindow::onEvaluate);
@@ -285,7 +305,10 @@ void TMainWindow::createMenus()
     outputChartsAction = addCommand(run, "outputChartsAction", QStringLiteral("&Charts ..."), &TMainWindow::onOutputCharts);
     run->addSeparator();
     trainingAction = addCommand(run, "trainingAction", QStringLiteral("&Network training ..."), &TMainWindow::onTraining);
+}
 
+void TMainWindow::createHelpMenu()
+{
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     manualAction = addCommand(help, "manualAction", QStringLiteral("&Manual"), &TMainWindow::onManual);

@@ -206,6 +206,11 @@ protected:
 
 private:
     void createMenus();
+    void createFileMenu();
+    void createEditMenu();
+    void createUndoActions(QMenu* edit);
+    void createRunMenu();
+    void createHelpMenu();
     void createToolBar();
     void createStatusBar();
     void createDiagram();
@@ -219,6 +224,15 @@ private:
     void open();
     // The end of a run that an error stopped; call it only from a catch block.
     void endTrainingAfterError();
+    // What the progress window shows at a run's end.
+    struct TRunEnd {
+        int iterations = 0;
+        double epochMaxError = 0;
+        QString outcome;
+    };
+    bool loadTrainingData(TDatasetRows& validationFile, TDatasetRows& testFile);
+    TRunEnd runLoadedTraining(TRunRecord started, const TTrainingSettings& settings, TDatasetRows validationFile,
+                              TDatasetRows testFile);
     // True when the network may be set aside: it is as last opened or saved,
     // or the person saved it or chose not to.
     bool maySetNetworkAside();

@@ -183,70 +183,82 @@ void TMainWindow::RunTraining()
     if (const std::optional<TSettingProblem> problem = FindSettingProblem(started))
         throw std::invalid_argument(SettingProblemText(*problem));
 
-    // A dataset that is refused leaves the network as it was. Loading the
-    // training data clears the scaling ranges and may name the classes,
-    // before the parts, whose labels need those names, can be read.
     progressWindow->saveRecordButton->setEnabled(false);
+    TDatasetRows validationFile, testFile;
+    const bool loaded = loadTrainingData(validationFile, testFile);
+    TRunEnd end;
+    if (loaded)
+        end = runLoadedTraining(std::move(started), settings, std::move(validationFile), std::move(testFile));
+    else
+        end.outcome = QString::fromStdString(OutcomeText(progressWindow->StopState));
+    progressWindow->EndRun(end.iterations, end.epochMaxError, end.outcome);
+    platform::Beep();
+}
+
+// The training data, from the editor or its file, and the part files, read
+// against the network; false when the dataset is refused. Loading the
+// training data clears the scaling ranges and may name the classes, before
+// the parts, whose labels need those names, can be read; a failure leaves the
+// network as it was.
+bool TMainWindow::loadTrainingData(TDatasetRows& validationFile, TDatasetRows& testFile)
+{
+    const TTrainingSetupDialog& dialog = *trainingSetupDialog;
     const std::vector<TRange> inputRangesBefore = Net->InputRanges, outputRangesBefore = Net->OutputRanges;
     const std::vector<std::string> classNamesBefore = Net->ClassNames;
-    TDatasetRows validationFile, testFile;
-    bool loaded = false;
     try {
-        loaded = dialog.useEditorCheck->isChecked()
-                     ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
-                     : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
+        const bool loaded = dialog.useEditorCheck->isChecked()
+                                ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
+                                : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
         if (loaded && dialog.useEditorCheck->isChecked())
             TrainData.ClassNames = dataEditor->ClassNames();
         if (loaded)
             AdoptClassNames(*Net, TrainData);
         validationFile = partFile(*dialog.validationFileEdit, *Net);
         testFile = partFile(*dialog.testFileEdit, *Net);
+        return loaded;
     } catch (...) {
         Net->InputRanges = inputRangesBefore;
         Net->OutputRanges = outputRangesBefore;
         Net->ClassNames = classNamesBefore;
         throw;
     }
-    int iterations = 0;
-    double epochMaxError = 0;
-    QString outcome;
-    if (loaded) {
-        // The graphs window marks the parts the run drew from this dataset.
-        graphsWindow->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
-                              testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
-        TRunRecord& record = LastRunRecord;
-        record = std::move(started);
-        progressWindow->SetOutputs(Net->OutputCount());
-        TTrainingView view(*progressWindow, iterationPanel, errorPanel);
-        bool overflowed = false;
-        try {
-            TRunListeners listeners;
-            listeners.Pump = [&view] { view.Pump(); };
-            listeners.Display = [&view](const TWindowSummary& summary) { view.Display(summary); };
-            overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, progressWindow->StopState,
-                                      std::move(validationFile), std::move(testFile), listeners);
-        } catch (...) {
-            view.Flush();
-            LastRunRecord = TRunRecord{};
-            throw;
-        }
+}
+
+// The run over the loaded data, shown as it goes and recorded in LastRunRecord.
+TMainWindow::TRunEnd TMainWindow::runLoadedTraining(TRunRecord started, const TTrainingSettings& settings,
+                                                    TDatasetRows validationFile, TDatasetRows testFile)
+{
+    // The graphs window marks the parts the run drew from this dataset.
+    graphsWindow->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
+                          testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
+    TRunRecord& record = LastRunRecord;
+    record = std::move(started);
+    progressWindow->SetOutputs(Net->OutputCount());
+    TTrainingView view(*progressWindow, iterationPanel, errorPanel);
+    bool overflowed = false;
+    try {
+        TRunListeners listeners;
+        listeners.Pump = [&view] { view.Pump(); };
+        listeners.Display = [&view](const TWindowSummary& summary) { view.Display(summary); };
+        overflowed = RunAndRecord(*Net, TrainData, TrainErrors, record, progressWindow->StopState,
+                                  std::move(validationFile), std::move(testFile), listeners);
+    } catch (...) {
         view.Flush();
-        outcome = QString::fromStdString(record.Outcome);
-        if (overflowed)
-            prompts().warning(QStringLiteral("Overflow while evaluating the outputs!"));
-        FreeTrainingSet(*Net, TrainData);
-        iterations = record.Epochs;
-        epochMaxError = record.EpochErrors.empty() ? 0 : record.EpochErrors.back();
-        // The network kept, which may be an earlier one than the last window showed.
-        progressWindow->ShowPartErrors(record.TrainingMse, record.TrainingUnexplained, record.ValidationMse,
-                                       record.ValidationUnexplained, record.TestMse, record.TestUnexplained,
-                                       record.TrainingAccuracy, record.ValidationAccuracy, record.TestAccuracy);
-        progressWindow->saveRecordButton->setEnabled(true);
+        LastRunRecord = TRunRecord{};
+        throw;
     }
-    if (!loaded)
-        outcome = QString::fromStdString(OutcomeText(progressWindow->StopState));
-    progressWindow->EndRun(iterations, epochMaxError, outcome);
-    platform::Beep();
+    view.Flush();
+    const TRunEnd end{record.Epochs, record.EpochErrors.empty() ? 0 : record.EpochErrors.back(),
+                      QString::fromStdString(record.Outcome)};
+    if (overflowed)
+        prompts().warning(QStringLiteral("Overflow while evaluating the outputs!"));
+    FreeTrainingSet(*Net, TrainData);
+    // The network kept, which may be an earlier one than the last window showed.
+    progressWindow->ShowPartErrors(record.TrainingMse, record.TrainingUnexplained, record.ValidationMse,
+                                   record.ValidationUnexplained, record.TestMse, record.TestUnexplained,
+                                   record.TrainingAccuracy, record.ValidationAccuracy, record.TestAccuracy);
+    progressWindow->saveRecordButton->setEnabled(true);
+    return end;
 }
 
 void TMainWindow::endTrainingAfterError()
