@@ -361,21 +361,27 @@ void TBatchEngine::Predict(std::span<const double> parameters, std::span<double>
         return;
     }
     FixMatrixProductBlocking();
-    const std::unique_ptr<Work> work = makeWork(false);
     const double low = double(interval_.Low), span = double(interval_.High) - double(interval_.Low);
-    for (int first = 0; first < patterns_; first += kBlockPatterns) {
-        const int count = std::min(kBlockPatterns, patterns_ - first);
-        bool within = true;
-        for (std::size_t k = 0; k < layers_.size(); ++k)
-            within = forwardLayer(*work, parameters, k, first, count) && within;
-        const Matrix& y = work->Outputs.back();
-        for (int c = 0; c < count; ++c) {
-            const std::size_t p = std::size_t(first + c);
-            answered[p] = within || columnWithin(*work, c);
-            for (int j = 0; j < outputs_; ++j)
-                outputs[p * std::size_t(outputs_) + std::size_t(j)] = userOutput(outputRanges_[std::size_t(j)], y(j, c), low, span);
+    // Each block writes only its own patterns' answers, so the chunks can
+    // run side by side and give the bits of one thread.
+    RunTasks(pool_, chunkCount(), [&](int chunk) {
+        const std::unique_ptr<Work> work = makeWork(false);
+        for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
+            const int first = b * kBlockPatterns;
+            const int count = std::min(kBlockPatterns, patterns_ - first);
+            bool within = true;
+            for (std::size_t k = 0; k < layers_.size(); ++k)
+                within = forwardLayer(*work, parameters, k, first, count) && within;
+            const Matrix& y = work->Outputs.back();
+            for (int c = 0; c < count; ++c) {
+                const std::size_t p = std::size_t(first + c);
+                answered[p] = within || columnWithin(*work, c);
+                for (int j = 0; j < outputs_; ++j)
+                    outputs[p * std::size_t(outputs_) + std::size_t(j)] =
+                        userOutput(outputRanges_[std::size_t(j)], y(j, c), low, span);
+            }
         }
-    }
+    });
 }
 
 void TBatchEngine::statistics(Work& work, int first, int count, TMatrix* errors) const

@@ -54,11 +54,12 @@ TPartOutputs ExtendedPartOutputs(const TNeuroNet& net, const TDatasetRows& rows,
     return outputs;
 }
 
-TPartEvaluator::TPartEvaluator(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic)
+TPartEvaluator::TPartEvaluator(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic,
+                               TThreadPool* pool)
     : rows_(rows), arithmetic_(net.LayerCount() > 0 ? arithmetic : TArithmetic::Extended), workspace_(net)
 {
     if (arithmetic_ == TArithmetic::Batch) {
-        engine_ = std::make_unique<TBatchEngine>(net, rows);
+        engine_ = std::make_unique<TBatchEngine>(net, rows, pool);
         parameters_.resize(engine_->ParameterCount());
     }
 }

@@ -41,10 +41,11 @@ TPartOutputs ExtendedPartOutputs(const TNeuroNet& net, const TDatasetRows& rows,
 
 // Answers a part in one arithmetic, again for every new set of weights of a
 // network of the shape it was made for (and its ranges). The rows must
-// outlive it.
+// outlive it. The batch arithmetic spreads its chunks over pool's threads
+// when there is one, which must outlive the evaluator too.
 class TPartEvaluator {
 public:
-    TPartEvaluator(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic);
+    TPartEvaluator(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic, TThreadPool* pool = nullptr);
     ~TPartEvaluator();
     TPartEvaluator(const TPartEvaluator&) = delete;
     TPartEvaluator& operator=(const TPartEvaluator&) = delete;

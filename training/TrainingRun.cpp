@@ -515,7 +515,7 @@ void TTrainingRun::restoreBest()
 TPartOutputs TTrainingRun::outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
 {
     if (!evaluator)
-        evaluator = std::make_unique<TPartEvaluator>(net_, part, ArithmeticFor(settings_.Algorithm));
+        evaluator = std::make_unique<TPartEvaluator>(net_, part, ArithmeticFor(settings_.Algorithm), pool_.get());
     return evaluator->Outputs(net_);
 }
 
