@@ -479,9 +479,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       patternsPerPump_(PatternsBetweenPumps(net)),
       maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
                                                                  : DefaultValidationFailures(settings.Algorithm)),
-      trainingVariance_(TargetVariance(rows)),
-      validationVariance_(validation_ ? TargetVariance(*validation_) : std::numeric_limits<double>::quiet_NaN()),
-      testVariance_(test_ ? TargetVariance(*test_) : std::numeric_limits<double>::quiet_NaN())
+      trainingVariance_(TargetVariance(rows))
 {
     if (net.LayerCount() < 1)
         throw TError(TErrorKind::BadInput, "Network contains no neurons!");

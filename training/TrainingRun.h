@@ -347,7 +347,7 @@ private:
     double validationMse_ = std::numeric_limits<double>::quiet_NaN();
     bool measureTraining_ = false;
     double trainingMse_ = std::numeric_limits<double>::quiet_NaN();
-    double trainingVariance_, validationVariance_, testVariance_;  // TargetVariance of each part
+    double trainingVariance_;  // TargetVariance of the training part, for the target stop
     std::unique_ptr<TPartEvaluator> trainingEvaluator_, validationEvaluator_, testEvaluator_;
     std::vector<double> bestParameters_;
     std::vector<double> beforeEpoch_;  // without a validation part: the weights the epoch measured
