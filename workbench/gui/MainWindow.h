@@ -247,6 +247,9 @@ private:
     bool closeAfterTraining_ = false;
     QSettings* settings_ = nullptr;  // not owned
     bool networkReplaced_ = false;  // set by New and Open, read by recordChange
+    // The threads over which the window's network evaluates its wide layers,
+    // handed to every network the window makes or opens.
+    std::shared_ptr<TThreadPool> enginePool_ = MakeThreadPool(0);
     std::vector<std::uint8_t> savedBytes_;  // the network's file bytes when last opened, saved or made new
 };
 
