@@ -160,6 +160,8 @@ int RunEvaluate(const TEvaluateOptions& options)
     CheckOutputsApartFromInputs({{"--out", options.Out}},
                                 {{"the network", options.Network}, {"the data", options.Data}, {"--record", options.Record}});
     std::unique_ptr<TNeuroNet> net = ReadNetworkArgument(options.Network);
+    const std::shared_ptr<TThreadPool> pool = MakeThreadPool(0);
+    net->SetThreadPool(pool);
     std::optional<TRunRecord> run;
     if (!options.Record.empty())
         run = readRunRecord(options.Record);

@@ -603,6 +603,14 @@ bool EvaluateLayers(const TNeuroNet& net, const double* inputs, double* const* l
     return true;
 }
 
+std::shared_ptr<TThreadPool> EvaluationPool(const TNeuroNet& net)
+{
+    const bool wide = std::any_of(net.Layers.begin(), net.Layers.end(), [](const auto& layer) {
+        return long(layer->NeuronCount()) * layer->InputCount() >= kSpreadLayerWeights;
+    });
+    return wide ? net.ThreadPool().lock() : nullptr;
+}
+
 // The network's own buffers are the workspace the published interface
 // evaluates into.
 bool TNeuroNet::Evaluate()
@@ -619,12 +627,7 @@ bool TNeuroNet::Evaluate()
         layerOutputs[k] = Layers[k]->Outputs.data();
         spreadScratch[k] = Layers[k]->SpreadScratch();
     }
-    // The pool is held only while the layers are computed, and taken only
-    // when a layer is wide enough to spread.
-    const bool wide = std::any_of(Layers.begin(), Layers.end(), [](const auto& layer) {
-        return long(layer->NeuronCount()) * layer->InputCount() >= kSpreadLayerWeights;
-    });
-    const std::shared_ptr<TThreadPool> pool = wide ? pool_.lock() : nullptr;
+    const std::shared_ptr<TThreadPool> pool = EvaluationPool(*this);
     if (!EvaluateLayers(*this, Inputs.data(), layerOutputs.data(), spreadScratch.data(), Outputs.data(), pool.get()))
         return false;
     Evaluated = true;

@@ -252,3 +252,8 @@ private:
 
     std::weak_ptr<TThreadPool> pool_;
 };
+
+// The pool an evaluation of net spreads over: the network's own, taken only
+// when a layer is wide enough to spread, and held by the caller only while
+// the layers are computed.
+std::shared_ptr<TThreadPool> EvaluationPool(const TNeuroNet& net);

@@ -45,8 +45,9 @@ bool EvaluateInto(const TNeuroNet& net, std::span<const double> inputs, TWorkspa
         layerOutputs[k] = workspace.LayerOutputs[k].data();
         spreadScratch[k] = workspace.Spread.data();
     }
+    const std::shared_ptr<TThreadPool> pool = EvaluationPool(net);
     workspace.Evaluated = EvaluateLayers(net, workspace.Inputs.data(), layerOutputs.data(), spreadScratch.data(),
-                                         workspace.Outputs.data());
+                                         workspace.Outputs.data(), pool.get());
     return workspace.Evaluated;
 }
 

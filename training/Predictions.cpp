@@ -78,7 +78,8 @@ TPartOutputs TPartEvaluator::Outputs(const TNeuroNet& net)
 
 TPartOutputs PartOutputs(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic)
 {
-    return TPartEvaluator(net, rows, arithmetic).Outputs(net);
+    const std::shared_ptr<TThreadPool> pool = net.ThreadPool().lock();
+    return TPartEvaluator(net, rows, arithmetic, pool.get()).Outputs(net);
 }
 
 TPartMeasures MeasurePart(const TNeuroNet& net, const TPartOutputs& outputs, const TDatasetRows& rows)

@@ -61,7 +61,7 @@ private:
     std::vector<double> parameters_;
 };
 
-// The answers of net to rows in arithmetic.
+// The answers of net to rows in arithmetic, on the network's pool.
 TPartOutputs PartOutputs(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic);
 
 // The figures a run reports of a part; NaN where a part has no patterns,

@@ -36,4 +36,19 @@ TEST(PartEvaluatorThreads, ThePoolsAnswersAreTheOneThreadAnswers)
     }
 }
 
+// Answering a part without a run, the batch arithmetic spreads over the
+// network's own pool.
+TEST(PartEvaluatorThreads, APartIsAnsweredOnTheNetworksPool)
+{
+    std::mt19937_64 generator(19);
+    TNeuroNet net = RandomNet({3, 7, 2}, {2, 0}, 0.6, generator);
+    net.ResetRanges(net.InputCount(), net.OutputCount());
+    const TDatasetRows rows = RandomRows(net, 1100, 2, generator);
+    const auto pool = MakeThreadPool(3);
+    net.SetThreadPool(pool);
+    const TPartOutputs outputs = PartOutputs(net, rows, TArithmetic::Batch);
+    EXPECT_TRUE(outputs.AllAnswered());
+    EXPECT_GT(pool->Counts().Spread, 0) << "the part was answered on one thread";
+}
+
 }  // namespace
