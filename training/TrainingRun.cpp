@@ -517,14 +517,44 @@ TPartOutputs TTrainingRun::outputsOf(std::unique_ptr<TPartEvaluator>& evaluator,
     return evaluator->Outputs(net_);
 }
 
+// A classifier's part is measured to its last pattern (its accuracy counts
+// every one); a mean squared error alone stops at the first pattern the
+// network cannot answer.
 TPartMeasures TTrainingRun::measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
 {
-    return MeasurePart(net_, outputsOf(evaluator, part), part);
+    const TPartOutputs outputs = outputsOf(evaluator, part);
+    leaveLastMeasured(outputs, part, net_.Classifies());
+    return MeasurePart(net_, outputs, part);
 }
 
 double TTrainingRun::mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
 {
-    return MeanSquaredError(outputsOf(evaluator, part), part);
+    const TPartOutputs outputs = outputsOf(evaluator, part);
+    leaveLastMeasured(outputs, part, false);
+    return MeanSquaredError(outputs, part);
+}
+
+// Runs of the pattern-by-pattern arithmetic have always measured on the
+// network itself, which kept the inputs of the last pattern a measure
+// reached; the network file holds them, so these runs still leave them
+// there and replay to the same bytes. Batch runs leave the network alone.
+void TTrainingRun::leaveLastMeasured(const TPartOutputs& outputs, const TDatasetRows& part, bool wholePart)
+{
+    if (outputs.Arithmetic != TArithmetic::Extended || outputs.Patterns == 0)
+        return;
+    int last = outputs.Patterns - 1;
+    if (!wholePart || outputs.Raised) {
+        const auto failed = std::find(outputs.Answered.begin(), outputs.Answered.end(), char(0));
+        if (failed != outputs.Answered.end())
+            last = int(failed - outputs.Answered.begin());
+    }
+    try {
+        net_.SetInputs(net_.InputCount(), part.Inputs(last).data());
+        net_.Evaluate();
+    } catch (const FloatingPointError&) {
+        // The measure itself reports it.
+    }
+    net_.Evaluated = false;
 }
 
 void TTrainingRun::measureValidation()
@@ -541,9 +571,11 @@ void TTrainingRun::measureValidation()
     }
 }
 
+// Measured without a trace, so a run that logs every epoch leaves the
+// network file that one without would.
 void TTrainingRun::measureTraining()
 {
-    trainingMse_ = mseOf(trainingEvaluator_, rows_);
+    trainingMse_ = MeanSquaredError(outputsOf(trainingEvaluator_, rows_), rows_);
 }
 
 bool TTrainingRun::targetReached() const

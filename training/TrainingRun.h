@@ -303,6 +303,7 @@ private:
     TPartOutputs outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
     TPartMeasures measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
     double mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
+    void leaveLastMeasured(const TPartOutputs& outputs, const TDatasetRows& part, bool wholePart);
     void keepBest();
     void restoreBest();
     void display(const Display& display);
