@@ -181,7 +181,7 @@ struct TRunWishes {
 
 // The first interrupt or termination asks the run to stop after its epoch;
 // the handler then steps aside, so a second one ends the program at once. A
-// lock-free atomic, as the handler may run on any of the engine's threads.
+// lock-free atomic, as the handler may run on any of the run's threads.
 std::atomic<int> stopAsked{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 

@@ -622,7 +622,9 @@ bool TNeuroNet::Evaluate()
         Evaluated = true;
         return true;
     }
-    std::array<double*, kMaxLayers> layerOutputs{}, spreadScratch{};
+    // Only the first LayerCount() entries are read; leaving the rest
+    // unfilled keeps a small network's evaluation as quick as it was.
+    std::array<double*, kMaxLayers> layerOutputs, spreadScratch;
     for (std::size_t k = 0; k < Layers.size(); ++k) {
         layerOutputs[k] = Layers[k]->Outputs.data();
         spreadScratch[k] = Layers[k]->SpreadScratch();

@@ -89,7 +89,6 @@ public:
 
     std::size_t ParameterCount() const { return parameters_; }
     int PatternCount() const { return patterns_; }
-    TThreadPool* Pool() const { return pool_; }
 
     // The gradient of the loss at parameters (ParameterCount values, in the
     // order of Parameters()), with the pass's statistics; each pattern's
@@ -138,10 +137,10 @@ private:
     void addTargetSums(Work& work, int first, int count) const;
     double blockCrossEntropy(const Work& work, int first, int count) const;
     int firstBlock(int chunk) const;
-    // Runs every chunk's blocks on the engine's threads: the forward pass,
-    // then afterBlock(work, first, count). Each chunk stops at its first
-    // failure; false when the first chunk that failed left the guard, and
-    // its error raised when it raised one.
+    // Runs every chunk's blocks on the pool's threads (the calling thread
+    // without one): the forward pass, then afterBlock(work, first, count).
+    // Each chunk stops at its first failure; false when the first chunk that
+    // failed left the guard, and its error raised when it raised one.
     template <class AfterBlock>
     bool passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock);
     bool forward(Work& work, std::span<const double> parameters, int first, int count) const;

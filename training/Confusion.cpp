@@ -98,15 +98,6 @@ double TConfusion::F1(int k) const
     return p + r > 0 ? 2 * p * r / (p + r) : 0.0;
 }
 
-bool AnswerFor(const TNeuroNet& net, std::span<const double> inputs, TWorkspace& workspace)
-{
-    try {
-        return EvaluateInto(net, inputs, workspace);
-    } catch (const FloatingPointError&) {
-        return false;
-    }
-}
-
 TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
     TConfusion confusion(outputs.Outputs);
@@ -134,17 +125,6 @@ TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows)
 double ClassAccuracy(const TPartOutputs& outputs, const TDatasetRows& rows)
 {
     return ConfusionOf(outputs, rows).Accuracy();
-}
-
-double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
-{
-    return ConfusionOf(net, rows, workspace).Accuracy();
-}
-
-double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows)
-{
-    TWorkspace workspace(net);
-    return ClassAccuracy(net, rows, workspace);
 }
 
 std::vector<TRocPoint> RocCurve(std::span<const double> scores, const std::vector<bool>& positive)

@@ -53,15 +53,9 @@ TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows);
 TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
 TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows);
 
-// Whether the network answered inputs, its answer then in the workspace's
-// Outputs: false when its evaluation overflowed, in the scaling or in a layer.
-bool AnswerFor(const TNeuroNet& net, std::span<const double> inputs, TWorkspace& workspace);
-
 // The share of rows classified right, an unanswered pattern counted wrong;
 // NaN for no rows. Every accuracy the program reports is this one.
 double ClassAccuracy(const TPartOutputs& outputs, const TDatasetRows& rows);
-double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
-double ClassAccuracy(const TNeuroNet& net, const TDatasetRows& rows);
 
 // A point of the receiver operating characteristic: the share of negatives
 // and of positives at or above a threshold.

@@ -153,16 +153,17 @@ void RefuseHiddenSoftmax(const TNeuroNet& net);
 // overflowed: the epoch's update is then dropped. The pattern pump runs
 // every patternsPerPump patterns (0: as many as PatternsBetweenPumps says),
 // never after the last.
-// Codes 1 and 2 spread the epoch over the engine's threads (ThreadCount)
+// With a pool in the state, codes 1 and 2 spread the epoch over its threads
 // when the network and dataset are large enough (WorthSpreading), the pattern
 // pump then running between blocks of patterns; codes 3 to 5 spread their
-// chunks of patterns always, and pump only between epochs. Every weight,
-// statistic, outcome and error is exactly the one-thread one.
+// chunks of patterns, and pump only between epochs. Without one the epoch
+// runs on the calling thread. Every weight, statistic, outcome and error is
+// exactly the one-thread one.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TEpochState& state, TMatrix& errors,
                 double& epochMaxError, const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 
-// Codes 1 and 2 only, which keep no state; other codes raise an error. An
-// epoch spread over threads makes its slots anew each time.
+// Codes 1 and 2 only, which keep no state, on the calling thread; other
+// codes raise an error.
 bool TrainEpoch(TNeuroNet& net, const TDatasetRows& rows, TAlgorithm algorithm, TMatrix& errors, double& epochMaxError,
                 const TPatternPump& patternPump = {}, int patternsPerPump = 0);
 

@@ -51,7 +51,7 @@ void TMainWindow::onNew()
         return;
     int inputs = parseInteger(text);
     Net = std::make_unique<TNeuroNet>(inputs);
-    Net->SetThreadPool(enginePool_);
+    Net->SetThreadPool(threadPool_);
     networkReplaced_ = true;
     noteNetworkSaved();
     layerParametersAction->setEnabled(false);

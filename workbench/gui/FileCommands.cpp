@@ -52,7 +52,7 @@ void TMainWindow::ReadNetFile(const QString& name)
     if (Training)
         return;
     bool accepted = ::ReadNetFile(localPath(name), Net);
-    Net->SetThreadPool(enginePool_);
+    Net->SetThreadPool(threadPool_);
     networkReplaced_ = networkReplaced_ || accepted;
     if (Net->LayerCount() >= 1)
         layerParametersAction->setEnabled(true);

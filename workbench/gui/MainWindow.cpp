@@ -79,7 +79,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(ProgramIcon());
 
     Net = std::make_unique<TNeuroNet>(1);
-    Net->SetThreadPool(enginePool_);
+    Net->SetThreadPool(threadPool_);
     FileName = kUntitledFileName;
 
     createMenus();

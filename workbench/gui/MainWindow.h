@@ -249,7 +249,7 @@ private:
     bool networkReplaced_ = false;  // set by New and Open, read by recordChange
     // The threads over which the window's network evaluates its wide layers,
     // handed to every network the window makes or opens.
-    std::shared_ptr<TThreadPool> enginePool_ = MakeThreadPool(0);
+    std::shared_ptr<TThreadPool> threadPool_ = MakeThreadPool(0);
     std::vector<std::uint8_t> savedBytes_;  // the network's file bytes when last opened, saved or made new
 };
 
