@@ -111,15 +111,10 @@ TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows)
     return confusion;
 }
 
-TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
-{
-    return ConfusionOf(ExtendedPartOutputs(net, rows, workspace), rows);
-}
-
 TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows)
 {
     TWorkspace workspace(net);
-    return ConfusionOf(net, rows, workspace);
+    return ConfusionOf(ExtendedPartOutputs(net, rows, workspace), rows);
 }
 
 double ClassAccuracy(const TPartOutputs& outputs, const TDatasetRows& rows)

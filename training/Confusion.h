@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "engine/Network.h"
-#include "engine/Workspace.h"
 #include "files/DatasetFile.h"
 #include "training/Predictions.h"
 
@@ -50,7 +49,6 @@ private:
 // The confusion of a part's answers; a pattern not answered is counted as
 // unanswered. The network's version evaluates in extended precision.
 TConfusion ConfusionOf(const TPartOutputs& outputs, const TDatasetRows& rows);
-TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
 TConfusion ConfusionOf(const TNeuroNet& net, const TDatasetRows& rows);
 
 // The share of rows classified right, an unanswered pattern counted wrong;

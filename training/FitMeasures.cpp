@@ -48,23 +48,18 @@ Extended OutputError(Extended target, Extended output, const TRange& range, cons
                                  : target - output;
 }
 
-Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
+Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows)
 {
     Extended sum = 0;
     RequireOutputRanges(net);
     const TTargetInterval interval = net.TargetInterval();
+    TWorkspace workspace(net);
     const TPartOutputs outputs = ExtendedPartOutputs(net, rows, workspace);
     const bool answered = forEachPair(outputs, rows, [&](Extended t, Extended o, const TRange& range) {
         const Extended e = OutputError(t, o, range, interval);
         sum += e * e;
     }, net.OutputRanges);
     return answered ? sum : std::numeric_limits<Extended>::infinity();
-}
-
-Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows)
-{
-    TWorkspace workspace(net);
-    return InternalSquaredError(net, rows, workspace);
 }
 
 double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows)
@@ -86,16 +81,11 @@ double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows)
     return double(sum / (Extended(rows.PatternCount()) * rows.Header.OutputCount));
 }
 
-double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
-{
-    RequireOutputRanges(net);
-    return MeanSquaredError(ExtendedPartOutputs(net, rows, workspace), rows);
-}
-
 double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows)
 {
+    RequireOutputRanges(net);
     TWorkspace workspace(net);
-    return MeanSquaredError(net, rows, workspace);
+    return MeanSquaredError(ExtendedPartOutputs(net, rows, workspace), rows);
 }
 
 double CorrelationR(const TPartOutputs& outputs, const TDatasetRows& rows)
@@ -127,16 +117,11 @@ double CorrelationR(const TPartOutputs& outputs, const TDatasetRows& rows)
     return double((sto - st * so / n) / std::sqrt(vt * vo));
 }
 
-double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace)
-{
-    RequireOutputRanges(net);
-    return CorrelationR(ExtendedPartOutputs(net, rows, workspace), rows);
-}
-
 double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows)
 {
+    RequireOutputRanges(net);
     TWorkspace workspace(net);
-    return CorrelationR(net, rows, workspace);
+    return CorrelationR(ExtendedPartOutputs(net, rows, workspace), rows);
 }
 
 Extended InternalTarget(Extended target, const TRange& range, const TTargetInterval& interval)

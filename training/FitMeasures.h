@@ -2,13 +2,13 @@
 
 #include "engine/Extended.h"
 #include "engine/Network.h"
-#include "engine/Workspace.h"
 #include "files/DatasetFile.h"
 #include "training/Predictions.h"
 
 // How far a network's answers are from a dataset's targets. The network must
 // hold the ranges it is trained with; the functions that take a network
-// evaluate it pattern by pattern in extended precision into the workspace.
+// evaluate it pattern by pattern in extended precision into a workspace of
+// their own.
 
 // Raises the assertion failure of a network whose output ranges are not one
 // per output: every measure and every epoch reads them, and each checks this
@@ -22,7 +22,6 @@ Extended OutputError(Extended target, Extended output, const TRange& range, cons
 
 // The sum over patterns and outputs of the squared OutputError; infinity when
 // an evaluation overflows.
-Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
 Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows);
 
 // The mean over patterns and outputs of the squared difference of target and
@@ -32,14 +31,12 @@ Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows);
 // pass sums its squared error, so that a run trained in batches measures
 // exactly the error its pass reports.
 double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows);
-double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
 double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows);
 
 // Pearson's R of outputs against targets, the pairs of all outputs pooled;
 // NaN when there is no pattern, when either side has no spread or when a
 // pattern is not answered.
 double CorrelationR(const TPartOutputs& outputs, const TDatasetRows& rows);
-double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows, TWorkspace& workspace);
 double CorrelationR(const TNeuroNet& net, const TDatasetRows& rows);
 
 // A target in the last layer's own scale when its output has an active

@@ -65,11 +65,9 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.TrainingUnexplained = training.Unexplained;
     record.ValidationUnexplained = validation.Unexplained;
     record.TestUnexplained = test.Unexplained;
-    if (net.Classifies()) {
-        record.TrainingAccuracy = training.Accuracy;
-        record.ValidationAccuracy = validation.Accuracy;
-        record.TestAccuracy = test.Accuracy;
-    }
+    record.TrainingAccuracy = training.Accuracy;
+    record.ValidationAccuracy = validation.Accuracy;
+    record.TestAccuracy = test.Accuracy;
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
     return run.Overflowed();
 }
