@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz sanitize tsan install package clean
+.PHONY: all deps configure build test run bench bench-sklearn fuzz sanitize tsan install package clean
 
 all: build
 
@@ -28,6 +28,10 @@ bench: build
 	@$(BUILD)/bench/corvalith_cli_bench
 	@$(BUILD)/bench/corvalith_gui_bench
 	@$(BUILD)/bench/corvalith_editor_bench
+
+# Our default networks beside scikit-learn's MLP on the same rows, as a table.
+bench-sklearn: build
+	@/usr/bin/python3 bench/sklearn-compare.py --cli $(BUILD)/cli/corvalith-cli
 
 # Installs both programs, the menu entry, icons, file types and description
 # under PREFIX (DESTDIR, when set, is put in front of every path).
