@@ -29,6 +29,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
     TTrainingRun run(net, parts.Training, errors, settings, &parts.Validation, &parts.Test);
     run.SetMeasureTraining(listeners.MeasureTraining);
+    run.SetDisplayLastWindow(bool(listeners.Display));
     record.EpochErrors.clear();
     record.Arithmetic = ArithmeticOf(settings.Algorithm);
     int recorded = 0;

@@ -520,10 +520,12 @@ TPartOutputs TTrainingRun::outputsOf(std::unique_ptr<TPartEvaluator>& evaluator,
 // A classifier's part is measured to its last pattern (its accuracy counts
 // every one); a mean squared error alone stops at the first pattern the
 // network cannot answer.
-TPartMeasures TTrainingRun::measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
+TPartMeasures TTrainingRun::measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part,
+                                    bool leaveMeasured)
 {
     const TPartOutputs outputs = outputsOf(evaluator, part);
-    leaveLastMeasured(outputs, part, net_.Classifies());
+    if (leaveMeasured)
+        leaveLastMeasured(outputs, part, net_.Classifies());
     return MeasurePart(net_, outputs, part);
 }
 
@@ -608,23 +610,23 @@ TStopState TTrainingRun::stopAfterEpoch() const
     return kRunning;
 }
 
-void TTrainingRun::display(const Display& show)
+void TTrainingRun::display(const Display& show, bool leaveMeasured)
 {
     SummarizeWindow(errors_, windowCount_, windowMaxSum_, iterations_, summary_);
     windowCount_ = 0;
     if (show) {
-        const TPartMeasures training = measure(trainingEvaluator_, rows_);
+        const TPartMeasures training = measure(trainingEvaluator_, rows_, leaveMeasured);
         summary_.TrainingMse = training.Mse;
         summary_.TrainingUnexplained = training.Unexplained;
         summary_.TrainingAccuracy = training.Accuracy;
         if (validation_) {
-            const TPartMeasures validation = measure(validationEvaluator_, *validation_);
+            const TPartMeasures validation = measure(validationEvaluator_, *validation_, leaveMeasured);
             summary_.ValidationMse = validation.Mse;
             summary_.ValidationUnexplained = validation.Unexplained;
             summary_.ValidationAccuracy = validation.Accuracy;
         }
         if (test_) {
-            const TPartMeasures test = measure(testEvaluator_, *test_);
+            const TPartMeasures test = measure(testEvaluator_, *test_, leaveMeasured);
             summary_.TestMse = test.Mse;
             summary_.TestUnexplained = test.Unexplained;
             summary_.TestAccuracy = test.Accuracy;
@@ -663,6 +665,8 @@ void TTrainingRun::Run(int& stopState, const Pump& pump, const Display& show, co
         if (windowCount_ >= settings_.Buffer)
             display(show);
     }
+    if (displayLastWindow_ && windowCount_ > 0 && !overflowed_)
+        display(show, false);
     if (validation_)
         restoreBest();
     else if (stopState == kAcceptableError || stopState == kTargetReached)

@@ -295,6 +295,11 @@ public:
     // is measured after every epoch too (a pass of its own); NaN otherwise.
     void SetMeasureTraining(bool measure) { measureTraining_ = measure; }
     double TrainingMse() const { return trainingMse_; }
+    // A run that ends part way through a display window then shows that
+    // shorter window too, so a run shorter than Buffer does not leave its
+    // charts empty. Its parts are measured without leaving anything in the
+    // network, which ends the same either way.
+    void SetDisplayLastWindow(bool show) { displayLastWindow_ = show; }
 
 private:
     void measureValidation();
@@ -302,12 +307,13 @@ private:
     TStopState stopAfterEpoch() const;
     void measureTraining();
     TPartOutputs outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
-    TPartMeasures measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
+    TPartMeasures measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part,
+                          bool leaveMeasured = true);
     double mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
     void leaveLastMeasured(const TPartOutputs& outputs, const TDatasetRows& part, bool wholePart);
     void keepBest();
     void restoreBest();
-    void display(const Display& display);
+    void display(const Display& display, bool leaveMeasured = true);
 
     TNeuroNet& net_;
     const TDatasetRows& rows_;
@@ -348,6 +354,7 @@ private:
     double bestValidationMse_ = std::numeric_limits<double>::quiet_NaN();
     double validationMse_ = std::numeric_limits<double>::quiet_NaN();
     bool measureTraining_ = false;
+    bool displayLastWindow_ = false;
     double trainingMse_ = std::numeric_limits<double>::quiet_NaN();
     double trainingVariance_;  // TargetVariance of the training part, for the target stop
     std::unique_ptr<TPartEvaluator> trainingEvaluator_, validationEvaluator_, testEvaluator_;

@@ -780,6 +780,70 @@ TEST(TrainingRun, EachWindowReportsTheMeanSquaredErrorOfEveryPart)
     EXPECT_EQ(plain.bestEpoch, -1);
 }
 
+// A run that ends before its Buffer fills shows that shorter window when
+// asked to, and what it shows is what a Buffer of the run's length shows; the
+// network it leaves, inputs included, is the same either way.
+TEST(TrainingRun, ARunEndingPartWayThroughAWindowShowsWhatThatWindowGathered)
+{
+    struct Case {
+        TAlgorithm algorithm;
+        int epochs, buffer;
+        std::vector<int> shownAt;  // with the last window shown
+    };
+    const Case cases[] = {
+        {TAlgorithm::ErrorBackPropagation, 83, 250, {83}},
+        {TAlgorithm::ErrorBackPropagation, 300, 250, {250, 300}},
+        {TAlgorithm::ErrorBackPropagation, 250, 250, {250}},
+        {TAlgorithm::Resilient, 83, 250, {83}},
+    };
+    struct Shown {
+        std::vector<TWindowSummary> windows;
+        std::vector<std::uint8_t> file;
+    };
+    const auto runOf = [](const Case& c, int buffer, bool showLast) {
+        ValidationProblem problem;
+        TNeuroNet net = linearNet(0, 0);
+        net.BeginTraining();
+        SetRangesFromData(net, problem.training);
+        TTrainingSettings settings(c.algorithm, c.epochs, -1, buffer);
+        settings.MaxValidationFailures = 100000;
+        TMatrix errors;
+        TTrainingRun run(net, problem.training, errors, settings, &problem.validation, &problem.test);
+        run.SetDisplayLastWindow(showLast);
+        Shown shown;
+        int stopState = 0;
+        run.Run(stopState, {}, [&](const TWindowSummary& w) { shown.windows.push_back(w); });
+        EXPECT_EQ(stopState, kIterationLimit);
+        net.EndTraining();
+        shown.file = EncodeNetFile(net);
+        return shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AlgorithmName(c.algorithm) + ", " + std::to_string(c.epochs) + " epochs");
+        const Shown plain = runOf(c, c.buffer, false);
+        const Shown withLast = runOf(c, c.buffer, true);
+        std::vector<int> shownAt;
+        for (const TWindowSummary& w : withLast.windows)
+            shownAt.push_back(w.Iterations);
+        EXPECT_EQ(shownAt, c.shownAt);
+        EXPECT_EQ(plain.windows.size(), std::size_t(c.epochs / c.buffer)) << "only full windows unless asked";
+        EXPECT_EQ(withLast.file, plain.file);
+
+        if (c.epochs >= c.buffer)
+            continue;
+        const TWindowSummary& last = withLast.windows.back();
+        const Shown whole = runOf(c, c.epochs, false);
+        ASSERT_EQ(whole.windows.size(), 1u);
+        const TWindowSummary& full = whole.windows.back();
+        EXPECT_EQ(last.WindowMax, full.WindowMax);
+        EXPECT_EQ(last.Average, full.Average);
+        EXPECT_EQ(last.Percents, full.Percents);
+        EXPECT_EQ(last.TrainingMse, full.TrainingMse);
+        EXPECT_EQ(last.ValidationMse, full.ValidationMse);
+        EXPECT_EQ(last.TestMse, full.TestMse);
+    }
+}
+
 }  // namespace
 
 namespace {

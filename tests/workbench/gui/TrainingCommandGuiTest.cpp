@@ -229,6 +229,28 @@ TEST_F(TrainingCommand, AWholeRunOnAFileGivesTheCoresNumbersAndShowsThem)
     EXPECT_FALSE(progress().isVisible());
 }
 
+// A run that ends before its Buffer fills draws the shorter window it gathered
+// instead of leaving the charts empty.
+TEST_F(TrainingCommand, ARunShorterThanTheBufferDrawsItsCurve)
+{
+    xorNetwork();
+    Setup s;
+    s.file = dataset("xor.nld", kXorInputs, kXorTargets);
+    s.iterations = "83";
+    train(s);
+    EXPECT_EQ(progress().iterationsEdit->text(), " 83");
+    for (QLineSeries* series : {progress().maximumSeries, progress().averageSeries, progress().deviationSeries,
+                                progress().trainingMseSeries}) {
+        SCOPED_TRACE(series->objectName().toStdString());
+        ASSERT_EQ(series->count(), 1);
+        EXPECT_EQ(series->at(0).x(), 83);
+    }
+    EXPECT_FALSE(progress().averageErrorEdit->text().trimmed().isEmpty());
+    QLineSeries* output = progress().OutputSeries(0);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->count(), 4) << "one relative error a pattern";
+}
+
 TEST_F(TrainingCommand, AfterARunInputsAreReadAndTypedInTheUsersUnits)
 {
     xorNetwork();
