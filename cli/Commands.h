@@ -31,8 +31,9 @@ struct TNewOptions {
     std::string Shape, Out;
     std::string Hidden = "tanh", Output = "linear";
     std::optional<std::uint32_t> Seed;
-    std::vector<double> WeightRange = {-1, 1};
-    std::vector<double> BiasRange;  // empty: biases start at zero
+    std::vector<double> WeightRange;  // empty: each layer's range scaled to its fan-in
+    std::vector<double> BiasRange;    // empty: biases start at zero
+    std::string InputScaling;         // empty: kDefaultInputScaling
 };
 int RunNew(const TNewOptions& options);
 

@@ -24,6 +24,14 @@ void requireRange(const std::string& option, const std::vector<double>& range)
         throw CliError(kExitBadArguments, option + " must be two finite numbers, the lower first");
 }
 
+TInputScaling inputScalingNamed(const std::string& name)
+{
+    const std::optional<TInputScaling> scaling = InputScalingFromName(name);
+    if (!scaling)
+        throw CliError(kExitBadArguments, "--input-scaling " + name + ": the scalings are standard and range");
+    return *scaling;
+}
+
 }  // namespace
 
 int RunNew(const TNewOptions& options)
@@ -38,15 +46,20 @@ int RunNew(const TNewOptions& options)
     shape.Output = activationNamed("--output", options.Output);
     if (shape.Output == TActivation::Softmax && shape.Sizes.back() < 2)
         throw CliError(kExitBadArguments, "--output softmax needs an output for each class, two or more");
-    requireRange("--weight-range", options.WeightRange);
-    shape.WeightFrom = options.WeightRange[0];
-    shape.WeightTo = options.WeightRange[1];
+    if (!options.WeightRange.empty()) {
+        requireRange("--weight-range", options.WeightRange);
+        shape.ScaledWeights = false;
+        shape.WeightFrom = options.WeightRange[0];
+        shape.WeightTo = options.WeightRange[1];
+    }
     if (!options.BiasRange.empty()) {
         requireRange("--bias-range", options.BiasRange);
         shape.RandomBiases = true;
         shape.BiasFrom = options.BiasRange[0];
         shape.BiasTo = options.BiasRange[1];
     }
+    if (!options.InputScaling.empty())
+        shape.InputScaling = inputScalingNamed(options.InputScaling);
     CheckOutputs({{"--out", options.Out}});
     const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, options.Seed);
     const std::vector<std::uint8_t> bytes = EncodeNetFile(*net);

@@ -231,7 +231,8 @@ void checkActivationPlaces(const TDesignReader& r, const std::vector<std::vector
 void checkKeys(const TDesignReader& r, const json& design)
 {
     static const std::set<std::string> known = {"data", "outputs", "shapes", "activations", "algorithms",
-                                                "weightSeeds", "splitSeeds", "folds", "validation", "test"};
+                                                "weightSeeds", "splitSeeds", "folds", "validation", "test",
+                                                "inputScaling"};
     for (const auto& item : design.items())
         if (!known.count(item.key()))
             r.Refuse("\"" + ShownText(item.key()) + "\" is not a key of a sweep (see the README's \"Many runs\")");
@@ -428,6 +429,11 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     s.WeightSeeds = readSeeds(r, design, "weightSeeds");
     s.SplitSeeds = readSeeds(r, design, "splitSeeds");
     readParts(r, design, s, shapes);
+    if (design.contains("inputScaling")) {
+        s.InputScaling = r.Text(design["inputScaling"], "inputScaling");
+        if (!InputScalingFromName(s.InputScaling))
+            r.Refuse("\"inputScaling\" is \"standard\" or \"range\", not \"" + ShownText(s.InputScaling) + "\"");
+    }
     return s;
 }
 
@@ -450,7 +456,8 @@ namespace {
 std::string newCommand(const std::string& program, const TSweepRun& run, const std::string& start)
 {
     return ShellQuoted(program) + " new " + run.Shape + " --hidden " + run.Hidden + " --output " + run.Output
-           + " --seed " + std::to_string(run.WeightSeed) + " --out " + ShellQuoted(start);
+           + " --seed " + std::to_string(run.WeightSeed)
+           + (run.InputScaling.empty() ? "" : " --input-scaling " + run.InputScaling) + " --out " + ShellQuoted(start);
 }
 
 // The train is exec'd, so that a signal to the line's shell (a scheduler
@@ -482,7 +489,8 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
 // The SHA-256 of the network the run's new makes, each one made once.
 std::string startSha256(const TSweepRun& run, std::map<std::string, std::string>& made)
 {
-    const std::string key = run.Shape + " " + run.Hidden + " " + run.Output + " " + std::to_string(run.WeightSeed);
+    const std::string key = run.Shape + " " + run.Hidden + " " + run.Output + " " + std::to_string(run.WeightSeed)
+                            + " " + run.InputScaling;
     if (const auto found = made.find(key); found != made.end())
         return found->second;
     TNetworkShape shape;
@@ -491,6 +499,7 @@ std::string startSha256(const TSweepRun& run, std::map<std::string, std::string>
         return made[key] = "";
     shape.Hidden = ActivationFromName(run.Hidden).value_or(TActivation::Tanh);
     shape.Output = ActivationFromName(run.Output).value_or(TActivation::Linear);
+    shape.InputScaling = InputScalingFromName(run.InputScaling).value_or(kDefaultInputScaling);
     const std::vector<std::uint8_t> bytes = EncodeNetFile(*MakeNetwork(shape, run.WeightSeed));
     return made[key] = Sha256Hex(bytes);
 }
@@ -527,6 +536,7 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             run.Shape = shape;
                             run.Hidden = hidden;
                             run.Output = output;
+                            run.InputScaling = design.InputScaling;
                             run.Algorithm = algorithm.Label;
                             run.AlgorithmCode = algorithm.Code;
                             run.WeightSeed = weightSeed;

@@ -31,6 +31,7 @@ struct TSweepDesign {
     std::vector<std::uint32_t> WeightSeeds, SplitSeeds;
     int Folds = 0;  // 0: no cross-validation
     std::string Validation, Test;  // percents as text; empty: train's default
+    std::string InputScaling;      // new's --input-scaling; empty: its default
 };
 
 // Reads a sweep file (JSON); names a relative data path from the sweep file's
@@ -41,6 +42,7 @@ TSweepDesign ReadSweepDesign(const std::string& fileName);
 struct TSweepRun {
     std::string Name;  // its folder under runs/
     std::string Shape, Hidden, Output, Algorithm;
+    std::string InputScaling;  // empty: new's default
     int AlgorithmCode = 3;
     std::uint32_t WeightSeed = 1, SplitSeed = 1;
     int Fold = 0, Folds = 0;

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "cli/TrainCommand.h"
+#include "engine/NetworkShape.h"
 
 namespace {
 
@@ -141,11 +142,15 @@ void addNew(CLI::App& app, TNewOptions& o)
     c->add_option("--output", o.Output, "Activation of the output layer, from the same names or softmax (a classifier)")->capture_default_str();
     c->add_option("--seed", o.Seed,
                   "Seed of the starting weights: the same seed gives the same network, bit for bit (default: the clock)");
-    c->add_option("--weight-range", o.WeightRange, "The range the starting weights are drawn from")
-        ->expected(2)
-        ->capture_default_str();
+    c->add_option("--weight-range", o.WeightRange,
+                  "Draw every layer's starting weights from this range (default: each layer's own, "
+                  "+-sqrt(6 / (fan-in + fan-out)), or +-sqrt(6 / fan-in) for relu)")
+        ->expected(2);
     c->add_option("--bias-range", o.BiasRange, "Draw the starting biases from this range (default: zeros)")
         ->expected(2);
+    c->add_option("--input-scaling", o.InputScaling,
+                  "How training scales the inputs: standard, (x - mean) / sd, or range, from the minimum and "
+                  "maximum onto -1..1 (default: " + InputScalingName(kDefaultInputScaling) + ")");
 }
 
 void addReplay(CLI::App& app, TReplayOptions& o)

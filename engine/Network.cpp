@@ -418,6 +418,7 @@ std::unique_ptr<TNeuroNet> TNeuroNet::Clone() const
     copy->OutputRanges = OutputRanges;
     copy->ClassNames = ClassNames;
     copy->SymmetricTargets = SymmetricTargets;
+    copy->StandardizedInputs = StandardizedInputs;
     copy->pool_ = pool_;
     return copy;
 }

@@ -233,6 +233,10 @@ public:
     // cannot reach; such a network keeps that scale, so it answers as it did.
     // A softmax layer always takes its targets as they are.
     bool SymmetricTargets = false;
+    // Ranges set from data scale each input by its mean and standard
+    // deviation, stored as the range mean - sd .. mean + sd, instead of by its
+    // minimum and maximum; evaluation reads only the ranges either way.
+    bool StandardizedInputs = false;
 
     // Where the output ranges map the targets for this network's last layer.
     TTargetInterval TargetInterval() const;

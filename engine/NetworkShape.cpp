@@ -1,6 +1,8 @@
 #include "engine/NetworkShape.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "engine/Random.h"
 
@@ -46,17 +48,51 @@ std::string ShapeText(const TNeuroNet& net)
     return text;
 }
 
+std::optional<TInputScaling> InputScalingFromName(std::string_view name)
+{
+    if (name == "range")
+        return TInputScaling::Range;
+    if (name == "standard")
+        return TInputScaling::Standard;
+    return std::nullopt;
+}
+
+std::string InputScalingName(TInputScaling scaling)
+{
+    return scaling == TInputScaling::Standard ? "standard" : "range";
+}
+
+TWeightRange ScaledWeightRange(TActivation activation, int fanIn, int fanOut)
+{
+    const double fans = activation == TActivation::PositiveLinear ? double(fanIn) : double(fanIn) + fanOut;
+    const double limit = std::sqrt(6.0 / std::max(fans, 1.0));
+    return {-limit, limit};
+}
+
+void ScaleWeightRanges(TNeuroNet& net)
+{
+    for (const auto& layer : net.Layers) {
+        const TWeightRange range = ScaledWeightRange(ActivationOf(layer->Params), layer->InputCount(), layer->NeuronCount());
+        layer->Params.WeightFrom = range.From;
+        layer->Params.WeightTo = range.To;
+    }
+}
+
 std::unique_ptr<TNeuroNet> MakeNetwork(const TNetworkShape& shape, std::optional<std::uint32_t> seed)
 {
     auto net = std::make_unique<TNeuroNet>(shape.Sizes.front());
     for (std::size_t k = 1; k < shape.Sizes.size(); ++k) {
         TLayerParams params;
-        params.WeightFrom = shape.WeightFrom;
-        params.WeightTo = shape.WeightTo;
+        const TActivation activation = k + 1 == shape.Sizes.size() ? shape.Output : shape.Hidden;
+        const TWeightRange weights = shape.ScaledWeights
+                                         ? ScaledWeightRange(activation, shape.Sizes[k - 1], shape.Sizes[k])
+                                         : TWeightRange{shape.WeightFrom, shape.WeightTo};
+        params.WeightFrom = weights.From;
+        params.WeightTo = weights.To;
         params.BiasInit = shape.RandomBiases ? 0 : 1;
         params.BiasFrom = shape.BiasFrom;
         params.BiasTo = shape.BiasTo;
-        SetActivation(params, k + 1 == shape.Sizes.size() ? shape.Output : shape.Hidden);
+        SetActivation(params, activation);
         if (seed) {
             // Layer k draws from seed + k - 1: the seeds that the clock of a
             // seeded run gave each layer as AddLayer seeded it, so that
@@ -67,5 +103,6 @@ std::unique_ptr<TNeuroNet> MakeNetwork(const TNetworkShape& shape, std::optional
             net->AddLayer(shape.Sizes[k], params);
         }
     }
+    net->StandardizedInputs = shape.InputScaling == TInputScaling::Standard;
     return net;
 }

@@ -11,7 +11,7 @@
 
 // What a network or dataset file may carry after its last section: the names
 // of the classes its outputs stand for, and for a network whether its targets
-// follow the output function. The section is a tag, the length of what
+// follow the output function and whether its inputs are standardised. The section is a tag, the length of what
 // follows, then the flags and the names. A file without it is read exactly as
 // before, and a file that needs none is written without it, byte for byte.
 // Whatever follows the last section must be one whole, valid extras section
@@ -26,8 +26,10 @@ inline constexpr std::size_t kExtrasHeaderSize = 8;  // the tag and the length
 inline constexpr std::uint32_t kMaxExtrasSize = 1u << 20;
 inline constexpr std::int32_t kTargetsFollowOutputFunction = 1;
 inline constexpr std::int32_t kExtrasChecksum = 2;
+// The network's ranges set from data scale its inputs by mean and deviation.
+inline constexpr std::int32_t kStandardizedInputs = 4;
 // The flags of meaning a network file knows; a dataset file knows none.
-inline constexpr std::int32_t kNetFileExtrasFlags = kTargetsFollowOutputFunction;
+inline constexpr std::int32_t kNetFileExtrasFlags = kTargetsFollowOutputFunction | kStandardizedInputs;
 
 struct TFileExtras {
     std::int32_t Flags = 0;  // of meaning: kExtrasChecksum is the section's own

@@ -197,6 +197,7 @@ void applyExtras(const TFileExtras& extras, TNeuroNet& net)
 {
     net.ClassNames = extras.ClassNames;
     net.SymmetricTargets = scaleNeedsFlag(net) && !(extras.Flags & kTargetsFollowOutputFunction);
+    net.StandardizedInputs = (extras.Flags & kStandardizedInputs) != 0;
 }
 
 // The extras a network needs written: none for one whose file reads back the
@@ -205,10 +206,12 @@ std::optional<TFileExtras> extrasOf(const TNeuroNet& net)
 {
     const bool oneSided = scaleNeedsFlag(net);
     const bool named = !net.ClassNames.empty() && net.ClassNames.size() == std::size_t(net.OutputCount());
-    if (!named && (!oneSided || net.SymmetricTargets))
+    if (!named && (!oneSided || net.SymmetricTargets) && !net.StandardizedInputs)
         return std::nullopt;
     TFileExtras extras;
     extras.Flags = oneSided && !net.SymmetricTargets ? kTargetsFollowOutputFunction : 0;
+    if (net.StandardizedInputs)
+        extras.Flags |= kStandardizedInputs;
     if (named)
         extras.ClassNames = net.ClassNames;
     return extras;

@@ -191,10 +191,30 @@ TRange ColumnRange(const TDatasetRows& rows, TColumns columns, int column)
     return range;
 }
 
+TRange ColumnStandardRange(const TDatasetRows& rows, int column)
+{
+    const int count = rows.PatternCount();
+    Extended sum = 0;
+    for (int p = 0; p < count; ++p)
+        sum += rows.Inputs(p)[column - 1];
+    const Extended mean = count > 0 ? sum / count : 0;
+    Extended squares = 0;
+    for (int p = 0; p < count; ++p) {
+        const Extended d = rows.Inputs(p)[column - 1] - mean;
+        squares += d * d;
+    }
+    const Extended sd = count > 0 ? std::sqrt(squares / count) : 0;
+    const TRange range{double(mean - sd), double(mean + sd)};
+    if (!(sd > 0) || !range.active())
+        return TRange{};
+    return range;
+}
+
 void SetRangesFromData(TNeuroNet& net, const TDatasetRows& rows)
 {
     for (int i = 1; i <= rows.Header.InputCount; ++i)
-        net.InputRanges[i - 1] = ColumnRange(rows, TColumns::Inputs, i);
+        net.InputRanges[i - 1] = net.StandardizedInputs ? ColumnStandardRange(rows, i)
+                                                        : ColumnRange(rows, TColumns::Inputs, i);
     // A softmax layer's outputs are shares of one, as its targets are: scaling
     // a column by its own range would fit soft targets with shares that no
     // longer add up to one.

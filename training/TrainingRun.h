@@ -86,7 +86,13 @@ enum class TColumns { Inputs, Targets };
 // column gives the off pair (1, -1).
 TRange ColumnRange(const TDatasetRows& rows, TColumns columns, int column);
 
-// Input and output ranges of net from the columns of the data.
+// Mean - sd .. mean + sd of input column (1-based) over all patterns, with
+// the population standard deviation, which the range scaling turns into
+// (x - mean) / sd; a constant column gives the off pair (1, -1).
+TRange ColumnStandardRange(const TDatasetRows& rows, int column);
+
+// Input and output ranges of net from the columns of the data: the inputs by
+// ColumnStandardRange when the network standardises them, else ColumnRange.
 void SetRangesFromData(TNeuroNet& net, const TDatasetRows& rows);
 
 // Called now and then during an epoch so that windows stay painted; it must

@@ -44,7 +44,9 @@ TEST(GoldenRuns, BackPropagationRunsWithPartsLeaveTheNetworkFileTheyAlwaysLeft)
 {
     const TempDir dir;
     const std::string classifier = dir.file("flowers.crv");
-    ASSERT_EQ(cli("new 4-6-3 --output softmax --seed 3 --out " + quoted(classifier)).status, 0);
+    // new's former defaults, which these hashes were taken with.
+    ASSERT_EQ(cli("new 4-6-3 --output softmax --seed 3 --weight-range -1 1 --input-scaling range --out "
+                  + quoted(classifier)).status, 0);
     for (const GoldenRun& run : kRuns) {
         for (int threads : {1, 2}) {
             SCOPED_TRACE(std::string(run.what) + ", " + std::to_string(threads) + " threads");

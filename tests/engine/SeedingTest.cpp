@@ -55,6 +55,7 @@ TEST(Seeding, ASeededNetworkDrawsEachLayerFromItsOwnSeed)
         SCOPED_TRACE(seed);
         TNetworkShape shape;
         shape.Sizes = {2, 3, 2};
+        shape.ScaledWeights = false;
         shape.RandomBiases = true;
         shape.BiasFrom = -2;
         shape.BiasTo = 3;

@@ -278,24 +278,28 @@ TEST(NetFile, UnknownActivationCodesAreKept)
     EXPECT_EQ(net->OutputRanges.size(), std::size_t(net->OutputCount()));
 }
 
-// Class names and the scale of one-sided outputs go into the extras after
-// the ranges; a network that needs neither is written as it always was, and
-// a file without them reads as one of before.
-TEST(NetFile, ClassNamesAndTheTargetScaleTravelInTheExtrasOnlyWhenNeeded)
+// Class names, the scale of one-sided outputs and standardised inputs go into
+// the extras after the ranges; a network that needs none is written as it
+// always was, and a file without them reads as one of before.
+TEST(NetFile, ClassNamesTheTargetScaleAndStandardizedInputsTravelInTheExtrasOnlyWhenNeeded)
 {
     struct Case {
         const char* name;
         int output;                     // the last layer's activation
         bool symmetric;                 // SymmetricTargets
         std::vector<std::string> classes;
+        bool standardized;              // StandardizedInputs
         bool extras;                    // written with extras
     };
     const Case cases[] = {
-        {"tanh", 2, false, {}, false},
-        {"linear with classes", 0, false, {"no"}, true},
-        {"new logistic", 1, false, {}, true},
-        {"logistic of before", 1, true, {}, false},
-        {"softmax with names", 7, false, {"set,osa", "vers\"icolor", "caf\xc3\xa9"}, true},
+        {"tanh", 2, false, {}, false, false},
+        {"linear with classes", 0, false, {"no"}, false, true},
+        {"new logistic", 1, false, {}, false, true},
+        {"logistic of before", 1, true, {}, false, false},
+        {"softmax with names", 7, false, {"set,osa", "vers\"icolor", "caf\xc3\xa9"}, false, true},
+        {"tanh with standardised inputs", 2, false, {}, true, true},
+        {"logistic of before with standardised inputs", 1, true, {}, true, true},
+        {"softmax with names and standardised inputs", 7, false, {"a", "b"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,16 +309,20 @@ TEST(NetFile, ClassNamesAndTheTargetScaleTravelInTheExtrasOnlyWhenNeeded)
         net->OutputRanges.assign(std::size_t(net->OutputCount()), TRange{10, 20});
         net->ClassNames = c.classes;
         net->SymmetricTargets = c.symmetric;
+        net->StandardizedInputs = c.standardized;
         auto plain = net->Clone();
         plain->ClassNames.clear();
         plain->SymmetricTargets = true;
+        plain->StandardizedInputs = false;
         const std::vector<std::uint8_t> bytes = EncodeNetFile(*net);
         EXPECT_EQ(bytes.size() > EncodeNetFile(*plain).size(), c.extras);
         auto read = DecodeNetFile(bytes);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->ClassNames, c.classes);
         EXPECT_EQ(read->SymmetricTargets, c.symmetric && IsOneSided(ActivationOf(read->Layer(2).Params)));
+        EXPECT_EQ(read->StandardizedInputs, c.standardized);
         EXPECT_EQ(EncodeNetFile(*read), bytes);
+        EXPECT_EQ(EncodeNetFile(*read->Clone()), bytes);
     }
 
 }
@@ -476,8 +484,9 @@ TEST(NetFile, AfterTheRangesOnlyOneWholeValidExtrasSectionIsAccepted)
         {"another tag", [&](auto b) { auto w = withExtras(b, {0, {"one"}}); w[b.size() + 3] = 'Y'; return w; }, false},
         {"a whole section and one byte more", [&](auto b) { auto w = withExtras(b, {0, {"one"}}); w.push_back(0); return w; }, false},
         {"two sections", [&](auto b) { return withExtras(withExtras(b, {0, {"one"}}), {0, {"one"}}); }, false},
-        {"an unknown flag", extras(4, {"one"}), false},
-        {"an unknown flag without a checksum", unchecked(8, "one"), false},
+        {"the standardised inputs flag", extras(kStandardizedInputs, {"one"}), true},
+        {"an unknown flag", extras(8, {"one"}), false},
+        {"an unknown flag without a checksum", unchecked(16, "one"), false},
         {"names for two outputs of one", extras(0, {"a", "b"}), false},
         {"an empty name", extras(0, {""}), false},
         {"a name of 257 bytes", extras(0, {std::string(257, 'n')}), false},

@@ -100,12 +100,15 @@ class Check:
     def make_network(self, name, shape, hidden, output, scaled, seed):
         """A network from the command line; scaled ones get their ranges from
         a short training run on data whose columns have ranges of their own,
-        one input column constant so that its range stays off. A softmax
+        one input column constant so that its range stays off, the inputs
+        standardised for some seeds and by their minimum and maximum for the
+        others, which the cases' seeds alternate between. A softmax
         network learns classes, one-hot targets."""
         network = self.path(name + ".crv")
         start = self.path(name + "-start.crv") if scaled else network
+        scaling = "standard" if seed // 2 % 2 else "range"
         self.run_cli("new", shape, "--hidden", hidden, "--output", output, "--seed", str(seed),
-                     "--bias-range", "-0.5", "0.5", "--out", start)
+                     "--bias-range", "-0.5", "0.5", "--input-scaling", scaling, "--out", start)
         if scaled:
             sizes = [int(s) for s in shape.split("-")]
             data = self.path(name + "-training.csv")
