@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/Network.h"
+#include "engine/NetworkShape.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
 #include "files/OnnxExport.h"
@@ -287,6 +289,113 @@ TEST(Cli, NewMakesTheNetworkOfAShapeAndASeed)
         EXPECT_EQ(cli(std::string("new ") + wrong + " --out " + quoted(dir.file("e.crv")) + " 2>/dev/null").status, 2)
             << wrong;
     EXPECT_FALSE(std::filesystem::exists(dir.file("e.crv")));
+}
+
+// Without --weight-range each layer draws from its own range, scaled to its
+// fans, and records it; with one, every layer draws from that range.
+TEST(Cli, NewScalesEachLayersStartingWeightsUnlessGivenARange)
+{
+    TempDir dir;
+    struct Case {
+        const char* options;
+        double limits[2];  // of the two layers' recorded ranges
+    };
+    const Case cases[] = {
+        {"", {std::sqrt(6.0 / 300), std::sqrt(6.0 / 43)}},
+        {"--weight-range -1 1", {1, 1}},
+        {"--weight-range -0.25 0.25", {0.25, 0.25}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string file = dir.file("n.crv");
+        ASSERT_EQ(cli(std::string("new 300-40-3 --hidden relu --output softmax --seed 2 ") + c.options + " --out "
+                      + quoted(file)).status, 0);
+        std::unique_ptr<TNeuroNet> net;
+        ASSERT_TRUE(ReadNetFile(file, net));
+        for (int k = 1; k <= 2; ++k) {
+            const TLayer& layer = net->Layer(k);
+            EXPECT_EQ(layer.Params.WeightFrom, -c.limits[k - 1]);
+            EXPECT_EQ(layer.Params.WeightTo, c.limits[k - 1]);
+            double largest = 0;
+            for (double w : layer.Weights)
+                largest = std::max(largest, std::fabs(w));
+            EXPECT_LE(largest, c.limits[k - 1]);
+            EXPECT_GT(largest, 0.9 * c.limits[k - 1]);
+        }
+    }
+    EXPECT_NE(cli("new --help").out.find("+-sqrt(6 / (fan-in + fan-out)), or +-sqrt(6 / fan-in) for relu"),
+              std::string::npos);
+}
+
+TEST(Cli, NewKeepsTheInputScalingItIsGiven)
+{
+    TempDir dir;
+    const std::string file = dir.file("n.crv");
+    struct Case {
+        const char* options;
+        bool standardized;
+    };
+    const Case cases[] = {{"--input-scaling standard", true},
+                          {"--input-scaling range", false},
+                          {"", kDefaultInputScaling == TInputScaling::Standard}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(cli(std::string("new 2-3-1 --seed 1 ") + c.options + " --out " + quoted(file)).status, 0);
+        std::unique_ptr<TNeuroNet> net;
+        ASSERT_TRUE(ReadNetFile(file, net));
+        EXPECT_EQ(net->StandardizedInputs, c.standardized);
+    }
+    const Result wrong = cli("new 2-3-1 --input-scaling minmax --out " + quoted(dir.file("e.crv")) + " 2>&1");
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.out.find("--input-scaling minmax: the scalings are standard and range"), std::string::npos)
+        << wrong.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("e.crv")));
+}
+
+// A network that standardises its inputs, trained and then evaluated, takes
+// each input x as (x - mean) / sd of the rows it trained on.
+TEST(Cli, AStandardizedNetworkEvaluatesEachInputAsItsDistanceFromTheMeanInDeviations)
+{
+    TempDir dir;
+    const std::vector<std::vector<double>> rows = {{1, 10, 3}, {2, 10.5, 5}, {4, 12, 2}, {7, 11, -9}, {3, 9, 0}};
+    std::ofstream data(dir.file("d.csv"));
+    for (const auto& row : rows)
+        data << row[0] << "," << row[1] << "," << row[2] << "\n";
+    data.close();
+    ASSERT_EQ(cli("new 2-4-1 --seed 5 --input-scaling standard --out " + quoted(dir.file("n.crv"))).status, 0);
+    ASSERT_EQ(cli("train " + quoted(dir.file("n.crv")) + " " + quoted(dir.file("d.csv"))
+                  + " --validation 0 --test 0 --iterations 5 --quiet --out " + quoted(dir.file("t.crv")))
+                  .status,
+              0);
+    const Result evaluated = cli("evaluate " + quoted(dir.file("t.crv")) + " " + quoted(dir.file("d.csv")));
+    ASSERT_EQ(evaluated.status, 0);
+    std::istringstream lines(evaluated.out);
+    std::string line;
+    std::getline(lines, line);
+
+    std::unique_ptr<TNeuroNet> net;
+    ASSERT_TRUE(ReadNetFile(dir.file("t.crv"), net));
+    EXPECT_TRUE(net->StandardizedInputs);
+    long double mean[2] = {}, sd[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        for (const auto& row : rows)
+            mean[i] += row[std::size_t(i)] / 5.0L;
+        for (const auto& row : rows)
+            sd[i] += (row[std::size_t(i)] - mean[i]) * (row[std::size_t(i)] - mean[i]) / 5.0L;
+        sd[i] = std::sqrt(sd[i]);
+        EXPECT_DOUBLE_EQ(net->InputRanges[std::size_t(i)].Min, double(mean[i] - sd[i]));
+        EXPECT_DOUBLE_EQ(net->InputRanges[std::size_t(i)].Max, double(mean[i] + sd[i]));
+    }
+    auto byHand = net->Clone();
+    byHand->InputRanges.assign(2, TRange{});
+    for (const auto& row : rows) {
+        const double z[2] = {double((row[0] - mean[0]) / sd[0]), double((row[1] - mean[1]) / sd[1])};
+        byHand->SetInputs(2, z);
+        ASSERT_TRUE(byHand->Evaluate());
+        ASSERT_TRUE(std::getline(lines, line));
+        const double output = std::stod(line.substr(0, line.find(',')));
+        EXPECT_NEAR(output, byHand->Outputs[0], 1e-12 * std::max(1.0, std::fabs(output))) << line;
+    }
 }
 
 TEST(Cli, TrainingFromTextGivesTheNetworkOfTheSameDatasetFile)

@@ -231,6 +231,9 @@ TEST(Sweep, ASweepFileThatCannotBeRunIsRefusedBeforeAnyRunSayingWhy)
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"algorithms\": [{\"speed\": 1, \"speed\": 2}]}",
          "\"speed\" appears twice"},
         {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\", \"01-2-1\"]}", "shape \"01-2-1\" is named twice"},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"inputScaling\": \"minmax\"}",
+         "\"inputScaling\" is \"standard\" or \"range\", not \"minmax\""},
+        {"{\"data\": \"x.csv\", \"shapes\": [\"1-2-1\"], \"inputScaling\": 1}", "\"inputScaling\" must be a text"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -262,6 +265,31 @@ std::string writeSmallSweep(const TempDir& dir, const std::string& shapes = R"([
 std::string sha256(const std::string& text)
 {
     return Sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// The sweep's inputScaling goes to each run's new, and the network the sweep
+// expects each run to start from is the one new makes, so a second sweep
+// finds the runs done.
+TEST(Sweep, TheInputScalingOfASweepIsEveryRunsAndItsRunsAreDone)
+{
+    for (const char* scaling : {"range", "standard"}) {
+        SCOPED_TRACE(scaling);
+        TempDir dir;
+        const std::string design = writeSmallSweep(dir);
+        std::string text = readAll(design);
+        text.insert(text.rfind('}'), std::string(R"(, "inputScaling": ")") + scaling + "\"");
+        std::ofstream(design, std::ios::trunc) << text;
+        const std::string out = dir.file("out");
+        Result r = cli("sweep " + q(design) + " --out " + q(out));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(readAll(out + "/runs.txt").find(std::string(" --input-scaling ") + scaling + " --out "),
+                  std::string::npos);
+        const std::string start = readAll(out + "/runs/1-2-1_tanh-linear_rprop_w1_s1/start.crv");
+        EXPECT_EQ(start.find("CVLX") != std::string::npos, std::string(scaling) == "standard");
+        r = cli("sweep " + q(design) + " --out " + q(out));
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("2 runs already done, 0 to run"), std::string::npos) << r.out;
+    }
 }
 
 TEST(Sweep, AControlCharacterInAnyPathOfALineIsRefusedNamedAndNothingIsWritten)
