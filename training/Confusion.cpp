@@ -80,6 +80,18 @@ double TConfusion::Accuracy() const
     return ratio(right, total_);
 }
 
+double TConfusion::BalancedAccuracy() const
+{
+    double sum = 0;
+    int present = 0;
+    for (int k = 0; k < classes_; ++k)
+        if (RowTotal(k) > 0) {
+            sum += Recall(k);
+            ++present;
+        }
+    return present > 0 ? sum / present : kNone;
+}
+
 double TConfusion::Precision(int k) const
 {
     return ratio(Count(k, k), ColumnTotal(k));

@@ -34,6 +34,9 @@ public:
 
     // Fractions; NaN where nothing was counted to divide by.
     double Accuracy() const;
+    // The mean of the recalls of the classes that have patterns, so that a
+    // rare class weighs as much as a common one.
+    double BalancedAccuracy() const;
     double Precision(int k) const;
     double Recall(int k) const;
     double F1(int k) const;

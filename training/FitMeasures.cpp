@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/DoubleMath.h"
 #include "engine/Errors.h"
 #include "training/BatchEngine.h"
 
@@ -79,6 +80,39 @@ double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows)
     if (!answered)
         return std::numeric_limits<double>::infinity();
     return double(sum / (Extended(rows.PatternCount()) * rows.Header.OutputCount));
+}
+
+namespace {
+
+template <class Value>
+Value clippedProbability(Value p)
+{
+    return std::clamp(p, Value(kLogLossClip), Value(1) - Value(kLogLossClip));
+}
+
+}  // namespace
+
+double LogLoss(const TPartOutputs& outputs, const TDatasetRows& rows)
+{
+    if (outputs.Patterns == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (outputs.Arithmetic == TArithmetic::Batch) {
+        if (!outputs.AllAnswered())
+            return std::numeric_limits<double>::infinity();
+        const double sum = SumInPassOrder(outputs.Patterns, outputs.Outputs, [&](int p, int j) {
+            const double t = rows.Targets(p)[std::size_t(j)];
+            return t != 0 ? -t * double_math::Log(clippedProbability(outputs.Row(p)[j])) : 0.0;
+        });
+        return sum / outputs.Patterns;
+    }
+    Extended sum = 0;
+    const bool answered = forEachPair(outputs, rows, [&](Extended t, Extended o, const TRange&) {
+        if (t != 0)
+            sum -= t * std::log(clippedProbability(o));
+    }, {});
+    if (!answered)
+        return std::numeric_limits<double>::infinity();
+    return double(sum / outputs.Patterns);
 }
 
 double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows)

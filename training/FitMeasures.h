@@ -33,6 +33,18 @@ Extended InternalSquaredError(const TNeuroNet& net, const TDatasetRows& rows);
 double MeanSquaredError(const TPartOutputs& outputs, const TDatasetRows& rows);
 double MeanSquaredError(const TNeuroNet& net, const TDatasetRows& rows);
 
+// Probabilities are clipped into [kLogLossClip, 1 - kLogLossClip] before
+// their logarithm, as scikit-learn's log_loss clips them, so that a sure
+// wrong answer costs ln 1e15 rather than infinity.
+inline constexpr double kLogLossClip = 1e-15;
+
+// The mean over patterns of -sum_k t_k ln p_k of a softmax classifier's
+// outputs p (the log-loss, or cross-entropy); infinity when a pattern is not
+// answered, NaN for no pattern. In the outputs' arithmetic: extended,
+// pattern by pattern, or double with the batch engine's logarithm, summed in
+// its pass order.
+double LogLoss(const TPartOutputs& outputs, const TDatasetRows& rows);
+
 // Pearson's R of outputs against targets, the pairs of all outputs pooled;
 // NaN when there is no pattern, when either side has no spread or when a
 // pattern is not answered.

@@ -89,7 +89,12 @@ TPartMeasures MeasurePart(const TNeuroNet& net, const TPartOutputs& outputs, con
         return measures;
     measures.Mse = MeanSquaredError(outputs, rows);
     measures.Unexplained = UnexplainedPercent(measures.Mse, TargetVariance(rows));
-    if (net.Classifies())
-        measures.Accuracy = ClassAccuracy(outputs, rows);
+    if (net.Classifies()) {
+        const TConfusion confusion = ConfusionOf(outputs, rows);
+        measures.Accuracy = confusion.Accuracy();
+        measures.BalancedAccuracy = confusion.BalancedAccuracy();
+    }
+    if (LossOf(net) == TLoss::CrossEntropy)
+        measures.LogLoss = LogLoss(outputs, rows);
     return measures;
 }

@@ -65,12 +65,14 @@ private:
 TPartOutputs PartOutputs(const TNeuroNet& net, const TDatasetRows& rows, TArithmetic arithmetic);
 
 // The figures a run reports of a part; NaN where a part has no patterns,
-// where the network does not classify (accuracy) or where the targets do
-// not vary (unexplained).
+// where the network does not classify (accuracies), where its output layer
+// is no softmax (log-loss) or where the targets do not vary (unexplained).
 struct TPartMeasures {
     double Mse = std::numeric_limits<double>::quiet_NaN();
     double Unexplained = std::numeric_limits<double>::quiet_NaN();
     double Accuracy = std::numeric_limits<double>::quiet_NaN();
+    double BalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double LogLoss = std::numeric_limits<double>::quiet_NaN();
 };
 
 TPartMeasures MeasurePart(const TNeuroNet& net, const TPartOutputs& outputs, const TDatasetRows& rows);

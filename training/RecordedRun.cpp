@@ -69,6 +69,12 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.TrainingAccuracy = training.Accuracy;
     record.ValidationAccuracy = validation.Accuracy;
     record.TestAccuracy = test.Accuracy;
+    record.TrainingBalancedAccuracy = training.BalancedAccuracy;
+    record.ValidationBalancedAccuracy = validation.BalancedAccuracy;
+    record.TestBalancedAccuracy = test.BalancedAccuracy;
+    record.TrainingLogLoss = training.LogLoss;
+    record.ValidationLogLoss = validation.LogLoss;
+    record.TestLogLoss = test.LogLoss;
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
     return run.Overflowed();
 }

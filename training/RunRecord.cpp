@@ -66,6 +66,7 @@ json settingsJson(const TRunRecord& r)
         {"maxValidationFailures", s.MaxValidationFailures},
         {"threads", s.Threads},
         {"targetUnexplainedPercent", s.TargetUnexplained},
+        {"validationStopsOnLogLoss", s.StopOnLogLoss},
     };
     // Records of runs without folds stay as they were.
     if (s.Folds > 0) {
@@ -178,6 +179,8 @@ void readSettings(const json& j, TRunRecord& r)
     // Any count of threads gives the same network; the record says which ran.
     s.Threads = j.contains("threads") ? intOf(j, "threads") : 0;
     s.TargetUnexplained = j.contains("targetUnexplainedPercent") ? realOf(j, "targetUnexplainedPercent") : 0;
+    // Older versions stopped every run on the validation mean squared error.
+    s.StopOnLogLoss = j.contains("validationStopsOnLogLoss") && flagOf(j, "validationStopsOnLogLoss");
     if (j.contains("folds") || j.contains("fold")) {
         s.Folds = int(wholeOf(j, "folds", 2, kMaxFolds));
         s.Fold = int(wholeOf(j, "fold", 1, s.Folds));
@@ -203,6 +206,12 @@ void readResult(const json& out, TRunRecord& r)
     r.TrainingAccuracy = optional("trainingAccuracy");
     r.ValidationAccuracy = optional("validationAccuracy");
     r.TestAccuracy = optional("testAccuracy");
+    r.TrainingBalancedAccuracy = optional("trainingBalancedAccuracy");
+    r.ValidationBalancedAccuracy = optional("validationBalancedAccuracy");
+    r.TestBalancedAccuracy = optional("testBalancedAccuracy");
+    r.TrainingLogLoss = optional("trainingLogLoss");
+    r.ValidationLogLoss = optional("validationLogLoss");
+    r.TestLogLoss = optional("testLogLoss");
     r.ResultSha256 = textOf(out, "networkSha256");
     r.CpuSeconds = optional("cpuSeconds");
     const json& errors = member(out, "epochMaxErrors");
@@ -246,6 +255,12 @@ std::string RunRecordJson(const TRunRecord& r)
           {"trainingAccuracy", numberOrNull(r.TrainingAccuracy)},
           {"validationAccuracy", numberOrNull(r.ValidationAccuracy)},
           {"testAccuracy", numberOrNull(r.TestAccuracy)},
+          {"trainingBalancedAccuracy", numberOrNull(r.TrainingBalancedAccuracy)},
+          {"validationBalancedAccuracy", numberOrNull(r.ValidationBalancedAccuracy)},
+          {"testBalancedAccuracy", numberOrNull(r.TestBalancedAccuracy)},
+          {"trainingLogLoss", numberOrNull(r.TrainingLogLoss)},
+          {"validationLogLoss", numberOrNull(r.ValidationLogLoss)},
+          {"testLogLoss", numberOrNull(r.TestLogLoss)},
           {"networkSha256", r.ResultSha256},
           {"cpuSeconds", numberOrNull(r.CpuSeconds)},
           {"epochMaxErrors", json::array()}}},

@@ -56,6 +56,15 @@ struct TRunRecord {
     double TrainingAccuracy = std::numeric_limits<double>::quiet_NaN();
     double ValidationAccuracy = std::numeric_limits<double>::quiet_NaN();
     double TestAccuracy = std::numeric_limits<double>::quiet_NaN();
+    // Its mean recall over the classes each part holds, and a softmax
+    // classifier's mean log-loss of each part; NaN as the accuracy is, and
+    // in records of older versions.
+    double TrainingBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double ValidationBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double TestBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double TrainingLogLoss = std::numeric_limits<double>::quiet_NaN();
+    double ValidationLogLoss = std::numeric_limits<double>::quiet_NaN();
+    double TestLogLoss = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> EpochErrors;  // each epoch's largest relative error, in order
     std::string ResultSha256;         // the network file the run left
     // The processor time of the run, every thread's, from its first epoch

@@ -82,6 +82,17 @@ std::string OutcomeText(int stopState, int keptEpoch)
     return OutcomeText(stopState) + "; " + epoch + " (lowest validation error) is kept";
 }
 
+TValidationCriterion ValidationCriterionOf(const TNeuroNet& net, TAlgorithm algorithm)
+{
+    return TrainsInBatches(algorithm) && LossOf(net) == TLoss::CrossEntropy ? TValidationCriterion::LogLoss
+                                                                            : TValidationCriterion::MeanSquaredError;
+}
+
+bool BeatsBestValidation(double error, double best)
+{
+    return error < best || (std::isnan(best) && !std::isnan(error));
+}
+
 int DefaultValidationFailures(TAlgorithm algorithm)
 {
     switch (algorithm) {
@@ -499,6 +510,8 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
       patternsPerPump_(PatternsBetweenPumps(net)),
       maxValidationFailures_(settings.MaxValidationFailures > 0 ? settings.MaxValidationFailures
                                                                  : DefaultValidationFailures(settings.Algorithm)),
+      criterion_(settings.StopOnLogLoss ? ValidationCriterionOf(net, settings.Algorithm)
+                                        : TValidationCriterion::MeanSquaredError),
       trainingVariance_(TargetVariance(rows))
 {
     if (net.LayerCount() < 1)
@@ -509,7 +522,7 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
     const std::size_t parameters = ParameterCount(net_);
     if (validation_) {
         bestParameters_.resize(parameters);
-        bestValidationMse_ = mseOf(validationEvaluator_, *validation_);
+        measureValidationPart();
         keepBest();
     } else {
         beforeEpoch_.resize(parameters);
@@ -520,6 +533,8 @@ TTrainingRun::TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& er
 void TTrainingRun::keepBest()
 {
     bestEpoch_ = iterations_;
+    bestValidationMse_ = validationMse_;
+    bestValidationLogLoss_ = validationLogLoss_;
     CopyParameters(net_, bestParameters_);
 }
 
@@ -549,11 +564,22 @@ TPartMeasures TTrainingRun::measure(std::unique_ptr<TPartEvaluator>& evaluator, 
     return MeasurePart(net_, outputs, part);
 }
 
-double TTrainingRun::mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part)
+// Both errors come from one evaluation of the part; the network is left as
+// a mean squared error alone has always left it.
+void TTrainingRun::measureValidationPart()
 {
-    const TPartOutputs outputs = outputsOf(evaluator, part);
-    leaveLastMeasured(outputs, part, false);
-    return MeanSquaredError(outputs, part);
+    const TPartOutputs outputs = outputsOf(validationEvaluator_, *validation_);
+    leaveLastMeasured(outputs, *validation_, false);
+    validationMse_ = MeanSquaredError(outputs, *validation_);
+    if (criterion_ == TValidationCriterion::LogLoss)
+        validationLogLoss_ = LogLoss(outputs, *validation_);
+}
+
+double TTrainingRun::criterionError(bool best) const
+{
+    if (criterion_ == TValidationCriterion::LogLoss)
+        return best ? bestValidationLogLoss_ : validationLogLoss_;
+    return best ? bestValidationMse_ : validationMse_;
 }
 
 // Runs of the pattern-by-pattern arithmetic have always measured on the
@@ -581,11 +607,8 @@ void TTrainingRun::leaveLastMeasured(const TPartOutputs& outputs, const TDataset
 
 void TTrainingRun::measureValidation()
 {
-    const double mse = mseOf(validationEvaluator_, *validation_);
-    validationMse_ = mse;
-    // A NaN best (an overflowing start) is beaten by any number.
-    if (mse < bestValidationMse_ || (std::isnan(bestValidationMse_) && !std::isnan(mse))) {
-        bestValidationMse_ = mse;
+    measureValidationPart();
+    if (BeatsBestValidation(criterionError(false), criterionError(true))) {
         validationFailures_ = 0;
         keepBest();
     } else {
@@ -639,17 +662,23 @@ void TTrainingRun::display(const Display& show, bool leaveMeasured)
         summary_.TrainingMse = training.Mse;
         summary_.TrainingUnexplained = training.Unexplained;
         summary_.TrainingAccuracy = training.Accuracy;
+        summary_.TrainingBalancedAccuracy = training.BalancedAccuracy;
+        summary_.TrainingLogLoss = training.LogLoss;
         if (validation_) {
             const TPartMeasures validation = measure(validationEvaluator_, *validation_, leaveMeasured);
             summary_.ValidationMse = validation.Mse;
             summary_.ValidationUnexplained = validation.Unexplained;
             summary_.ValidationAccuracy = validation.Accuracy;
+            summary_.ValidationBalancedAccuracy = validation.BalancedAccuracy;
+            summary_.ValidationLogLoss = validation.LogLoss;
         }
         if (test_) {
             const TPartMeasures test = measure(testEvaluator_, *test_, leaveMeasured);
             summary_.TestMse = test.Mse;
             summary_.TestUnexplained = test.Unexplained;
             summary_.TestAccuracy = test.Accuracy;
+            summary_.TestBalancedAccuracy = test.BalancedAccuracy;
+            summary_.TestLogLoss = test.LogLoss;
         }
         show(summary_);
     }

@@ -199,6 +199,14 @@ struct TWindowSummary {
     double TrainingAccuracy = std::numeric_limits<double>::quiet_NaN();
     double ValidationAccuracy = std::numeric_limits<double>::quiet_NaN();
     double TestAccuracy = std::numeric_limits<double>::quiet_NaN();
+    // Its mean recall over the classes each part holds.
+    double TrainingBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double ValidationBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    double TestBalancedAccuracy = std::numeric_limits<double>::quiet_NaN();
+    // A softmax classifier's mean log-loss of each part (LogLoss).
+    double TrainingLogLoss = std::numeric_limits<double>::quiet_NaN();
+    double ValidationLogLoss = std::numeric_limits<double>::quiet_NaN();
+    double TestLogLoss = std::numeric_limits<double>::quiet_NaN();
 
     int PatternCount() const { return Titles.empty() ? 0 : int(Percents.size() / Titles.size()); }
 };
@@ -206,6 +214,18 @@ struct TWindowSummary {
 // The statistics of a window of windowCount epochs whose errors were summed
 // into errors; errors is left holding the window's means.
 void SummarizeWindow(TMatrix& errors, int windowCount, double windowMaxSum, int iterations, TWindowSummary& summary);
+
+// What a run's validation part is judged by: the log-loss for a softmax
+// classifier trained by codes 3 to 5, whose probabilities it measures, else
+// the mean squared error. Back-propagation keeps the mean squared error, so
+// its runs leave the networks they always left.
+enum class TValidationCriterion { MeanSquaredError, LogLoss };
+
+TValidationCriterion ValidationCriterionOf(const TNeuroNet& net, TAlgorithm algorithm);
+
+// Whether a validation error beats the best so far; a NaN best (an
+// overflowing start) is beaten by any number.
+bool BeatsBestValidation(double error, double best);
 
 // Validation failures in a row that stop a run when settings leave it at 0.
 // A Levenberg-Marquardt epoch is a large step, so 6 in a row is a trend;
@@ -247,6 +267,10 @@ struct TTrainingSettings {
     // Codes 3 to 5 stop when the training part's unexplained variance
     // (UnexplainedPercent) is at most this many percent; 0: no such stop.
     double TargetUnexplained = 0;
+    // The validation stop and kept network follow ValidationCriterionOf;
+    // false, as in records of older versions, follows the mean squared error
+    // whatever the network.
+    bool StopOnLogLoss = true;
 };
 
 // The loop of a run. The network must hold the data's ranges and its training
@@ -259,7 +283,8 @@ public:
     // The run owns a pool of settings.Threads threads, which the network
     // evaluates on for the run's life; then the network has its own again.
     // rows is what the run trains on (the training part); validation, when
-    // it holds patterns, decides the stop and which network is kept; test is
+    // it holds patterns, decides the stop and which network is kept (by
+    // ValidationCriterionOf when settings.StopOnLogLoss); test is
     // only measured. All three must outlive the run. Raises an error when the
     // algorithm refuses the network (MakeEpochState).
     TTrainingRun(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, const TTrainingSettings& settings,
@@ -289,14 +314,19 @@ public:
     bool Overflowed() const { return overflowed_; }
 
     bool HasValidation() const { return validation_ != nullptr; }
-    // The epoch whose network has the lowest validation error so far (and is
-    // kept at the end), and that error; -1 and NaN without a validation part.
+    TValidationCriterion ValidationCriterion() const { return criterion_; }
+    // The epoch whose network has the lowest validation error by the run's
+    // criterion so far (and is kept at the end), and that network's
+    // validation mean squared error and log-loss; -1 and NaN without a
+    // validation part, NaN log-loss for a network that is no softmax classifier.
     int BestEpoch() const { return bestEpoch_; }
     double BestValidationMse() const { return bestValidationMse_; }
+    double BestValidationLogLoss() const { return bestValidationLogLoss_; }
     int ValidationFailures() const { return validationFailures_; }
-    // The validation part's mean squared error after the last epoch; NaN
-    // without a validation part.
+    // The validation part's mean squared error and log-loss after the last
+    // epoch; NaN without a validation part (and the log-loss as above).
     double ValidationMse() const { return validationMse_; }
+    double ValidationLogLoss() const { return validationLogLoss_; }
     // With SetMeasureTraining(true) the training part's mean squared error
     // is measured after every epoch too (a pass of its own); NaN otherwise.
     void SetMeasureTraining(bool measure) { measureTraining_ = measure; }
@@ -315,7 +345,8 @@ private:
     TPartOutputs outputsOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
     TPartMeasures measure(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part,
                           bool leaveMeasured = true);
-    double mseOf(std::unique_ptr<TPartEvaluator>& evaluator, const TDatasetRows& part);
+    void measureValidationPart();
+    double criterionError(bool best) const;
     void leaveLastMeasured(const TPartOutputs& outputs, const TDatasetRows& part, bool wholePart);
     void keepBest();
     void restoreBest();
@@ -357,8 +388,11 @@ private:
     int maxValidationFailures_ = 0;
     int validationFailures_ = 0;
     int bestEpoch_ = -1;
+    TValidationCriterion criterion_;
     double bestValidationMse_ = std::numeric_limits<double>::quiet_NaN();
+    double bestValidationLogLoss_ = std::numeric_limits<double>::quiet_NaN();
     double validationMse_ = std::numeric_limits<double>::quiet_NaN();
+    double validationLogLoss_ = std::numeric_limits<double>::quiet_NaN();
     bool measureTraining_ = false;
     bool displayLastWindow_ = false;
     double trainingMse_ = std::numeric_limits<double>::quiet_NaN();
