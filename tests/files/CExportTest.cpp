@@ -14,6 +14,7 @@
 #include "engine/Network.h"
 #include "tests/files/TestFiles.h"
 #include "training/Confusion.h"
+#include "training/TrainingRun.h"
 
 // Exported headers are compiled with the system's C compiler (and C++ and
 // clang when present) and their self-tests run: the test vectors hold the
@@ -55,6 +56,19 @@ void namedClasses(TNeuroNet& net)
     net.ClassNames = {"say \"hi\"", "back\\slash\n", "caf\xc3\xa9"};
 }
 
+// Inputs standardised from a small table: each range is a column's mean less
+// and plus its deviation, which the header scales by as evaluate does.
+void standardizedInputs(TNeuroNet& net)
+{
+    TDatasetRows rows;
+    rows.Header.PatternCount = 4;
+    rows.Header.InputCount = 3;
+    rows.Header.OutputCount = 2;
+    rows.Values = {1, 20, 0.5, 3, 7, 2, 40, 0.5, -1, 8, 4, 10, 0.5, 2, 9, 9, 31, 0.5, 5, 7.5};
+    net.StandardizedInputs = true;
+    SetRangesFromData(net, rows);
+}
+
 const NetShape kShapes[] = {
     {"bare", {3}, {}, 1, true, false},
     {"linear", {2, 3}, {0}, 1, false, false},
@@ -65,6 +79,7 @@ const NetShape kShapes[] = {
     {"specials", {2, 3, 2}, {4, 0}, 1, false, false, specialValues},
     {"neg_nan", {2, 3, 2}, {2, 0}, 1, false, false, negativeInfiniteOutputRange},
     {"classes", {4, 9, 3}, {2, 7}, 2, true, true, namedClasses},
+    {"standardized", {3, 5, 2}, {2, 0}, 1, true, true, standardizedInputs},
 };
 
 TNeuroNet makeNet(const NetShape& shape)

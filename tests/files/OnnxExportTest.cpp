@@ -12,6 +12,7 @@
 #include "engine/Network.h"
 #include "onnx/onnx.pb.h"
 #include "tests/files/TestFiles.h"
+#include "training/TrainingRun.h"
 
 // What the model holds, read back with the same schema. That the models
 // compute what the engine computes is shown by tests/onnx/check_export.py,
@@ -200,6 +201,37 @@ std::vector<double> runLinearModel(const onnx::ModelProto& model, const std::vec
         values[node.output(0)] = out;
     }
     return values.at("output");
+}
+
+// A network that standardises its inputs holds their means and deviations as
+// ranges, which the model scales by as the program does.
+TEST(OnnxExport, AStandardizedNetworkAnswersAsTheProgramDoes)
+{
+    TNeuroNet net(3);
+    TLayerParams params;
+    params.Activation = ActivationCode(TActivation::Linear);
+    net.AddLayer(2, params);
+    net.Layer(1).Weights = {0.5, -1.25, 2, 0.75, 0.3, -0.6};
+    net.Layer(1).Bias = {0.1, -0.4};
+    net.StandardizedInputs = true;
+    net.ResetRanges(3, 2);
+    TDatasetRows rows;
+    rows.Header.PatternCount = 4;
+    rows.Header.InputCount = 3;
+    rows.Header.OutputCount = 2;
+    rows.Values = {1, 200, 7, 0, 1, 4, 260, 7, 1, 0, 2, 150, 7, 0, 1, 9, 310, 7, 1, 0};
+    SetRangesFromData(net, rows);
+    ASSERT_TRUE(net.InputRanges[0].active());
+    ASSERT_FALSE(net.InputRanges[2].active());
+    const onnx::ModelProto model = modelOf(net);
+    for (const std::vector<double>& row : std::vector<std::vector<double>>{{1, 200, 7}, {-3, 500, 0}, {4, 230, 7.5}}) {
+        net.SetInputs(3, row.data());
+        ASSERT_TRUE(net.Evaluate());
+        const std::vector<double> answered = runLinearModel(model, row);
+        ASSERT_EQ(answered.size(), net.Outputs.size());
+        for (std::size_t j = 0; j < answered.size(); ++j)
+            EXPECT_NEAR(answered[j], net.Outputs[j], 1e-12 * std::max(1.0, std::fabs(net.Outputs[j]))) << row[0];
+    }
 }
 
 // Ranges up to the largest doubles: the program scales them in extended
