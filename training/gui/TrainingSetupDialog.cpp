@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -275,6 +276,9 @@ void TTrainingSetupDialog::createButtons()
     okButton->setDefault(true);
     okButton->setAutoDefault(true);
     okButton->setMinimumWidth(80);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("statusBar"));
+    statusBar->setSizeGripEnabled(false);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
@@ -331,6 +335,7 @@ void TTrainingSetupDialog::layOutControls()
     layout->addLayout(files);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    layout->addWidget(statusBar);
 }
 
 void TTrainingSetupDialog::connectControls()
@@ -354,17 +359,42 @@ void TTrainingSetupDialog::connectControls()
 
 bool TTrainingSetupDialog::CanStart() const
 {
-    if (!useEditorCheck->isChecked())
-        return FileChecked;
-    if (!editor_)
-        return false;
-    const TMatrix& inputs = editor_->InputMatrix();
-    return inputs.Rows() >= 1 && inputs.Cols() == NetInputs && editor_->OutputMatrix().Cols() == NetOutputs;
+    return StartBlocker().isEmpty();
 }
 
+QString TTrainingSetupDialog::StartBlocker() const
+{
+    if (NetInputs < 1 || NetOutputs < 1)
+        return QStringLiteral("The network has no layers to train: add one with Edit > Add layer");
+    if (!useEditorCheck->isChecked())
+        return FileChecked ? QString()
+                           : QStringLiteral("No training data: choose a file with Browse, or tick \" Use data "
+                                            "from the editor \"");
+    const TMatrix* inputs = editor_ ? &editor_->InputMatrix() : nullptr;
+    if (!inputs || inputs->Rows() < 1)
+        return QStringLiteral("The training data editor holds no patterns: open or type some with Edit > Training data");
+    if (inputs->Cols() != NetInputs)
+        return QStringLiteral("The editor's data have %1 inputs, the network %2").arg(inputs->Cols()).arg(NetInputs);
+    if (editor_->OutputMatrix().Cols() != NetOutputs)
+        return QStringLiteral("The editor's data have %1 outputs, the network %2")
+            .arg(editor_->OutputMatrix().Cols())
+            .arg(NetOutputs);
+    return {};
+}
+
+// A disabled button gives no hint of its own, so the reason is where the
+// person looks: on the button and in the status bar.
 void TTrainingSetupDialog::updateStart()
 {
-    startAction->setEnabled(CanStart());
+    const QString blocker = StartBlocker();
+    startAction->setEnabled(blocker.isEmpty());
+    const QString tip = blocker.isEmpty() ? QStringLiteral("Start training with these settings") : blocker;
+    startAction->setToolTip(tip);
+    okButton->setToolTip(tip);
+    if (blocker.isEmpty())
+        statusBar->clearMessage();
+    else
+        statusBar->showMessage(blocker);
 }
 
 void TTrainingSetupDialog::onStart()

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QStatusBar;
 class QTabWidget;
 class PairSource;
 
@@ -78,13 +79,16 @@ public:
     QPushButton* validationFileButton;
     QPushButton* testFileButton;
     QAction* startAction;
-    QPushButton* okButton;
+    QPushButton* okButton;  // its tool tip, and the status bar, say why it is disabled
+    QStatusBar* statusBar;
     QPushButton* cancelButton;
 
     // The filter of the file-open dialog of "Browse".
     static const QString DatasetFileFilter;
 
     bool CanStart() const;
+    // Why Start is disabled, in the person's words; empty when it is not.
+    QString StartBlocker() const;
     void onBrowse();
     void onUseEditorClick();
     void updateStart();

@@ -224,6 +224,8 @@ private:
     void open();
     // The end of a run that an error stopped; call it only from a catch block.
     void endTrainingAfterError();
+    // During a run Network training is off, and its tip and status text say why.
+    void showTrainingGoing(bool going);
     // What the progress window shows at a run's end.
     struct TRunEnd {
         int iterations = 0;

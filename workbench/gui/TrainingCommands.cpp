@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "data/NumberText.h"
 #include "analysis/gui/GraphsWindow.h"
@@ -175,6 +176,7 @@ void TMainWindow::RunTraining()
     const double speed = parseDouble(TrainAlgorithm == TAlgorithm::FastBackPropagation ? *dialog.fastSpeedEdit : *dialog.speedEdit);
     const double momentum = TrainAlgorithm == TAlgorithm::FastBackPropagation ? parseDouble(*dialog.momentumEdit) : 0;
     mainToolBar->setEnabled(false);
+    showTrainingGoing(true);
 
     TRunRecord started = recordOf(dialog, *dataEditor, *Net);
     started.Settings = settings;
@@ -273,10 +275,22 @@ void TMainWindow::endTrainingAfterError()
         ErrorOutcomeText(TrainAlgorithm.value_or(TAlgorithm::ErrorBackPropagation), patterns, overflow)));
 }
 
+void TMainWindow::showTrainingGoing(bool going)
+{
+    const QString why = QStringLiteral("A training run is going on: stop it in the progress window first");
+    trainingAction->setEnabled(!going);
+    trainingAction->setToolTip(going ? why : QString());
+    trainingAction->setStatusTip(going ? why : QString());
+    QAction* button = trainingButton->defaultAction();
+    button->setToolTip(going ? why : QStringLiteral(" Network training "));
+    button->setStatusTip(going ? why : QString());
+}
+
 void TMainWindow::CleanUpAfterTraining()
 {
     Training = false;
     mainToolBar->setEnabled(true);
+    showTrainingGoing(false);
     RedrawDiagram();
     iterationPanel->clear();
     errorPanel->clear();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +239,41 @@ TEST_F(SetupDialog, APartFileMayBeTextOfSomeClassesChosenOrTyped)
         box->selectAll();
         QTest::keyClick(box, Qt::Key_Delete);
         EXPECT_TRUE(percent->isEnabled());
+    }
+}
+
+// A disabled Start says why on the button and in the status bar; an enabled
+// one leaves the status bar empty.
+TEST_F(SetupDialog, ADisabledStartSaysWhy)
+{
+    struct Case {
+        const char* what;
+        int netInputs;
+        bool fromEditor;
+        int rows, inputs, outputs;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"no layers", 0, true, 5, 3, 2, "The network has no layers to train: add one with Edit > Add layer"},
+        {"no file", 3, false, 5, 3, 2,
+         "No training data: choose a file with Browse, or tick \" Use data from the editor \""},
+        {"empty editor", 3, true, 0, 3, 2,
+         "The training data editor holds no patterns: open or type some with Edit > Training data"},
+        {"inputs", 3, true, 5, 2, 2, "The editor's data have 2 inputs, the network 3"},
+        {"outputs", 3, true, 5, 3, 1, "The editor's data have 1 outputs, the network 2"},
+        {"fits", 3, true, 5, 3, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.NetInputs = c.netInputs;
+        editor.InputMatrix().SetSize(c.rows, c.inputs);
+        editor.OutputMatrix().SetSize(c.rows, c.outputs);
+        dlg.useEditorCheck->setChecked(c.fromEditor);
+        dlg.updateStart();
+        EXPECT_EQ(dlg.okButton->isEnabled(), c.reason.isEmpty());
+        EXPECT_EQ(dlg.StartBlocker(), c.reason);
+        EXPECT_EQ(dlg.statusBar->currentMessage(), c.reason);
+        EXPECT_EQ(dlg.okButton->toolTip(), c.reason.isEmpty() ? "Start training with these settings" : c.reason);
     }
 }
 

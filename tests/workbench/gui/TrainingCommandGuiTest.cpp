@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "data/NumberText.h"
 #include "data/gui/DataEditor.h"
@@ -462,6 +463,12 @@ TEST_F(TrainingCommand, StopsAtTheEndOfTheEpochOfAButtonOrDiagramClick)
             EXPECT_TRUE(form->Training);
             EXPECT_FALSE(form->mainToolBar->isEnabled());
             EXPECT_EQ(progress().stopButton->text(), "Stop");
+            const QString why = "A training run is going on: stop it in the progress window first";
+            EXPECT_FALSE(form->trainingAction->isEnabled());
+            for (QAction* training : {form->trainingAction, form->trainingButton->defaultAction()}) {
+                EXPECT_EQ(training->toolTip(), why);
+                EXPECT_EQ(training->statusTip(), why);
+            }
             const TNeuroNet* net = form->Net.get();
             for (QAction* a : {form->newAction, form->openAction, form->addLayerAction, form->trainingDataAction,
                                form->trainingAction, form->evaluateAction, form->exitAction})
@@ -488,6 +495,9 @@ TEST_F(TrainingCommand, StopsAtTheEndOfTheEpochOfAButtonOrDiagramClick)
         EXPECT_LT(progress().iterationsEdit->text().trimmed().toInt(), 1000000);
         expectCleanedUp();
         EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->trainingAction->isEnabled());
+        EXPECT_EQ(form->trainingButton->defaultAction()->toolTip(), " Network training ");
+        EXPECT_TRUE(form->trainingAction->statusTip().isEmpty());
     }
 }
 
