@@ -59,6 +59,7 @@ struct TSummarizeOptions {
     std::vector<std::string> Inputs;  // sweep folders and record files
     std::string Format = "csv";
     std::string GroupBy;  // empty: a row per run
+    std::string Sort;     // a measure's column; empty: the order read (groups: best first)
     std::string Out;      // empty: the standard output
 };
 int RunSummarize(const TSummarizeOptions& options);

@@ -198,6 +198,8 @@ int RunSummarize(const TSummarizeOptions& options)
     for (const std::string& input : options.Inputs)
         inputs.push_back({"the input", input});
     CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
+    // Checked before anything is read: -1 leaves the order as it is.
+    const int sort = options.Sort.empty() ? -1 : int(MeasureNamed(options.Sort));
     std::vector<TRunRow> rows;
     TTable table;
     rows = readRows(options.Inputs, inputs);
@@ -205,9 +207,16 @@ int RunSummarize(const TSummarizeOptions& options)
     CheckOutputsApartFromInputs({{"--out", options.Out}}, inputs);
     if (rows.empty())
         throw CliError(kExitBadInput, "No run to summarize: every input was left out (see above)");
-    table = options.GroupBy.empty()
-                ? runTable(rows)
-                : groupTable(GroupRuns(rows, options.GroupBy), options.GroupBy, options.Format == "markdown");
+    if (options.GroupBy.empty()) {
+        if (sort >= 0)
+            SortByMeasure(rows, TRunMeasure(sort));
+        table = runTable(rows);
+    } else {
+        std::vector<TRunGroup> groups = GroupRuns(rows, options.GroupBy);
+        if (sort >= 0)
+            SortByMeasure(groups, TRunMeasure(sort));
+        table = groupTable(groups, options.GroupBy, options.Format == "markdown");
+    }
     const std::string& f = options.Format;
     const std::string out = f == "markdown" ? markdown(table) : f == "json" ? jsonText(table) : csv(table);
     WriteResult(options.Out, out);

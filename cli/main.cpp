@@ -190,6 +190,10 @@ void addSummarize(CLI::App& app, TSummarizeOptions& o)
                   "shape, activations or algorithm: one row per value, each measure's mean and deviation over the "
                   "other factors, best first by the validation error (else the training error)")
         ->check(CLI::IsMember({"shape", "activations", "algorithm"}));
+    c->add_option("--sort", o.Sort,
+                  "A measure's column (such as validation_log_loss): rows, or groups by their mean, best first: "
+                  "ascending, but descending for the accuracies (training_accuracy, ..., test_balanced_accuracy), "
+                  "where higher is better; rows without the measure last");
     c->add_option("--out", o.Out, "Write to this file instead of the standard output");
 }
 

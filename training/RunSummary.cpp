@@ -119,6 +119,12 @@ void readRecord(const fs::path& file, TRunRow& row)
     row.Measures[kTrainingUnexplained] = r.TrainingUnexplained;
     row.Measures[kValidationUnexplained] = r.ValidationUnexplained;
     row.Measures[kTestUnexplained] = r.TestUnexplained;
+    row.Measures[kTrainingBalancedAccuracy] = r.TrainingBalancedAccuracy;
+    row.Measures[kValidationBalancedAccuracy] = r.ValidationBalancedAccuracy;
+    row.Measures[kTestBalancedAccuracy] = r.TestBalancedAccuracy;
+    row.Measures[kTrainingLogLoss] = r.TrainingLogLoss;
+    row.Measures[kValidationLogLoss] = r.ValidationLogLoss;
+    row.Measures[kTestLogLoss] = r.TestLogLoss;
     // Accuracies are in the records of classification runs only.
     const json j = json::parse(text, nullptr, false);
     if (j.is_object() && j.contains("result") && j["result"].is_object()) {
@@ -262,8 +268,34 @@ const char* MeasureName(TRunMeasure measure)
     static const char* names[kMeasureCount] = {
         "epochs", "cpu_seconds", "training_mse", "validation_mse", "test_mse",
         "training_unexplained_percent", "validation_unexplained_percent", "test_unexplained_percent",
-        "training_accuracy", "validation_accuracy", "test_accuracy"};
+        "training_accuracy", "validation_accuracy", "test_accuracy",
+        "training_balanced_accuracy", "validation_balanced_accuracy", "test_balanced_accuracy",
+        "training_log_loss", "validation_log_loss", "test_log_loss"};
     return names[measure];
+}
+
+TRunMeasure MeasureNamed(const std::string& name)
+{
+    std::string known;
+    for (int m = 0; m < kMeasureCount; ++m) {
+        if (name == MeasureName(TRunMeasure(m)))
+            return TRunMeasure(m);
+        known += std::string(m ? ", " : "") + MeasureName(TRunMeasure(m));
+    }
+    throw TError(TErrorKind::BadArgument, "--sort takes one of the columns " + known + ", not " + name);
+}
+
+bool HigherIsBetter(TRunMeasure measure)
+{
+    switch (measure) {
+    case kTrainingAccuracy:
+    case kValidationAccuracy:
+    case kTestAccuracy:
+    case kTrainingBalancedAccuracy:
+    case kValidationBalancedAccuracy:
+    case kTestBalancedAccuracy: return true;
+    default: return false;
+    }
 }
 
 TRunRow ReadRecordRow(const std::string& recordFile)
@@ -386,6 +418,30 @@ void SortBestFirst(std::vector<TRunRow>& rows)
         std::any_of(rows.begin(), rows.end(), [](const TRunRow& r) { return !std::isnan(r.Measures[kValidationMse]); });
     std::stable_sort(rows.begin(), rows.end(), [&](const TRunRow& a, const TRunRow& b) {
         return lessError(sortError(a.Measures, byValidation), sortError(b.Measures, byValidation));
+    });
+}
+
+namespace {
+
+// Best first by the measure, NaN last.
+bool betterMeasure(double a, double b, TRunMeasure measure)
+{
+    return HigherIsBetter(measure) ? lessError(-a, -b) : lessError(a, b);
+}
+
+}  // namespace
+
+void SortByMeasure(std::vector<TRunRow>& rows, TRunMeasure measure)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const TRunRow& a, const TRunRow& b) {
+        return betterMeasure(a.Measures[measure], b.Measures[measure], measure);
+    });
+}
+
+void SortByMeasure(std::vector<TRunGroup>& groups, TRunMeasure measure)
+{
+    std::stable_sort(groups.begin(), groups.end(), [&](const TRunGroup& a, const TRunGroup& b) {
+        return betterMeasure(a.Mean[measure], b.Mean[measure], measure);
     });
 }
 

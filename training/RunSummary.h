@@ -23,11 +23,24 @@ enum TRunMeasure {
     kTrainingAccuracy,
     kValidationAccuracy,
     kTestAccuracy,
+    kTrainingBalancedAccuracy,
+    kValidationBalancedAccuracy,
+    kTestBalancedAccuracy,
+    kTrainingLogLoss,
+    kValidationLogLoss,
+    kTestLogLoss,
     kMeasureCount
 };
 
 // The column name of a measure: "validation_mse".
 const char* MeasureName(TRunMeasure measure);
+
+// The measure of a column name; throws TError naming every column for a name
+// that is none.
+TRunMeasure MeasureNamed(const std::string& name);
+
+// Accuracies: the higher, the better. Every other measure is best low.
+bool HigherIsBetter(TRunMeasure measure);
 
 struct TRunRow {
     std::string Name;  // the run's folder, or the record's file name
@@ -81,6 +94,11 @@ std::string GroupKey(const TRunRow& row, const std::string& field);
 
 // Rows best first by their validation error, else their training error.
 void SortBestFirst(std::vector<TRunRow>& rows);
+
+// Rows, or groups by their means, best first by one measure (HigherIsBetter
+// says which way), those without it last; equal ones keep their order.
+void SortByMeasure(std::vector<TRunRow>& rows, TRunMeasure measure);
+void SortByMeasure(std::vector<TRunGroup>& groups, TRunMeasure measure);
 
 // Whether path is a symbolic link that leads, through links, back to itself.
 bool IsLinkLoop(const std::string& path);

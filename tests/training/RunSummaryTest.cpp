@@ -80,6 +80,8 @@ TEST(RunSummary, ARecordRowTakesTheSweepsFactorsAndAccuraciesWhenPresent)
     nlohmann::json j = nlohmann::json::parse(RunRecordJson(record));
     std::ofstream(dir.file("plain.json")) << j.dump();
     j["result"]["validationAccuracy"] = 87.5;
+    j["result"]["testLogLoss"] = 0.25;
+    j["result"]["trainingBalancedAccuracy"] = 0.75;
     std::ofstream(dir.file("record.json")) << j.dump();
     std::ofstream(dir.file("run.json")) << R"({"name": "two", "hidden": "relu", "weightSeed": 5, "algorithm": "rprop"})";
 
@@ -96,6 +98,10 @@ TEST(RunSummary, ARecordRowTakesTheSweepsFactorsAndAccuraciesWhenPresent)
     EXPECT_EQ(described.Measures[kCpuSeconds], 1.25);
     EXPECT_EQ(described.Measures[kValidationAccuracy], 87.5);
     EXPECT_TRUE(std::isnan(described.Measures[kTrainingAccuracy]));
+    EXPECT_EQ(described.Measures[kTestLogLoss], 0.25);
+    EXPECT_EQ(described.Measures[kTrainingBalancedAccuracy], 0.75);
+    EXPECT_TRUE(std::isnan(described.Measures[kValidationLogLoss]));
+    EXPECT_TRUE(std::isnan(ReadRecordRow(dir.file("plain.json")).Measures[kTestLogLoss])) << "null in the record";
 
     std::ofstream(dir.file("broken.json")) << "{\"program\": \"Corvalith\"}";
     const TRunRow broken = ReadRecordRow(dir.file("broken.json"));
@@ -160,6 +166,47 @@ TEST(RunSummary, NumbersAreWrittenWithoutAnExponentAtOrdinaryMagnitudes)
         EXPECT_EQ(SummaryNumberText(c.value), c.every) << c.value;
         EXPECT_EQ(std::stod(SummaryNumberText(c.value)), c.value);
         EXPECT_EQ(SummaryFourDigits(c.value), c.four) << c.value;
+    }
+}
+
+TEST(RunSummary, SortByAMeasureIsBestFirstWithAccuraciesHighestAndMissingValuesLast)
+{
+    const struct {
+        TRunMeasure measure;
+        std::vector<double> values;    // of rows a, b, c, d in that order
+        std::vector<std::string> order;
+    } cases[] = {
+        {kValidationLogLoss, {0.3, kNaN, 0.1, 0.3}, {"c", "a", "d", "b"}},
+        {kTestAccuracy, {0.8, 0.95, kNaN, 0.9}, {"b", "d", "a", "c"}},
+        {kValidationBalancedAccuracy, {0.5, 0.5, 0.7, kNaN}, {"c", "a", "b", "d"}},
+        {kCpuSeconds, {2, 1, 4, 3}, {"b", "a", "d", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(MeasureName(c.measure));
+        std::vector<TRunRow> rows(4);
+        std::vector<TRunGroup> groups(4);
+        for (std::size_t i = 0; i < 4; ++i) {
+            rows[i].Name = groups[i].Key = std::string(1, char('a' + i));
+            rows[i].Measures[c.measure] = groups[i].Mean[c.measure] = c.values[i];
+        }
+        SortByMeasure(rows, c.measure);
+        SortByMeasure(groups, c.measure);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(rows[i].Name, c.order[i]) << i;
+            EXPECT_EQ(groups[i].Key, c.order[i]) << i;
+        }
+    }
+    EXPECT_EQ(MeasureNamed("test_log_loss"), kTestLogLoss);
+    try {
+        MeasureNamed("accuracy");
+        ADD_FAILURE() << "an unknown column was taken";
+    } catch (const TError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::BadArgument);
+        EXPECT_STREQ(e.what(), "--sort takes one of the columns epochs, cpu_seconds, training_mse, validation_mse, "
+                               "test_mse, training_unexplained_percent, validation_unexplained_percent, "
+                               "test_unexplained_percent, training_accuracy, validation_accuracy, test_accuracy, "
+                               "training_balanced_accuracy, validation_balanced_accuracy, test_balanced_accuracy, "
+                               "training_log_loss, validation_log_loss, test_log_loss, not accuracy");
     }
 }
 

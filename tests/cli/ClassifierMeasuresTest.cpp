@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "files/TestFiles.h"
+#include "tests/cli/CliRun.h"
+
+namespace {
+
+using cli_run::cli;
+using cli_run::Result;
+const auto q = cli_run::quoted;
+
+const std::string kFlowers = std::string(CORVALITH_SOURCE_DIR) + "/examples/flowers-3class.csv";
+
+// Records of a softmax classifier trained for a few epochs each, in a folder.
+std::string trainRecords(const TempDir& dir, const std::vector<int>& iterations)
+{
+    const std::string records = dir.file("records");
+    std::filesystem::create_directories(records);
+    EXPECT_EQ(cli("new 4-5-3 --output softmax --seed 2 --out " + q(dir.file("start.crv"))).status, 0);
+    for (int n : iterations)
+        EXPECT_EQ(cli("train " + q(dir.file("start.crv")) + " " + q(kFlowers) + " --algorithm 3 --validation 30 --test 20"
+                      + " --iterations " + std::to_string(n) + " --quiet --out " + q(dir.file("net.crv")) + " --record "
+                      + q(records + "/run" + std::to_string(n) + ".json"))
+                      .status,
+                  0);
+    return records;
+}
+
+std::vector<double> column(const nlohmann::json& rows, const char* name)
+{
+    std::vector<double> values;
+    for (const auto& row : rows)
+        values.push_back(row[name].is_null() ? NAN : row[name].get<double>());
+    return values;
+}
+
+TEST(ClassifierMeasures, SummarizeSortsByAColumnBestFirstAndRefusesAnUnknownOne)
+{
+    TempDir dir;
+    const std::string records = trainRecords(dir, {1, 2, 4, 8});
+    const struct {
+        const char* column;
+        bool descending;
+    } cases[] = {{"validation_log_loss", false}, {"test_accuracy", true}, {"training_balanced_accuracy", true},
+                 {"epochs", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        const Result r = cli("summarize " + q(records) + " --format json --sort " + c.column);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::vector<double> values = column(nlohmann::json::parse(r.out), c.column);
+        ASSERT_EQ(values.size(), 4u);
+        for (std::size_t i = 1; i < values.size(); ++i)
+            EXPECT_TRUE(c.descending ? values[i - 1] >= values[i] : values[i - 1] <= values[i]) << r.out;
+    }
+    const Result bad = cli("summarize " + q(records) + " --sort accuracy 2>&1");
+    EXPECT_EQ(bad.status, 2) << bad.out;
+    EXPECT_NE(bad.out.find("--sort takes one of the columns epochs, cpu_seconds, training_mse"), std::string::npos)
+        << bad.out;
+    EXPECT_NE(bad.out.find("test_log_loss, not accuracy"), std::string::npos) << bad.out;
+}
+
+// A classifier's record, and the summary of it, hold each part's log-loss
+// and balanced accuracy beside its accuracy.
+TEST(ClassifierMeasures, TheRecordAndSummaryHoldLogLossAndBalancedAccuracy)
+{
+    TempDir dir;
+    const std::string records = trainRecords(dir, {6});
+    const nlohmann::json record = nlohmann::json::parse(cli_run::readAll(records + "/run6.json"));
+    for (const char* key : {"trainingLogLoss", "validationLogLoss", "testLogLoss", "trainingBalancedAccuracy",
+                            "validationBalancedAccuracy", "testBalancedAccuracy"}) {
+        ASSERT_TRUE(record["result"][key].is_number()) << key;
+        EXPECT_GT(record["result"][key].get<double>(), 0) << key;
+    }
+    EXPECT_LE(record["result"]["testBalancedAccuracy"].get<double>(), 1);
+
+    const Result csv = cli("summarize " + q(records));
+    ASSERT_EQ(csv.status, 0) << csv.out;
+    const std::string header = csv.out.substr(0, csv.out.find('\n'));
+    EXPECT_NE(header.find(",test_accuracy,training_balanced_accuracy,validation_balanced_accuracy,"
+                          "test_balanced_accuracy,training_log_loss,validation_log_loss,test_log_loss"),
+              std::string::npos)
+        << header;
+    const nlohmann::json rows = nlohmann::json::parse(cli("summarize " + q(records) + " --format json").out);
+    EXPECT_EQ(rows[0]["validation_log_loss"], record["result"]["validationLogLoss"]);
+    EXPECT_EQ(rows[0]["test_balanced_accuracy"], record["result"]["testBalancedAccuracy"]);
+}
+
+}  // namespace
