@@ -22,6 +22,7 @@
 #include "analysis/gui/GraphsWindow.h"
 #include "workbench/gui/ManualWindow.h"
 #include "workbench/gui/NetworkChange.h"
+#include "engine/NetworkShape.h"
 #include "files/NetFile.h"
 #include "data/gui/DataEditor.h"
 #include "platform/gui/Prompts.h"
@@ -152,6 +153,8 @@ QString TMainWindow::changeName(void (TMainWindow::*handler)())
         {&TMainWindow::onLayerParameters, "Layer parameters"},
         {&TMainWindow::onInputVector, "Input vector"},
         {&TMainWindow::onRandomize, "Randomize"},
+        {&TMainWindow::onRandomizeScaled, "Randomize"},
+        {&TMainWindow::onToggleStandardizedInputs, "Input scaling"},
         {&TMainWindow::onTraining, "Network training"},
     };
     for (const Named& n : named)
@@ -250,6 +253,12 @@ void TMainWindow::createEditMenu()
     layerParametersAction = addCommand(edit, "layerParametersAction", QStringLiteral("&Layer parameters ..."), &TMainWindow::onLayerParameters);
     layerParametersAction->setEnabled(false);
     inputVectorAction = addCommand(edit, "inputVectorAction", QStringLiteral("&Input vector ..."), &TMainWindow::onInputVector);
+    standardizedInputsAction = addCommand(edit, "standardizedInputsAction", QStringLiteral("&Standardized inputs"),
+                                          &TMainWindow::onToggleStandardizedInputs);
+    standardizedInputsAction->setCheckable(true);
+    standardizedInputsAction->setStatusTip(
+        QStringLiteral("Training scales each input by its mean and standard deviation instead of its range"));
+    connect(edit, &QMenu::aboutToShow, this, [this] { standardizedInputsAction->setChecked(Net->StandardizedInputs); });
     edit->addSeparator();
     viewMenu = edit->addMenu(QStringLiteral("&View"));
     viewMenu->setObjectName(QStringLiteral("viewMenu"));
@@ -348,6 +357,13 @@ void TMainWindow::createToolBar()
     evaluateButton = addToolButton("evaluateButton", QStringLiteral("Calculate"), QStringLiteral(" Evaluate network (F9) "), 5, &TMainWindow::onEvaluate);
     mainToolBar->addSeparator();
     randomizeButton = addToolButton("randomizeButton", QString(), QStringLiteral(" Randomize network "), 9, &TMainWindow::onRandomize);
+    auto* randomizeMenu = new QMenu(randomizeButton);
+    randomizeMenu->setObjectName(QStringLiteral("randomizeMenu"));
+    randomizeAction = addCommand(randomizeMenu, "randomizeAction", QStringLiteral("&Randomize network"), &TMainWindow::onRandomize);
+    randomizeScaledAction = addCommand(randomizeMenu, "randomizeScaledAction", QStringLiteral("Randomize &scaled to the layers"),
+                                       &TMainWindow::onRandomizeScaled);
+    randomizeButton->setMenu(randomizeMenu);
+    randomizeButton->setPopupMode(QToolButton::MenuButtonPopup);
     trainingButton = addToolButton("trainingButton", QStringLiteral("Learning"), QStringLiteral(" Network training "), 6, &TMainWindow::onTraining);
     mainToolBar->addSeparator();
     graphsButton = addToolButton("graphsButton", QStringLiteral("Grapher"), QStringLiteral(" Plotting graphs "), 7, &TMainWindow::onGraphs);
@@ -416,6 +432,7 @@ void TMainWindow::setCaption(const QString& fileName)
 void TMainWindow::RedrawDiagram()
 {
     diagram->setView(Net.get(), numberLabelsAction->isChecked(), compactAction->isChecked());
+    standardizedInputsAction->setChecked(Net->StandardizedInputs);
 }
 
 void TMainWindow::onExit()
@@ -469,6 +486,23 @@ void TMainWindow::onRandomize()
         return;
     Net->Randomize();
     RedrawDiagram();
+}
+
+void TMainWindow::onRandomizeScaled()
+{
+    if (!prompts().confirm(QStringLiteral("Are you sure you want to randomize the network?")))
+        return;
+    ScaleWeightRanges(*Net);
+    Net->Randomize();
+    RedrawDiagram();
+}
+
+// The ranges follow at the next run, which sets them from its data.
+void TMainWindow::onToggleStandardizedInputs()
+{
+    if (!Training)
+        Net->StandardizedInputs = !Net->StandardizedInputs;
+    standardizedInputsAction->setChecked(Net->StandardizedInputs);
 }
 
 void TMainWindow::onManual()

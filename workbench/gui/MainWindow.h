@@ -78,6 +78,8 @@ public:
     QUndoStack* undoStack;
     QAction* layerParametersAction;
     QAction* inputVectorAction;
+    // Checked: ranges set from data scale the inputs by mean and deviation.
+    QAction* standardizedInputsAction;
     QMenu* viewMenu;
     QAction* toolBarAction;
     QAction* statusBarAction;
@@ -102,6 +104,10 @@ public:
     QToolButton* reloadButton;
     QToolButton* evaluateButton;
     QToolButton* randomizeButton;
+    // The button's menu: the draw from each layer's own range, or from ranges
+    // scaled to the layers' fans, which the layers then keep.
+    QAction* randomizeAction;
+    QAction* randomizeScaledAction;
     QToolButton* trainingButton;
     QToolButton* graphsButton;
 
@@ -157,6 +163,8 @@ public:
     void onAbout();
     void onReload();
     void onRandomize();
+    void onRandomizeScaled();
+    void onToggleStandardizedInputs();
     void onDiagramClick();
 
     // The files named on the program's command line, in order: networks

@@ -89,8 +89,8 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
                            "Open s&weep summary ...",
                            "-", "&Exit"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
-              QStringList({"&Undo", "&Redo", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...", "-",
-                           "&View", "-", "&Training data ..."}));
+              QStringList({"&Undo", "&Redo", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...",
+                           "&Standardized inputs", "-", "&View", "-", "&Training data ..."}));
     EXPECT_EQ(actionTexts(form->viewMenu), QStringList({"&Toolbar", "&Status", "&Labels", "&Compact"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Run")),
               QStringList({"&Evaluate network", "-", "&Graphs ...", "&Profiler ...", "&Charts ...", "-",
@@ -504,6 +504,61 @@ TEST_F(Shell, RandomizeAsksFirstAndNoKeepsTheWeights)
     form->randomizeButton->click();
     EXPECT_NE(form->Net->Layer(1).Weights, weights);
     EXPECT_FALSE(form->Net->Evaluated);
+}
+
+// Beside the draw from each layer's own range, the button's menu draws from
+// ranges scaled to the layers, which the layers keep for the next draw.
+TEST_F(Shell, RandomizeScaledDrawsFromEachLayersScaledRangeAndKeepsIt)
+{
+    EXPECT_EQ(actionTexts(form->randomizeButton->menu()), QStringList({"&Randomize network", "Randomize &scaled to the layers"}));
+    newNetwork(100);
+    addLayer(10, 2);
+    addLayer(2, 6);
+    const std::vector<double> weights = form->Net->Layer(1).Weights;
+
+    script.answerConfirm(false);
+    form->randomizeScaledAction->trigger();
+    EXPECT_EQ(script.messages.back().text, "Are you sure you want to randomize the network?");
+    EXPECT_EQ(form->Net->Layer(1).Weights, weights);
+    EXPECT_EQ(form->Net->Layer(1).Params.WeightTo, 1);
+
+    const double limits[] = {std::sqrt(6.0 / 110), std::sqrt(6.0 / 10)};
+    for (QAction* action : {form->randomizeScaledAction, form->randomizeAction}) {
+        SCOPED_TRACE(action->objectName().toStdString());
+        script.answerConfirm(true);
+        action->trigger();
+        EXPECT_NE(form->Net->Layer(1).Weights, weights);
+        for (int k = 1; k <= 2; ++k) {
+            EXPECT_EQ(form->Net->Layer(k).Params.WeightTo, limits[k - 1]);
+            EXPECT_EQ(form->Net->Layer(k).Params.WeightFrom, -limits[k - 1]);
+            for (double w : form->Net->Layer(k).Weights)
+                EXPECT_LE(std::fabs(w), limits[k - 1]);
+        }
+    }
+    EXPECT_EQ(form->undoAction->text(), "&Undo Randomize");
+}
+
+// The choice belongs to the network: it shows in the Edit menu, travels with
+// the network and is undone as other changes are.
+TEST_F(Shell, StandardizedInputsIsTheNetworksChoiceShownInTheEditMenu)
+{
+    newNetwork(2);
+    addLayer(1, 0);
+    EXPECT_FALSE(form->standardizedInputsAction->isChecked());
+    form->standardizedInputsAction->trigger();
+    EXPECT_TRUE(form->Net->StandardizedInputs);
+    EXPECT_TRUE(form->standardizedInputsAction->isChecked());
+    EXPECT_EQ(form->undoAction->text(), "&Undo Input scaling");
+    form->undoAction->trigger();
+    EXPECT_FALSE(form->Net->StandardizedInputs);
+    EXPECT_FALSE(form->standardizedInputsAction->isChecked());
+    form->redoAction->trigger();
+    EXPECT_TRUE(form->standardizedInputsAction->isChecked());
+
+    // A network set another way shows its own choice when the menu opens.
+    form->Net->StandardizedInputs = false;
+    emit const_cast<QMenu*>(menuNamed(*form, "&Edit"))->aboutToShow();
+    EXPECT_FALSE(form->standardizedInputsAction->isChecked());
 }
 
 TEST_F(Shell, AboutBoxIsShownModally)
