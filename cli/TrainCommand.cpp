@@ -320,11 +320,23 @@ std::string summary(const TRunRecord& r)
             text += " (unexplained variance " + shown(unexplained) + " %)";
         text += ".";
     }
-    const std::pair<const char*, double> accuracies[] = {
-        {"training", r.TrainingAccuracy}, {"validation", r.ValidationAccuracy}, {"test", r.TestAccuracy}};
-    for (const auto& [name, accuracy] : accuracies)
-        if (!std::isnan(accuracy))
-            text += std::string(" Accuracy, ") + name + ": " + shown(100 * accuracy) + " %.";
+    const std::tuple<const char*, double, double> accuracies[] = {
+        {"training", r.TrainingAccuracy, r.TrainingBalancedAccuracy},
+        {"validation", r.ValidationAccuracy, r.ValidationBalancedAccuracy},
+        {"test", r.TestAccuracy, r.TestBalancedAccuracy}};
+    for (const auto& [name, accuracy, balanced] : accuracies) {
+        if (std::isnan(accuracy))
+            continue;
+        text += std::string(" Accuracy, ") + name + ": " + shown(100 * accuracy) + " %";
+        if (!std::isnan(balanced))
+            text += " (balanced " + shown(100 * balanced) + " %)";
+        text += ".";
+    }
+    const std::pair<const char*, double> logLosses[] = {
+        {"training", r.TrainingLogLoss}, {"validation", r.ValidationLogLoss}, {"test", r.TestLogLoss}};
+    for (const auto& [name, logLoss] : logLosses)
+        if (!std::isnan(logLoss))
+            text += std::string(" Log-loss, ") + name + ": " + shown(logLoss) + ".";
     return text + "\n";
 }
 
@@ -428,8 +440,38 @@ std::string meanAndDeviation(const std::vector<double>& values)
     return text;
 }
 
+// What each part measured in every fold that measured it.
+struct TFoldFigures {
+    std::vector<double> Parts[3];  // training, validation, test
+
+    void Add(double training, double validation, double test)
+    {
+        const double measured[] = {training, validation, test};
+        for (int part = 0; part < 3; ++part)
+            if (!std::isnan(measured[part]))
+                Parts[part].push_back(measured[part]);
+    }
+
+    // ": training 0.01 +- 0.002, test ..." of the parts that more than one
+    // fold measured; empty when none did.
+    std::string Text(double scale) const
+    {
+        static const char* const names[] = {"training", "validation", "test"};
+        std::string text;
+        for (int part = 0; part < 3; ++part) {
+            if (Parts[part].size() < 2)
+                continue;
+            std::vector<double> scaled = Parts[part];
+            for (double& value : scaled)
+                value *= scale;
+            text += std::string(text.empty() ? ": " : ", ") + names[part] + " " + meanAndDeviation(scaled);
+        }
+        return text;
+    }
+};
+
 // Every fold in turn, each run's outputs named for its fold, then each
-// part's error over the folds.
+// part's error over the folds, and a classifier's accuracy and log-loss.
 int trainFolds(const TTrainOptions& options)
 {
     if (options.Folds < 2 || options.Folds > kMaxFolds)
@@ -453,7 +495,7 @@ int trainFolds(const TTrainOptions& options)
     // Every fold starts from the same bytes, whatever the folds before it wrote.
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
     int status = kExitOk;
-    std::vector<double> errors[3];
+    TFoldFigures errors, accuracies, logLosses;
     for (int k = 1; k <= options.Folds; ++k) {
         const TTrainOptions& one = folds[std::size_t(k - 1)];
         if (!options.Quiet)
@@ -462,20 +504,20 @@ int trainFolds(const TTrainOptions& options)
         TRunRecord record;
         if (trainOnce(one, &inputs, record) != kExitOk)
             status = kExitUnstable;
-        const double measured[] = {record.TrainingMse, record.ValidationMse, record.TestMse};
-        for (int part = 0; part < 3; ++part)
-            if (!std::isnan(measured[part]))
-                errors[part].push_back(measured[part]);
+        errors.Add(record.TrainingMse, record.ValidationMse, record.TestMse);
+        accuracies.Add(record.TrainingAccuracy, record.ValidationAccuracy, record.TestAccuracy);
+        logLosses.Add(record.TrainingLogLoss, record.ValidationLogLoss, record.TestLogLoss);
         if (record.StopState == kStoppedByUser)
             return status;
     }
     if (!options.Quiet) {
-        std::string text = "Over " + std::to_string(options.Folds) + " folds, mean squared error (mean +- deviation)";
-        const char* names[] = {"training", "validation", "test"};
-        for (int part = 0; part < 3; ++part)
-            if (errors[part].size() > 1)
-                text += std::string(part ? ", " : ": ") + names[part] + " " + meanAndDeviation(errors[part]);
-        std::puts((text + ".").c_str());
+        std::string text = "Over " + std::to_string(options.Folds) + " folds, mean squared error (mean +- deviation)"
+                           + errors.Text(1) + ".";
+        if (const std::string accuracy = accuracies.Text(100); !accuracy.empty())
+            text += " Accuracy in percent" + accuracy + ".";
+        if (const std::string logLoss = logLosses.Text(1); !logLoss.empty())
+            text += " Log-loss" + logLoss + ".";
+        std::puts(text.c_str());
     }
     return status;
 }

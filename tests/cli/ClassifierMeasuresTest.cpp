@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,50 @@ TEST(ClassifierMeasures, TheRecordAndSummaryHoldLogLossAndBalancedAccuracy)
     const nlohmann::json rows = nlohmann::json::parse(cli("summarize " + q(records) + " --format json").out);
     EXPECT_EQ(rows[0]["validation_log_loss"], record["result"]["validationLogLoss"]);
     EXPECT_EQ(rows[0]["test_balanced_accuracy"], record["result"]["testBalancedAccuracy"]);
+}
+
+std::string meanAndDeviationText(const std::vector<double>& values)
+{
+    double mean = 0, squares = 0;
+    for (double v : values)
+        mean += v / double(values.size());
+    for (double v : values)
+        squares += (v - mean) * (v - mean);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g +- %.4g", mean, std::sqrt(squares / double(values.size() - 1)));
+    return text;
+}
+
+// The folds' summary ends with the test accuracy's and log-loss's mean and
+// deviation over the folds, as each fold's record has them; a regression's
+// has neither.
+TEST(ClassifierMeasures, FoldsEndWithTheAccuracyAndLogLossOverTheFolds)
+{
+    TempDir dir;
+    ASSERT_EQ(cli("new 4-5-3 --output softmax --seed 2 --out " + q(dir.file("start.crv"))).status, 0);
+    const Result r = cli("train " + q(dir.file("start.crv")) + " " + q(kFlowers) + " --algorithm 3 --folds 3"
+                         + " --iterations 30 --out " + q(dir.file("net.crv")) + " --record " + q(dir.file("run.json")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<double> accuracies, logLosses;
+    for (int k = 1; k <= 3; ++k) {
+        const nlohmann::json record =
+            nlohmann::json::parse(cli_run::readAll(dir.file("run-fold" + std::to_string(k) + ".json")));
+        accuracies.push_back(100 * record["result"]["testAccuracy"].get<double>());
+        logLosses.push_back(record["result"]["testLogLoss"].get<double>());
+    }
+    const std::string last = r.out.substr(r.out.rfind("Over 3 folds"));
+    EXPECT_NE(last.find(" Accuracy in percent: training "), std::string::npos) << last;
+    EXPECT_NE(last.find(", test " + meanAndDeviationText(accuracies) + ". Log-loss: training "), std::string::npos)
+        << last;
+    EXPECT_NE(last.find(", test " + meanAndDeviationText(logLosses) + ".\n"), std::string::npos) << last;
+
+    ASSERT_EQ(cli("new 1-3-1 --seed 2 --out " + q(dir.file("sine.crv"))).status, 0);
+    const Result regression = cli("train " + q(dir.file("sine.crv")) + " "
+                                  + q(std::string(CORVALITH_SOURCE_DIR) + "/examples/sine.csv")
+                                  + " --folds 2 --iterations 5 --out " + q(dir.file("sine-out.crv")));
+    ASSERT_EQ(regression.status, 0) << regression.out;
+    EXPECT_EQ(regression.out.find("Accuracy"), std::string::npos) << regression.out;
+    EXPECT_EQ(regression.out.find("Log-loss"), std::string::npos) << regression.out;
 }
 
 }  // namespace
