@@ -61,6 +61,7 @@ const std::map<std::string, TAlgorithmOption> kAlgorithmOptions = {
     {"damping-decrease", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.DampingDecrease = v; }}},
     {"lm-max-step", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.Levenberg.MaxStep = v; }}},
     {"lbfgs-memory", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.Lbfgs.Memory = int(v); }}},
+    {"weight-decay", {TOptionKind::Real, [](TRunRecord& r, double v) { r.Settings.WeightDecay = v; }}},
     {"clip-slope", {TOptionKind::Flag, [](TRunRecord& r, double v) { r.Settings.Rprop.ClipSlope = v != 0; }}},
     {"threads", {TOptionKind::Whole, [](TRunRecord& r, double v) { r.Settings.Threads = int(v); }}},
 };

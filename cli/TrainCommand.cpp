@@ -176,6 +176,7 @@ struct TRunWishes {
     bool KeepEpochErrors = false;
     bool LogEveryEpoch = false;
     bool AutoValidation = false;  // choose the validation part by the data's size
+    bool AutoRefit = false;       // refit as RefitByDefault says
     bool Stoppable = false;       // an interrupt (TStopOnSignal) stops the run and keeps its outputs
 };
 
@@ -224,6 +225,18 @@ private:
     struct sigaction terminate_ {};
 };
 
+// A refit needs a validation part to choose its epochs; one asked for without
+// it is refused before the run, and the default refits only runs that have one.
+void resolveRefit(TTrainingSettings& settings, int patterns, bool validationFile, bool byDefault)
+{
+    const bool validationPart = validationFile || settings.ValidationPercent > 0;
+    if (byDefault)
+        settings.Refit = validationPart && RefitByDefault(patterns);
+    else if (settings.Refit && !validationPart)
+        throw CliError(kExitBadArguments, "--refit trains again for the epochs the validation part chose, and this run "
+                                          "has no validation part: give it one with --validation or --validation-file");
+}
+
 // The run as the setup dialog's Start makes it, from the files on the command
 // line. compare, when given, sees every epoch's error and stops the run by
 // returning false.
@@ -248,6 +261,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
         t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
             rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);
     }
+    resolveRefit(t.Record.Settings, rows.PatternCount(), validation.PatternCount() != 0, wishes.AutoRefit);
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;
@@ -303,6 +317,9 @@ std::string epochLog(const Trained& t)
 std::string summary(const TRunRecord& r)
 {
     std::string text = r.Outcome + " after " + std::to_string(r.Epochs) + " epochs.";
+    if (r.RefitEpochs >= 0)
+        text += " Refit on " + std::to_string(r.RefitPatterns) + " patterns for " + std::to_string(r.RefitEpochs)
+                + " epochs.";
     const std::tuple<const char*, double, double> parts[] = {{"training", r.TrainingMse, r.TrainingUnexplained},
                                                              {"validation", r.ValidationMse, r.ValidationUnexplained},
                                                              {"test", r.TestMse, r.TestUnexplained}};
@@ -398,6 +415,7 @@ int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRe
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;
     wishes.AutoValidation = options.ValidationOption && options.ValidationOption->count() == 0;
+    wishes.AutoRefit = options.RefitOption && options.RefitOption->count() == 0;
     if (const std::optional<TSettingProblem> problem = FindOptionProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
     checkOutputs(options);

@@ -16,6 +16,8 @@ struct TTrainOptions {
     TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults
     // Without --validation the part is chosen by the data's size.
     const CLI::Option* ValidationOption = nullptr;
+    // Without --refit RefitByDefault decides.
+    const CLI::Option* RefitOption = nullptr;
 };
 
 int RunTrain(const TTrainOptions& options);

@@ -64,6 +64,10 @@ void addAlgorithmSettings(CLI::App* c, TTrainingSettings& s)
     c->add_option("--lm-max-step", s.Levenberg.MaxStep, "Levenberg-Marquardt: the largest change of a weight in one step")
         ->capture_default_str();
     c->add_option("--lbfgs-memory", s.Lbfgs.Memory, "L-BFGS: pairs of changes kept")->capture_default_str();
+    c->add_option("--weight-decay", s.WeightDecay,
+                  "Algorithms 3 to 5: add this / 2 times the sum of the squared weights (not biases) to the error "
+                  "they minimise (0: none); the errors reported leave it out")
+        ->capture_default_str();
     c->add_option("--clip-slope", s.Rprop.ClipSlope,
                   "Resilient steps: take a saturated sigmoid's slope a little inside its range (true or false)")
         ->capture_default_str();
@@ -128,6 +132,11 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "K: k-fold cross-validation, K runs from the same network, each holding one fold out as its test part; "
                   "each output is named for its fold (net-fold1.crv, ...), and the errors' mean and deviation over the "
                   "folds end the summary");
+    o.RefitOption = c->add_flag("--refit", s.Refit,
+                                "After the validation stop has chosen the epoch of the network kept, train the "
+                                "starting network again for that many epochs on the training and validation "
+                                "patterns together (the test part still held out) and write that network; needs "
+                                "a validation part");
 }
 
 void addNew(CLI::App& app, TNewOptions& o)

@@ -110,8 +110,20 @@ bool TLevenbergState::Epoch(TJacobianObjective& objective, std::span<double> coo
             [&](const double* j, std::size_t stride, int columns, const double* e) { addBlock(j, stride, columns, e); },
             statistics, errors))
         return false;
+    addPenalty(objective.PenaltyCurvature(), coordinates);
     Step(objective, coordinates, statistics.Loss);
     return true;
+}
+
+// The penalty's own Gauss-Newton model is exact: its curvature on the
+// diagonal, and its slope taken from the descent direction J^T e.
+void TLevenbergState::addPenalty(std::span<const double> curvature, std::span<const double> coordinates)
+{
+    Equations& e = *equations_;
+    for (std::size_t n = 0; n < curvature.size(); ++n) {
+        e.normal(long(n), long(n)) += curvature[n];
+        e.gradient(long(n)) -= curvature[n] * coordinates[n];
+    }
 }
 
 bool TLevenbergState::Step(TObjective& objective, std::span<double> coordinates, double loss)

@@ -60,14 +60,16 @@ public:
     TLevenbergState& operator=(TLevenbergState&&) noexcept;
 
     // One epoch: the Jacobian of every pattern's outputs at coordinates (its
-    // statistics and relative errors as the objective gives them), then a
-    // Step. False when the pass overflowed, with the coordinates untouched.
+    // statistics and relative errors as the objective gives them), the
+    // objective's penalty added to the normal equations, then a Step. False
+    // when the pass overflowed, with the coordinates untouched.
     bool Epoch(TJacobianObjective& objective, std::span<double> coordinates, TPassStatistics& statistics,
                TMatrix* errors);
 
     // Solves (J^T J + mu I) d = J^T e and moves the coordinates by d while
-    // that lowers loss, the loss at the epoch's coordinates; otherwise raises
-    // mu and tries again, up to kMaxDamping. A trial whose outputs overflow,
+    // that lowers loss, the objective's loss (penalty and all) at the
+    // epoch's coordinates; otherwise raises mu and tries again, up to
+    // kMaxDamping. A trial whose outputs overflow,
     // or whose largest change exceeds the settings' MaxStep, is rejected like
     // any other. True when a step was taken; the coordinates are always those
     // of the last accepted step.
@@ -82,6 +84,7 @@ private:
     struct Equations;
 
     void addBlock(const double* jacobian, std::size_t stride, int columns, const double* errors);
+    void addPenalty(std::span<const double> curvature, std::span<const double> coordinates);
 
     TLevenbergSettings settings_;
     double damping_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "data/Matrix.h"
 #include "training/BatchEngine.h"
@@ -28,6 +29,12 @@ public:
                                       TPassStatistics& statistics, TMatrix* errors = nullptr) = 0;
 
     bool Gradient(std::span<const double> coordinates, std::span<double> gradient);
+
+    // The curvature c_n of a quadratic penalty sum_n c_n x_n^2 / 2 that the
+    // loss holds beside the patterns' errors, one value per coordinate (0
+    // where none); empty when the loss has no penalty. Gauss-Newton methods
+    // add it to their model of the loss, which sees the patterns alone.
+    virtual std::span<const double> PenaltyCurvature() const { return {}; }
 };
 
 // An objective that also hands out the Jacobian of every pattern's outputs,
@@ -38,13 +45,29 @@ public:
                           TPassStatistics& statistics, TMatrix* errors = nullptr) = 0;
 };
 
-// The batch engine's arithmetic over its rows. The gradient options change
+// The weight decay of codes 3 to 5 when nothing else is asked for: the
+// command line, the setup dialog and sweeps all start from it.
+inline constexpr double kDefaultWeightDecay = 0;
+
+// The penalty curvature of weight decay lambda on net's parameters: lambda at
+// every weight, 0 at every bias, which the decay leaves free to place each
+// unit's threshold. Empty for lambda 0, so that a run without decay computes
+// exactly what it computed before decay existed.
+std::vector<double> WeightDecayCurvature(const TNeuroNet& net, double lambda);
+
+// The batch engine's arithmetic over its rows, plus an optional quadratic
+// penalty (WeightDecayCurvature): the loss, its gradient and the statistics'
+// Loss include the penalty, the statistics' errors do not, and the Jacobian
+// blocks are the patterns' alone. With the squared error taken as half its sum
+// (or the summed cross-entropy), a weight decay lambda is what scikit-learn's
+// MLP calls alpha, whose loss is ours divided by the count of patterns. The gradient options change
 // what EvaluateWithGradient returns (a clipped slope is no longer the exact
 // gradient), so an objective made with them suits only methods that use the
-// gradient's sign.
+// gradient's sign. The curvature must outlive the objective.
 class TBatchObjective final : public TJacobianObjective {
 public:
-    explicit TBatchObjective(TBatchEngine& engine, const TGradientOptions& options = {});
+    explicit TBatchObjective(TBatchEngine& engine, const TGradientOptions& options = {},
+                             std::span<const double> penaltyCurvature = {});
 
     std::size_t ParameterCount() const override { return engine_.ParameterCount(); }
     bool Evaluate(std::span<const double> coordinates, double& loss) override;
@@ -52,8 +75,12 @@ public:
                               TPassStatistics& statistics, TMatrix* errors = nullptr) override;
     bool Jacobian(std::span<const double> coordinates, int blockPatterns, const TJacobianSink& sink,
                   TPassStatistics& statistics, TMatrix* errors = nullptr) override;
+    std::span<const double> PenaltyCurvature() const override { return curvature_; }
 
 private:
+    double penalty(std::span<const double> coordinates) const;
+
     TBatchEngine& engine_;
     TGradientOptions options_;
+    std::span<const double> curvature_;
 };

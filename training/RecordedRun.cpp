@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "engine/Errors.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
 #include "training/Confusion.h"
@@ -19,6 +20,59 @@ TPartMeasures measured(const TNeuroNet& net, const TDatasetRows& part, TAlgorith
     return MeasurePart(net, PartOutputs(net, part, ArithmeticFor(algorithm)), part);
 }
 
+// The training part's patterns, then the validation part's.
+TDatasetRows joinedRows(const TDatasetRows& first, const TDatasetRows& second)
+{
+    TDatasetRows rows = first;
+    rows.Values.insert(rows.Values.end(), second.Values.begin(), second.Values.end());
+    rows.Header.PatternCount = first.PatternCount() + second.PatternCount();
+    return rows;
+}
+
+// A run of the same settings without parts or folds, which only its epochs,
+// an overflow or a stall can end.
+TRunRecord refitRun(const TRunRecord& record, int epochs)
+{
+    TRunRecord refit;
+    refit.Speed = record.Speed;
+    refit.Momentum = record.Momentum;
+    refit.Settings = record.Settings;
+    TTrainingSettings& s = refit.Settings;
+    s.MaxIterations = epochs;
+    s.ValidationPercent = s.TestPercent = 0;
+    s.Folds = s.Fold = 0;
+    s.AcceptableError = 0;
+    s.TargetUnexplained = 0;
+    s.Refit = false;
+    return refit;
+}
+
+// Trains start again on rows for epochs epochs, as a run of refitRun's
+// settings on those rows alone would, and leaves the network in net. True
+// when an epoch overflowed.
+bool refit(TNeuroNet& net, TNeuroNet& start, const TDatasetRows& rows, int epochs, TMatrix& errors,
+           TRunRecord& record, const TRunListeners& listeners)
+{
+    TRunRecord again = refitRun(record, epochs);
+    bool overflowed = false;
+    // A run takes at least one epoch; the network of epoch 0 is the start
+    // with the ranges of all the rows.
+    if (again.Settings.MaxIterations == 0) {
+        SetRangesFromData(start, rows);
+    } else {
+        TRunListeners quiet;
+        quiet.Pump = listeners.Pump;
+        quiet.Display = listeners.Display;
+        quiet.KeepEpochErrors = false;
+        int stopState = kRunning;
+        overflowed = RunAndRecord(start, rows, errors, again, stopState, {}, {}, quiet);
+    }
+    net = std::move(start);
+    record.RefitPatterns = rows.PatternCount();
+    record.RefitEpochs = again.Epochs;
+    return overflowed;
+}
+
 }  // namespace
 
 bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRunRecord& record, int& stopState,
@@ -26,7 +80,11 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
 {
     const TTrainingSettings& settings = record.Settings;
     SetRunSpeed(net, settings.Algorithm, record.Speed, record.Momentum);
+    const std::unique_ptr<TNeuroNet> start = settings.Refit ? net.Clone() : nullptr;
     const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
+    if (start && parts.Validation.PatternCount() == 0)
+        throw TError(TErrorKind::Refused, "A refit trains again for the epochs the validation part chose, and this "
+                                          "run has no validation part");
     TTrainingRun run(net, parts.Training, errors, settings, &parts.Validation, &parts.Test);
     run.SetMeasureTraining(listeners.MeasureTraining);
     run.SetDisplayLastWindow(bool(listeners.Display));
@@ -52,13 +110,23 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     // An epoch that overflowed ends the run before its end is heard.
     if (recorded < run.Iterations())
         recordEpoch();
+    // A run the person stopped, or one that overflowed, keeps what it has.
+    TDatasetRows refitRows;
+    bool overflowed = run.Overflowed();
+    record.RefitPatterns = record.RefitEpochs = -1;
+    if (start && stopState != kStoppedByUser && !overflowed) {
+        refitRows = joinedRows(parts.Training, parts.Validation);
+        overflowed = refit(net, *start, refitRows, run.BestEpoch(), errors, record, listeners);
+    }
     record.CpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     record.Epochs = run.Iterations();
     record.StopState = stopState;
     record.Outcome = RunOutcomeText(run, stopState);
     record.BestEpoch = run.HasValidation() ? run.BestEpoch() : -1;
-    const TPartMeasures training = measured(net, parts.Training, settings.Algorithm);
-    const TPartMeasures validation = measured(net, parts.Validation, settings.Algorithm);
+    // A refit network trained on the validation part too, which then measures nothing.
+    const bool refitted = record.RefitEpochs >= 0;
+    const TPartMeasures training = measured(net, refitted ? refitRows : parts.Training, settings.Algorithm);
+    const TPartMeasures validation = refitted ? TPartMeasures{} : measured(net, parts.Validation, settings.Algorithm);
     const TPartMeasures test = measured(net, parts.Test, settings.Algorithm);
     record.TrainingMse = training.Mse;
     record.ValidationMse = validation.Mse;
@@ -76,5 +144,5 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.ValidationLogLoss = validation.LogLoss;
     record.TestLogLoss = test.LogLoss;
     record.ResultSha256 = Sha256Hex(EncodeNetFile(net));
-    return run.Overflowed();
+    return overflowed;
 }

@@ -28,7 +28,14 @@ struct TRunListeners {
 // the command line both run through here, so the same settings and data give
 // the same network, bit for bit. The record's settings, speed and momentum
 // say what to run; its result fields are filled in.
-// Raises the errors of PrepareRunParts and TTrainingRun before an epoch runs.
+// With settings.Refit the starting network is then trained again, on the
+// training part's patterns followed by the validation part's, for the kept
+// network's epochs, as a run without parts on those patterns would train it
+// (no stop but the epochs, an overflow or a stall); the record's figures are
+// that network's, its training part those patterns and its validation part
+// none. A run the person stopped or that overflowed is not refit.
+// Raises the errors of PrepareRunParts and TTrainingRun before an epoch runs,
+// and a refusal of a refit without a validation part.
 // True when the last epoch's evaluation overflowed.
 bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRunRecord& record, int& stopState,
                   TDatasetRows validationFile, TDatasetRows testFile, const TRunListeners& listeners);

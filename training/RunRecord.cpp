@@ -68,6 +68,11 @@ json settingsJson(const TRunRecord& r)
         {"targetUnexplainedPercent", s.TargetUnexplained},
         {"validationStopsOnLogLoss", s.StopOnLogLoss},
     };
+    // Records of runs without decay or refit stay as they were.
+    if (s.WeightDecay != 0)
+        settings["weightDecay"] = s.WeightDecay;
+    if (s.Refit)
+        settings["refit"] = true;
     // Records of runs without folds stay as they were.
     if (s.Folds > 0) {
         settings["folds"] = s.Folds;
@@ -181,6 +186,8 @@ void readSettings(const json& j, TRunRecord& r)
     s.TargetUnexplained = j.contains("targetUnexplainedPercent") ? realOf(j, "targetUnexplainedPercent") : 0;
     // Older versions stopped every run on the validation mean squared error.
     s.StopOnLogLoss = j.contains("validationStopsOnLogLoss") && flagOf(j, "validationStopsOnLogLoss");
+    s.WeightDecay = j.contains("weightDecay") ? realOf(j, "weightDecay") : 0;
+    s.Refit = j.contains("refit") && flagOf(j, "refit");
     if (j.contains("folds") || j.contains("fold")) {
         s.Folds = int(wholeOf(j, "folds", 2, kMaxFolds));
         s.Fold = int(wholeOf(j, "fold", 1, s.Folds));
@@ -193,6 +200,10 @@ void readResult(const json& out, TRunRecord& r)
     r.StopState = int(wholeOf(out, "stopState", 0, kTargetReached));
     r.Outcome = textOf(out, "outcome");
     r.BestEpoch = int(wholeOf(out, "bestEpoch", -1, INT_MAX));
+    if (out.contains("refitEpochs") || out.contains("refitPatterns")) {
+        r.RefitEpochs = int(wholeOf(out, "refitEpochs", 0, INT_MAX));
+        r.RefitPatterns = int(wholeOf(out, "refitPatterns", 1, INT_MAX));
+    }
     r.TrainingMse = numberOrNullOf(member(out, "trainingMse"), "trainingMse");
     r.ValidationMse = numberOrNullOf(member(out, "validationMse"), "validationMse");
     r.TestMse = numberOrNullOf(member(out, "testMse"), "testMse");
@@ -265,6 +276,10 @@ std::string RunRecordJson(const TRunRecord& r)
           {"cpuSeconds", numberOrNull(r.CpuSeconds)},
           {"epochMaxErrors", json::array()}}},
     };
+    if (r.RefitEpochs >= 0) {
+        record["result"]["refitPatterns"] = r.RefitPatterns;
+        record["result"]["refitEpochs"] = r.RefitEpochs;
+    }
     // Records of text read the default way stay as they were.
     if (r.DataClasses)
         record["inputs"]["datasetTextClasses"] = true;

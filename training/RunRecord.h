@@ -40,6 +40,11 @@ struct TRunRecord {
     int StopState = 0;
     std::string Outcome;
     int BestEpoch = -1;  // the epoch whose network was kept; -1 without a validation part
+    // A refit (TTrainingSettings::Refit) trained the starting network again on
+    // this many patterns for this many epochs and left that network; -1 for
+    // both without one.
+    int RefitPatterns = -1;
+    int RefitEpochs = -1;
     // Mean squared error of each part with the network the run left, in the
     // user's units; NaN for a part the run did not have.
     double TrainingMse = std::numeric_limits<double>::quiet_NaN();

@@ -65,6 +65,7 @@ std::optional<TSettingProblem> FindSettingProblem(const TRunRecord& run)
         {"--target-unexplained", "Target unexplained variance (%)", s.TargetUnexplained, 0, 100, kClosed,
          "a number from 0 to 100"},
         {"--lbfgs-memory", "Memory", double(s.Lbfgs.Memory), 1, 100, kClosed, "a whole number from 1 to 100"},
+        {"--weight-decay", "Weight decay", s.WeightDecay, 0, 1e6, kClosed, "a number from 0 to 1000000"},
     };
     for (const TRule& rule : rules)
         if (!inRange(rule))
@@ -103,4 +104,9 @@ std::string SettingProblemText(const TSettingProblem& problem)
 double AutomaticValidationPercent(int patterns, double testPercent, bool validationPart)
 {
     return !validationPart && patterns >= kAutoValidationPatterns && testPercent <= 60 ? 20 : 0;
+}
+
+bool RefitByDefault(int /*patterns*/)
+{
+    return false;
 }

@@ -36,3 +36,8 @@ std::string SettingProblemText(const TSettingProblem& problem);
 // fewer patterns leave too few for either part to mean much.
 inline constexpr int kAutoValidationPatterns = 50;
 double AutomaticValidationPercent(int patterns, double testPercent, bool validationPart);
+
+// Whether a run on this many patterns refits (TTrainingSettings::Refit) when
+// nothing says whether it should; it does so only where it has a validation
+// part.
+bool RefitByDefault(int patterns);

@@ -326,6 +326,8 @@ TEpochState MakeEpochState(const TNeuroNet& net, const TDatasetRows& rows, const
     if (settings.Algorithm == TAlgorithm::Lbfgs)
         state.Optimizer.emplace<TLbfgsState>(ParameterCount(net), settings.Lbfgs);
     state.ClipSlope = settings.Rprop.ClipSlope;
+    if (TrainsInBatches(settings.Algorithm))
+        state.DecayCurvature = WeightDecayCurvature(net, settings.WeightDecay);
     state.Pool = pool;
     return state;
 }
@@ -380,10 +382,10 @@ bool optimizerEpoch(TEpochState& state, TBatchEngine& engine, TPassStatistics& s
     if (auto* rprop = std::get_if<TRpropState>(&state.Optimizer)) {
         TGradientOptions options;
         options.ClipSlope = state.ClipSlope;
-        TBatchObjective objective(engine, options);
+        TBatchObjective objective(engine, options, state.DecayCurvature);
         return rprop->Epoch(objective, coordinates, statistics, &errors);
     }
-    TBatchObjective objective(engine);
+    TBatchObjective objective(engine, {}, state.DecayCurvature);
     if (auto* levenberg = std::get_if<TLevenbergState>(&state.Optimizer))
         return levenberg->Epoch(objective, coordinates, statistics, &errors);
     return std::get<TLbfgsState>(state.Optimizer).Epoch(objective, coordinates, statistics, &errors);

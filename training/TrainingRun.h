@@ -124,6 +124,7 @@ struct TEpochState {
     std::unique_ptr<TBatchEngine> Batch;  // made by TrainEpoch for codes 3 to 5
     TThreadPool* Pool = nullptr;          // the run's threads; none: the calling thread alone
     std::vector<double> Parameters;       // codes 3 to 5: the coordinates their optimizers move
+    std::vector<double> DecayCurvature;   // codes 3 to 5: WeightDecayCurvature of the run's decay
     bool ClipSlope = false;               // the resilient setting of that name
     // The sum of the last epoch's squared errors in the user's units, as its
     // pass measured them before the update; NaN for codes 1 and 2.
@@ -267,6 +268,13 @@ struct TTrainingSettings {
     // Codes 3 to 5 stop when the training part's unexplained variance
     // (UnexplainedPercent) is at most this many percent; 0: no such stop.
     double TargetUnexplained = 0;
+    // Codes 3 to 5 minimise their loss plus WeightDecay / 2 times the sum of
+    // the squared weights (not biases); the errors a run reports leave it out.
+    double WeightDecay = kDefaultWeightDecay;
+    // After a run with a validation part: train the starting network again on
+    // the training and validation parts together, for the epochs that chose
+    // the network kept (RunAndRecord).
+    bool Refit = false;
     // The validation stop and kept network follow ValidationCriterionOf;
     // false, as in records of older versions, follows the mean squared error
     // whatever the network.

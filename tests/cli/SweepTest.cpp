@@ -292,6 +292,35 @@ TEST(Sweep, TheInputScalingOfASweepIsEveryRunsAndItsRunsAreDone)
     }
 }
 
+// Weight decays are swept as entries of one algorithm: each reaches its runs'
+// lines and records, and a second sweep finds those runs done.
+TEST(Sweep, EachWeightDecayOfAnAlgorithmIsARunOfItsOwnAndItsRecordSaysSo)
+{
+    TempDir dir;
+    const std::string design = writeSmallSweep(dir);
+    std::string text = readAll(design);
+    const std::string entries = R"([{"iterations": 5}])";
+    text.replace(text.find(entries), entries.size(),
+                 R"([{"iterations": 5}, {"iterations": 5, "weight-decay": 0.5}])");
+    std::ofstream(design, std::ios::trunc) << text;
+    const std::string out = dir.file("out");
+    Result r = cli("sweep " + q(design) + " --out " + q(out));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string lines = readAll(out + "/runs.txt");
+    EXPECT_EQ(lineCount(lines), 4);
+    EXPECT_NE(lines.find(" --weight-decay 0.5 "), std::string::npos) << lines;
+    EXPECT_NE(readAll(out + "/runs/1-2-1_tanh-linear_rprop.2_w1_s1/record.json").find("\"weightDecay\": 0.5"),
+              std::string::npos);
+    EXPECT_EQ(readAll(out + "/runs/1-2-1_tanh-linear_rprop_w1_s1/record.json").find("weightDecay"), std::string::npos);
+    r = cli("sweep " + q(design) + " --out " + q(out));
+    EXPECT_NE(r.out.find("4 runs already done, 0 to run"), std::string::npos) << r.out;
+
+    std::ofstream(design, std::ios::trunc) << R"({"data": "data.csv", "shapes": ["1-2-1"], "algorithms": [{"weight-decay": -1}]})";
+    r = cli("sweep " + q(design) + " --out " + q(dir.file("refused")));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.out.find("algorithm rprop: --weight-decay must be a number from 0"), std::string::npos) << r.out;
+}
+
 TEST(Sweep, AControlCharacterInAnyPathOfALineIsRefusedNamedAndNothingIsWritten)
 {
     TempDir dir;

@@ -14,8 +14,22 @@
 
 namespace {
 
-// (J^T J + mu I) d = J^T e by Gaussian elimination with partial pivoting.
-Params121 solveNormalEquations(const TDatasetRows& rows, const Params121& p, long double mu)
+// The weights of the 1-2-1 network among its parameters; the rest are biases.
+constexpr bool kWeight121[7] = {true, true, false, false, true, true, false};
+
+// Half the squared error plus the weight decay's half of lambda times the squared weights.
+long double penalisedLoss(const Params121& p, const TDatasetRows& rows, long double lambda)
+{
+    long double squares = 0;
+    for (int n = 0; n < 7; ++n)
+        if (kWeight121[n])
+            squares += p[n] * p[n];
+    return error121(p, rows) / 2 + lambda * squares / 2;
+}
+
+// (J^T J + mu I + lambda W) d = J^T e - lambda W p, W picking the weights, by
+// Gaussian elimination with partial pivoting.
+Params121 solveNormalEquations(const TDatasetRows& rows, const Params121& p, long double mu, long double lambda = 0)
 {
     long double a[7][8] = {};
     for (int q = 0; q < rows.PatternCount(); ++q) {
@@ -27,8 +41,10 @@ Params121 solveNormalEquations(const TDatasetRows& rows, const Params121& p, lon
             a[r][7] += h.dy[r] * e;
         }
     }
-    for (int r = 0; r < 7; ++r)
-        a[r][r] += mu;
+    for (int r = 0; r < 7; ++r) {
+        a[r][r] += mu + (kWeight121[r] ? lambda : 0);
+        a[r][7] -= kWeight121[r] ? lambda * p[r] : 0;
+    }
     for (int k = 0; k < 7; ++k) {
         int pivot = k;
         for (int r = k + 1; r < 7; ++r)
@@ -54,15 +70,15 @@ Params121 solveNormalEquations(const TDatasetRows& rows, const Params121& p, lon
 
 // One epoch as the method reads: try the damped step, keep it when the
 // error falls, otherwise raise the damping and try again.
-void referenceEpoch(Params121& p, long double& mu, const TDatasetRows& rows)
+void referenceEpoch(Params121& p, long double& mu, const TDatasetRows& rows, long double lambda = 0)
 {
-    const long double error = error121(p, rows);
+    const long double error = penalisedLoss(p, rows, lambda);
     for (;;) {
-        const Params121 d = solveNormalEquations(rows, p, mu);
+        const Params121 d = solveNormalEquations(rows, p, mu, lambda);
         Params121 trial = p;
         for (int n = 0; n < 7; ++n)
             trial[n] = double(trial[n] + d[n]);
-        if (error121(trial, rows) < error) {
+        if (penalisedLoss(trial, rows, lambda) < error) {
             p = trial;
             mu *= 0.1L;
             return;
@@ -78,17 +94,25 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
         const char* what;
         double initialDamping;
         double tolerance;  // relative; a tiny damping leaves equations whose condition costs digits in double
+        double weightDecay = 0;
     };
     // A large damping first fails to lower the error only when the step is
-    // poor; a tiny one with a bad start forces retries.
+    // poor; a tiny one with a bad start forces retries. Weight decay adds its
+    // curvature and slope to the equations and its penalty to the error the
+    // steps are judged by.
     for (const Case& c : {Case{"usual damping", 0.001, 1e-9}, Case{"tiny damping", 1e-9, 1e-5},
-                          Case{"large damping", 5, 1e-9}}) {
+                          Case{"large damping", 5, 1e-9}, Case{"weight decay", 0.001, 1e-9, 0.3},
+                          Case{"weight decay, large damping", 5, 1e-9, 0.3}}) {
         SCOPED_TRACE(c.what);
         const Params121 start = {1.5, -2, 0.3, 0.8, 0.7, -0.9, 0.2};
         TNeuroNet net = net121(start);
         net.BeginTraining();
         TTrainingSettings settings(TAlgorithm::LevenbergMarquardt);
         settings.Levenberg.InitialDamping = c.initialDamping;
+        settings.WeightDecay = c.weightDecay;
+        // The reference takes steps of any length: decay pulls the output
+        // weights towards 0, where the hidden biases it leaves free take long ones.
+        settings.Levenberg.MaxStep = 1e6;
         TEpochState state = MakeEpochState(net, rows, settings);
         TMatrix errors(1, rows.PatternCount());
         Params121 expected = start;
@@ -97,7 +121,7 @@ TEST(Levenberg, StepsAreThoseOfTheHandSolvedNormalEquations)
             SCOPED_TRACE(epoch);
             double epochMax = 0;
             ASSERT_TRUE(TrainEpoch(net, rows, TAlgorithm::LevenbergMarquardt, state, errors, epochMax));
-            referenceEpoch(expected, mu, rows);
+            referenceEpoch(expected, mu, rows, c.weightDecay);
             const Params121 got = paramsOf(net);
             for (int n = 0; n < 7; ++n)
                 ASSERT_NEAR(double(got[n]), double(expected[n]), c.tolerance * (1 + std::fabs(double(expected[n]))))

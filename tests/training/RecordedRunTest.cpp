@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/Errors.h"
 #include "engine/ThreadPool.h"
 #include "engine/ThreadTestParts.h"
+#include "training/DataSplit.h"
 
 namespace {
 
@@ -163,6 +166,101 @@ TEST(RecordedRun, WithoutAWishForEveryEpochsErrorTheRecordKeepsOnlyTheLast)
     EXPECT_EQ(record.Epochs, 50);
     EXPECT_EQ(heard.size(), 50u);
     EXPECT_EQ(record.EpochErrors, std::vector<double>{heard.back()});
+}
+
+}  // namespace
+
+namespace {
+
+// Rows whose one target is a smooth function of the two inputs, which the
+// first epochs learn so that the validation part chooses an epoch past 0.
+TDatasetRows smoothRows(const TNeuroNet& net, int patterns, std::mt19937_64& generator)
+{
+    TDatasetRows rows = randomRows(net, patterns, generator);
+    for (int p = 0; p < patterns; ++p) {
+        const double* x = rows.Inputs(p).data();
+        rows.Values[std::size_t(p) * 3 + 2] = std::sin(x[0]) + 0.5 * x[1];
+    }
+    return rows;
+}
+
+TRunRecord recordOf(TAlgorithm algorithm, bool refit)
+{
+    TRunRecord record;
+    record.Settings = TTrainingSettings(algorithm, 40, 0, 7);
+    record.Settings.ValidationPercent = 25;
+    record.Settings.TestPercent = 10;
+    record.Settings.SplitSeed = 4;
+    record.Settings.MaxValidationFailures = 5;
+    record.Settings.Refit = refit;
+    record.Speed = 0.002;
+    record.Momentum = 0.3;
+    return record;
+}
+
+TRunRecord run(const TNeuroNet& start, const TDatasetRows& rows, TRunRecord record)
+{
+    std::unique_ptr<TNeuroNet> net = start.Clone();
+    net->BeginTraining();
+    TMatrix errors;
+    int stopState = 0;
+    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, {});
+    return record;
+}
+
+// The refit is the run a person would make by hand on the training and
+// validation parts, the test part left out, for the epochs the validation
+// stop chose: the same network, bit for bit, measured on those patterns.
+TEST(RecordedRun, ARefitTrainsTheStartOnTheTrainingAndValidationPartsForTheKeptEpochs)
+{
+    std::mt19937_64 generator(31);
+    const TNeuroNet start = RandomNet({2, 6, 1}, {2, 0}, 0.5, generator);
+    const TDatasetRows rows = smoothRows(start, 200, generator);
+    for (TAlgorithm algorithm : {TAlgorithm::FastBackPropagation, TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
+        SCOPED_TRACE(AlgorithmName(algorithm));
+        const TRunRecord without = run(start, rows, recordOf(algorithm, false));
+        const TRunRecord refit = run(start, rows, recordOf(algorithm, true));
+        ASSERT_GT(refit.BestEpoch, 0);
+        EXPECT_EQ(refit.BestEpoch, without.BestEpoch);
+        EXPECT_EQ(refit.Epochs, without.Epochs);
+        EXPECT_TRUE(SameBits(refit.EpochErrors, without.EpochErrors)) << "the first run is the run without a refit";
+        EXPECT_EQ(without.RefitEpochs, -1);
+
+        const TDataSplit split = SplitDataset(
+            rows, RunSplitIndices(rows.PatternCount(), recordOf(algorithm, true).Settings, false, false));
+        TDatasetRows joined = split.Training;
+        joined.Values.insert(joined.Values.end(), split.Validation.Values.begin(), split.Validation.Values.end());
+        joined.Header.PatternCount += split.Validation.PatternCount();
+        TRunRecord byHand = recordOf(algorithm, false);
+        byHand.Settings.ValidationPercent = byHand.Settings.TestPercent = 0;
+        byHand.Settings.MaxIterations = refit.BestEpoch;
+        const TRunRecord second = run(start, joined, byHand);
+
+        EXPECT_EQ(refit.RefitEpochs, refit.BestEpoch);
+        EXPECT_EQ(refit.RefitPatterns, joined.PatternCount());
+        EXPECT_EQ(second.Epochs, refit.BestEpoch);
+        EXPECT_EQ(refit.ResultSha256, second.ResultSha256);
+        EXPECT_NE(refit.ResultSha256, without.ResultSha256);
+        EXPECT_EQ(refit.TrainingMse, second.TrainingMse) << "measured on every pattern it trained on";
+        EXPECT_TRUE(std::isnan(refit.ValidationMse)) << "the validation part was trained on";
+        EXPECT_FALSE(std::isnan(refit.TestMse));
+    }
+}
+
+TEST(RecordedRun, ARefitWithoutAValidationPartIsRefusedBeforeAnEpoch)
+{
+    std::mt19937_64 generator(3);
+    const TNeuroNet start = RandomNet({2, 3, 1}, {2, 0}, 0.5, generator);
+    const TDatasetRows rows = smoothRows(start, 40, generator);
+    TRunRecord record = recordOf(TAlgorithm::Resilient, true);
+    record.Settings.ValidationPercent = 0;
+    try {
+        run(start, rows, record);
+        FAIL() << "refit without a validation part";
+    } catch (const TError& e) {
+        EXPECT_EQ(e.Kind(), TErrorKind::Refused);
+        EXPECT_NE(std::string(e.what()).find("no validation part"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

@@ -57,4 +57,49 @@ TEST(RunRecord, TextReadingOfOlderRecordsIsTheDefaultAndBadValuesAreRefused)
     }
 }
 
+// A run with weight decay or a refit says so, and replays with them; a record
+// without either, of this version or an older one, holds neither key and
+// reads as no decay and no refit.
+TEST(RunRecord, WeightDecayAndRefitRoundTripAndAreAbsentWithoutThem)
+{
+    struct Case {
+        double decay;
+        bool refit;
+        int refitPatterns, refitEpochs;
+    };
+    for (const Case c : {Case{0, false, -1, -1}, Case{1e-4, false, -1, -1}, Case{0, true, 80, 12},
+                         Case{0.3, true, 80, 0}, Case{0, true, -1, -1}}) {
+        SCOPED_TRACE(std::to_string(c.decay) + (c.refit ? " refit " : " ") + std::to_string(c.refitEpochs));
+        TRunRecord record = smallRecord();
+        record.Settings.WeightDecay = c.decay;
+        record.Settings.Refit = c.refit;
+        record.RefitPatterns = c.refitPatterns;
+        record.RefitEpochs = c.refitEpochs;
+        const std::string text = RunRecordJson(record);
+        TRunRecord read;
+        std::string reason;
+        ASSERT_TRUE(ParseRunRecord(text, read, reason)) << reason;
+        EXPECT_EQ(read.Settings.WeightDecay, c.decay);
+        EXPECT_EQ(read.Settings.Refit, c.refit);
+        EXPECT_EQ(read.RefitPatterns, c.refitPatterns);
+        EXPECT_EQ(read.RefitEpochs, c.refitEpochs);
+        EXPECT_EQ(text.find("weightDecay") != std::string::npos, c.decay != 0);
+        EXPECT_EQ(text.find("\"refit\"") != std::string::npos, c.refit);
+        EXPECT_EQ(text.find("refitEpochs") != std::string::npos, c.refitEpochs >= 0);
+        EXPECT_EQ(SameRunSettings(read, smallRecord()), c.decay == 0 && !c.refit);
+    }
+
+    const nlohmann::json j = nlohmann::json::parse(RunRecordJson(smallRecord()));
+    const std::pair<const char*, const char*> bad[] = {{"weightDecay", "\"weightDecay\" is not a number"},
+                                                       {"refit", "\"refit\" is neither true nor false"}};
+    for (const auto& [key, message] : bad) {
+        nlohmann::json wrong = j;
+        wrong["settings"][key] = "1";
+        TRunRecord read;
+        std::string reason;
+        EXPECT_FALSE(ParseRunRecord(wrong.dump(), read, reason)) << key;
+        EXPECT_NE(reason.find(message), std::string::npos) << reason;
+    }
+}
+
 }  // namespace
