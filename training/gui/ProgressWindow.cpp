@@ -327,27 +327,35 @@ void TProgressWindow::EndRun(int iterations, double epochMaxError, const QString
 namespace {
 
 // Four digits: enough to compare runs at a glance, short enough to read.
-QString partText(double mse, double unexplained, double accuracy)
+QString partText(const TPartMeasures& part)
 {
-    if (std::isnan(mse))
+    if (std::isnan(part.Mse))
         return {};
-    QString text = QStringLiteral(" ") + QString::number(mse, 'g', 4);
-    if (!std::isnan(unexplained))
-        text += QStringLiteral(" (%1 %)").arg(unexplained, 0, 'g', 4);
-    if (!std::isnan(accuracy))
-        text += QStringLiteral(", %1 % right").arg(100 * accuracy, 0, 'g', 4);
+    QString text = QStringLiteral(" ") + QString::number(part.Mse, 'g', 4);
+    if (!std::isnan(part.Unexplained))
+        text += QStringLiteral(" (%1 %)").arg(part.Unexplained, 0, 'g', 4);
+    if (!std::isnan(part.Accuracy))
+        text += QStringLiteral(", %1 % right").arg(100 * part.Accuracy, 0, 'g', 4);
+    if (!std::isnan(part.BalancedAccuracy))
+        text += QStringLiteral(" (balanced %1 %)").arg(100 * part.BalancedAccuracy, 0, 'g', 4);
+    if (!std::isnan(part.LogLoss))
+        text += QStringLiteral(", log-loss %1").arg(part.LogLoss, 0, 'g', 4);
     return text;
 }
 
 }  // namespace
 
-void TProgressWindow::ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
-                                     double validationUnexplained, double testMse, double testUnexplained,
-                                     double trainingAccuracy, double validationAccuracy, double testAccuracy)
+void TProgressWindow::ShowPartErrors(const TPartMeasures& training, const TPartMeasures& validation,
+                                     const TPartMeasures& test)
 {
-    trainingPartEdit->setText(partText(trainingMse, trainingUnexplained, trainingAccuracy));
-    validationPartEdit->setText(partText(validationMse, validationUnexplained, validationAccuracy));
-    testPartEdit->setText(partText(testMse, testUnexplained, testAccuracy));
+    const std::pair<QLineEdit*, const TPartMeasures*> parts[] = {
+        {trainingPartEdit, &training}, {validationPartEdit, &validation}, {testPartEdit, &test}};
+    for (const auto& [edit, part] : parts) {
+        edit->setText(partText(*part));
+        // The whole text, in case the field is too narrow to show it.
+        edit->setToolTip(edit->text().trimmed());
+        edit->setCursorPosition(0);
+    }
 }
 
 void TProgressWindow::onStopOrClose()

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "training/Predictions.h"
+
 class QChart;
 class QChartView;
 class QLabel;
@@ -73,14 +75,10 @@ public:
     QLineSeries* OutputSeries(int index) const;  // 0-based
     // The end of a run: the final iterations and largest error, "Close".
     void EndRun(int iterations, double epochMaxError, const QString& outcome);
-    // Fills the fields of the parts; NaN leaves a part's field empty.
-    // A classifier's accuracies (fractions) follow each part's errors; NaN
-    // where there is none.
-    void ShowPartErrors(double trainingMse, double trainingUnexplained, double validationMse,
-                        double validationUnexplained, double testMse, double testUnexplained,
-                        double trainingAccuracy = kNoAccuracy, double validationAccuracy = kNoAccuracy,
-                        double testAccuracy = kNoAccuracy);
-    static constexpr double kNoAccuracy = std::numeric_limits<double>::quiet_NaN();
+    // Fills the fields of the parts; a NaN error leaves a part's field
+    // empty. A classifier's accuracies (fractions) and a softmax
+    // classifier's log-loss follow each part's errors where they are not NaN.
+    void ShowPartErrors(const TPartMeasures& training, const TPartMeasures& validation, const TPartMeasures& test);
 
     void onStopOrClose();
     void onActivate();

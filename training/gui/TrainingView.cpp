@@ -121,9 +121,12 @@ void TTrainingView::Display(const TWindowSummary& summary)
     mse(trainingMse_, summary.TrainingMse);
     mse(validationMse_, summary.ValidationMse);
     mse(testMse_, summary.TestMse);
-    parts_ = {summary.TrainingMse, summary.TrainingUnexplained, summary.ValidationMse,
-              summary.ValidationUnexplained, summary.TestMse, summary.TestUnexplained,
-              summary.TrainingAccuracy, summary.ValidationAccuracy, summary.TestAccuracy};
+    parts_ = {TPartMeasures{summary.TrainingMse, summary.TrainingUnexplained, summary.TrainingAccuracy,
+                            summary.TrainingBalancedAccuracy, summary.TrainingLogLoss},
+              TPartMeasures{summary.ValidationMse, summary.ValidationUnexplained, summary.ValidationAccuracy,
+                            summary.ValidationBalancedAccuracy, summary.ValidationLogLoss},
+              TPartMeasures{summary.TestMse, summary.TestUnexplained, summary.TestAccuracy,
+                            summary.TestBalancedAccuracy, summary.TestLogLoss}};
     keptMaximumTop_ = std::max(keptMaximumTop_, summary.WindowMax);
     otherTop_ = std::max({otherTop_, summary.Average, summary.Deviation});
     last_.Iterations = summary.Iterations;
@@ -150,8 +153,7 @@ void TTrainingView::Flush()
     setNumber(window_.maximumErrorEdit, general(last_.WindowMax));
     setNumber(window_.averageErrorEdit, general(last_.Average));
     setNumber(window_.deviationEdit, general(last_.Deviation));
-    window_.ShowPartErrors(parts_[0], parts_[1], parts_[2], parts_[3], parts_[4], parts_[5], parts_[6], parts_[7],
-                           parts_[8]);
+    window_.ShowPartErrors(parts_[0], parts_[1], parts_[2]);
 
     maximumTop_ = std::max(maximumTop_, keptMaximumTop_);
     keptMaximumTop_ = 0;

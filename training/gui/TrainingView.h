@@ -56,10 +56,8 @@ private:
     double keptMaximumTop_ = 0;  // over the kept windows
     double otherTop_ = 0;
     TWindowSummary last_;
-    // Each part's error and unexplained variance at the last window, in the
-    // order of TProgressWindow::ShowPartErrors.
-    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    std::array<double, 9> parts_{kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone};
+    // Each part's figures at the last window: training, validation, test.
+    std::array<TPartMeasures, 3> parts_;
     std::vector<bool> shown_;  // the outputList check marks when last_ ended
     QMetaObject::Connection emptied_;
     bool pending_ = false;

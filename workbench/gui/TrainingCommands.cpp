@@ -256,9 +256,12 @@ TMainWindow::TRunEnd TMainWindow::runLoadedTraining(TRunRecord started, const TT
         prompts().warning(QStringLiteral("Overflow while evaluating the outputs!"));
     FreeTrainingSet(*Net, TrainData);
     // The network kept, which may be an earlier one than the last window showed.
-    progressWindow->ShowPartErrors(record.TrainingMse, record.TrainingUnexplained, record.ValidationMse,
-                                   record.ValidationUnexplained, record.TestMse, record.TestUnexplained,
-                                   record.TrainingAccuracy, record.ValidationAccuracy, record.TestAccuracy);
+    progressWindow->ShowPartErrors({record.TrainingMse, record.TrainingUnexplained, record.TrainingAccuracy,
+                                    record.TrainingBalancedAccuracy, record.TrainingLogLoss},
+                                   {record.ValidationMse, record.ValidationUnexplained, record.ValidationAccuracy,
+                                    record.ValidationBalancedAccuracy, record.ValidationLogLoss},
+                                   {record.TestMse, record.TestUnexplained, record.TestAccuracy,
+                                    record.TestBalancedAccuracy, record.TestLogLoss});
     progressWindow->saveRecordButton->setEnabled(true);
     return end;
 }

@@ -342,4 +342,29 @@ TEST(TrainingView, TheMeanSquaredErrorsOfEachPartGoOnALogarithmicAxis)
     EXPECT_EQ(w.trainingMseSeries->count(), 0) << "each run starts empty";
 }
 
+// Each part's field reads its error and, for a classifier, how many it gets
+// right, balanced over its classes, and a softmax classifier's log-loss.
+TEST(ProgressWindow, ThePartFieldsShowAClassifiersBalancedAccuracyAndLogLoss)
+{
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        TPartMeasures part;
+        const char* text;
+    } cases[] = {
+        {{0.0123456, 4.5, 0.9, 0.85, 0.31234}, " 0.01235 (4.5 %), 90 % right (balanced 85 %), log-loss 0.3123"},
+        {{0.5, none, 0.75, 0.5, none}, " 0.5, 75 % right (balanced 50 %)"},
+        {{2.5, 12, none, none, none}, " 2.5 (12 %)"},
+        {{none, none, 0.9, 0.9, 0.1}, ""},
+    };
+    TProgressWindow w;
+    for (const auto& c : cases) {
+        w.ShowPartErrors(c.part, {}, c.part);
+        EXPECT_EQ(w.trainingPartEdit->text().toStdString(), c.text);
+        EXPECT_EQ(w.testPartEdit->text().toStdString(), c.text);
+        EXPECT_EQ(w.validationPartEdit->text().toStdString(), "");
+        EXPECT_EQ(w.trainingPartEdit->toolTip().toStdString(), std::string(c.text).substr(c.text[0] ? 1 : 0));
+        EXPECT_EQ(w.trainingPartEdit->cursorPosition(), 0) << "the start of a long text shows";
+    }
+}
+
 }  // namespace
