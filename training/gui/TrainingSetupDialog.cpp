@@ -72,6 +72,15 @@ QLineEdit* addSetting(QGridLayout* grid, int column, const char* objectName, con
     return edit;
 }
 
+// The weight decay of an algorithm page, in the given column of its grid.
+QLineEdit* addDecaySetting(QGridLayout* grid, int column, const char* objectName)
+{
+    return addSetting(grid, column, objectName, QStringLiteral("Weight decay"), kDefaultWeightDecay,
+                      QStringLiteral("Adds this / 2 times the sum of the squared weights (not the biases) to the "
+                                     "error minimised, which keeps weights small; 0: none. The errors shown leave "
+                                     "it out"));
+}
+
 QWidget* newPage(const char* objectName, QWidget* parent)
 {
     auto* page = new QWidget(parent);
@@ -158,6 +167,7 @@ void TTrainingSetupDialog::createResilientPage()
                               QStringLiteral("No step gets smaller than this"));
     rpropMaxEdit = addSetting(grid, 4, "rpropMaxEdit", QStringLiteral("Largest"), rprop.MaxStep,
                               QStringLiteral("No step gets larger than this"));
+    rpropDecayEdit = addDecaySetting(grid, 5, "rpropDecayEdit");
     clipSlopeCheck = new QCheckBox(QStringLiteral("Saturated units keep learning"), resilientPage);
     clipSlopeCheck->setObjectName(QStringLiteral("clipSlopeCheck"));
     clipSlopeCheck->setChecked(rprop.ClipSlope);
@@ -182,7 +192,8 @@ void TTrainingSetupDialog::createLevenbergPage()
     levenbergMaxStepEdit = addSetting(grid, 3, "levenbergMaxStepEdit", QStringLiteral("Largest step"), levenberg.MaxStep,
                                       QStringLiteral("A step that would change a weight by more than this is tried "
                                                      "again with more damping"));
-    grid->setColumnStretch(3, 1);
+    levenbergDecayEdit = addDecaySetting(grid, 4, "levenbergDecayEdit");
+    grid->setColumnStretch(4, 1);
     grid->setRowStretch(2, 1);
 }
 
@@ -193,6 +204,7 @@ void TTrainingSetupDialog::createLbfgsPage()
     lbfgsMemoryEdit = addSetting(grid, 0, "lbfgsMemoryEdit", QStringLiteral("Memory"), lbfgs.Memory,
                                  QStringLiteral("How many of the last changes of the weights and the gradient shape "
                                                 "the next step"));
+    lbfgsDecayEdit = addDecaySetting(grid, 1, "lbfgsDecayEdit");
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(2, 1);
 }
@@ -480,6 +492,9 @@ std::vector<std::pair<const char*, QLineEdit*>> keptFields(const TTrainingSetupD
             {"dampingDecrease", d.dampingDecreaseEdit},
             {"levenbergMaxStep", d.levenbergMaxStepEdit},
             {"lbfgsMemory", d.lbfgsMemoryEdit},
+            {"rpropWeightDecay", d.rpropDecayEdit},
+            {"levenbergWeightDecay", d.levenbergDecayEdit},
+            {"lbfgsWeightDecay", d.lbfgsDecayEdit},
             {"iterations", d.iterationsEdit},
             {"acceptableError", d.acceptableErrorEdit},
             {"targetUnexplained", d.targetEdit},

@@ -58,6 +58,10 @@ public:
     QLineEdit* levenbergMaxStepEdit;
     // L-BFGS: the pairs of changes kept.
     QLineEdit* lbfgsMemoryEdit;
+    // "Weight decay" of each of the three pages; the run reads its own page's.
+    QLineEdit* rpropDecayEdit;
+    QLineEdit* levenbergDecayEdit;
+    QLineEdit* lbfgsDecayEdit;
     QLabel* datasetLabel;
     QLineEdit* datasetFileEdit;
     QPushButton* browseButton;

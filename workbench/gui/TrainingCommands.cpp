@@ -98,13 +98,16 @@ TTrainingSettings settingsOf(const TTrainingSetupDialog& dialog)
         settings.Rprop.MinStep = parseDouble(*dialog.rpropMinEdit);
         settings.Rprop.MaxStep = parseDouble(*dialog.rpropMaxEdit);
         settings.Rprop.ClipSlope = dialog.clipSlopeCheck->isChecked();
+        settings.WeightDecay = parseDouble(*dialog.rpropDecayEdit);
     } else if (settings.Algorithm == TAlgorithm::LevenbergMarquardt) {
         settings.Levenberg.InitialDamping = parseDouble(*dialog.dampingEdit);
         settings.Levenberg.DampingIncrease = parseDouble(*dialog.dampingIncreaseEdit);
         settings.Levenberg.DampingDecrease = parseDouble(*dialog.dampingDecreaseEdit);
         settings.Levenberg.MaxStep = parseDouble(*dialog.levenbergMaxStepEdit);
+        settings.WeightDecay = parseDouble(*dialog.levenbergDecayEdit);
     } else if (settings.Algorithm == TAlgorithm::Lbfgs) {
         settings.Lbfgs.Memory = int(ParseInteger(dialog.lbfgsMemoryEdit->text().toStdString()));
+        settings.WeightDecay = parseDouble(*dialog.lbfgsDecayEdit);
     }
     if (dialog.validationFileEdit->text().isEmpty())
         settings.ValidationPercent = parseDouble(*dialog.validationEdit);

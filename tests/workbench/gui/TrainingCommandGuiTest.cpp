@@ -407,6 +407,50 @@ TEST_F(TrainingCommand, TheWindowAndTheCommandLineTrainTheSameNetworkAndItsRecor
     EXPECT_EQ(run("replay " + q(path("run.json")) + " " + q(path("start.crv")) + " " + q(file) + " --quiet"), 0);
 }
 
+// Each page of codes 3 to 5 has a weight decay of its own, and its run
+// takes that page's: the network the command line trains with that decay.
+TEST_F(TrainingCommand, EachBatchPagesWeightDecayIsTheDecayOfItsRun)
+{
+    const QString file = dataset("xor.nld", kXorInputs, kXorTargets);
+    auto run = [](const QString& arguments) {
+        const int status = std::system((QStringLiteral("'%1' ").arg(CORVALITH_CLI) + arguments + " > /dev/null").toLocal8Bit());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto q = [](const QString& name) { return "'" + name + "'"; };
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (int code = 3; code <= 5; ++code) {
+        SCOPED_TRACE(code);
+        xorNetwork();
+        const QString start = path(QStringLiteral("start%1.crv").arg(code));
+        const QString window = path(QStringLiteral("window%1.crv").arg(code));
+        const QString cli = path(QStringLiteral("cli%1.crv").arg(code));
+        ASSERT_TRUE(form->WriteNetFile(start));
+        Setup s;
+        s.file = file;
+        s.iterations = "30";
+        s.before = [code](TTrainingSetupDialog& dlg) {
+            QWidget* pages[] = {dlg.resilientPage, dlg.levenbergPage, dlg.lbfgsPage};
+            QLineEdit* decays[] = {dlg.rpropDecayEdit, dlg.levenbergDecayEdit, dlg.lbfgsDecayEdit};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(decays[k]->parentWidget(), pages[k]);
+                decays[k]->setText(k + 3 == code ? "0.05" : "7");
+            }
+            dlg.algorithmTabs->setCurrentWidget(pages[code - 3]);
+        };
+        train(s);
+        ASSERT_TRUE(script.messages.empty());
+        ASSERT_TRUE(form->WriteNetFile(window));
+        ASSERT_EQ(run("train " + q(start) + " " + q(file) + QStringLiteral(" --algorithm %1").arg(code)
+                      + " --iterations 30 --acceptable-error 0 --validation 0 --weight-decay 0.05 --quiet --out " + q(cli)),
+                  0);
+        EXPECT_FALSE(bytes(cli).isEmpty());
+        EXPECT_EQ(bytes(cli), bytes(window));
+    }
+}
+
 TEST_F(TrainingCommand, RunsOnTheEditorsDataWithMomentumAndKeepsTheDialogsValues)
 {
     xorNetwork();
