@@ -1,6 +1,8 @@
 #include "analysis/gui/ClassesView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <QChart>
 #include <QChartView>
@@ -94,21 +96,44 @@ void TClassesView::SetSplit(double validationPercent, double testPercent, std::u
     validationPercent_ = validationPercent;
     testPercent_ = testPercent;
     seed_ = seed;
-    const QSignalBlocker blocker(partCombo);
-    partCombo->clear();
-    partCombo->addItem(QStringLiteral("All patterns"));
-    if (validationPercent > 0 || testPercent > 0)
-        partCombo->addItem(QStringLiteral("Training part"));
-    if (validationPercent > 0)
-        partCombo->addItem(QStringLiteral("Validation part"));
-    if (testPercent > 0)
-        partCombo->addItem(QStringLiteral("Test part"));
+    offerParts();
 }
 
-void TClassesView::Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names)
+void TClassesView::SetPartFiles(TDatasetRows validationFile, TDatasetRows testFile)
+{
+    validationFile_ = std::move(validationFile);
+    testFile_ = std::move(testFile);
+    offerParts();
+}
+
+// The part chosen stays chosen while it is still offered.
+void TClassesView::offerParts()
+{
+    const bool validation = validationPercent_ > 0 || validationFile_.PatternCount() > 0;
+    const bool test = testPercent_ > 0 || testFile_.PatternCount() > 0;
+    QStringList parts = {QStringLiteral("All patterns")};
+    if (runData_ && (validation || test))
+        parts << QStringLiteral("Training part");
+    if (runData_ && validation)
+        parts << QStringLiteral("Validation part");
+    if (runData_ && test)
+        parts << QStringLiteral("Test part");
+    const QString chosen = partCombo->currentText();
+    const QSignalBlocker blocker(partCombo);
+    partCombo->clear();
+    partCombo->addItems(parts);
+    partCombo->setCurrentIndex(std::max<int>(0, int(parts.indexOf(chosen))));
+}
+
+void TClassesView::Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names,
+                        bool runData)
 {
     net_ = &net;
     rows_ = &rows;
+    if (runData != runData_) {
+        runData_ = runData;
+        offerParts();
+    }
     names_.clear();
     for (int j = 0; j < net.OutputCount(); ++j)
         names_.push_back(names.size() == std::size_t(net.OutputCount()) ? QString::fromStdString(names[std::size_t(j)])
@@ -133,6 +158,10 @@ TDatasetRows TClassesView::partRows() const
     const QString part = partCombo->currentText();
     if (part == QStringLiteral("All patterns") || part.isEmpty())
         return *rows_;
+    if (part == QStringLiteral("Validation part") && validationFile_.PatternCount() > 0)
+        return validationFile_;
+    if (part == QStringLiteral("Test part") && testFile_.PatternCount() > 0)
+        return testFile_;
     const TSplitIndices split = SplitIndices(rows_->PatternCount(), validationPercent_, testPercent_, seed_);
     if (part == QStringLiteral("Training part"))
         return SelectRows(*rows_, split.Training);

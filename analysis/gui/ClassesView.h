@@ -33,13 +33,20 @@ public:
     // The split of the last run, so that a part can be chosen; percents of 0
     // leave only all patterns.
     void SetSplit(double validationPercent, double testPercent, std::uint32_t seed);
+    // The validation and test files of the last run, each a part of its own;
+    // empty rows for a part the run drew from its data or did not have.
+    void SetPartFiles(TDatasetRows validationFile, TDatasetRows testFile);
     // Shows net on rows under the class names (numbers when names is not one
-    // per output). net and rows must outlive the view's showing them.
-    void Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names);
+    // per output). net and rows must outlive the view's showing them. The
+    // run's parts are offered only when rows are the data the run split:
+    // another dataset's patterns would be cut where the run's were.
+    void Show(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<std::string>& names,
+              bool runData = true);
     void Clear(const QString& reason);
 
 private:
     void refresh();
+    void offerParts();
     TDatasetRows partRows() const;
     void fillConfusion(const TPartOutputs& outputs, const TDatasetRows& rows);
     void fillRoc(const TPartOutputs& outputs, const TDatasetRows& rows);
@@ -49,4 +56,6 @@ private:
     std::vector<QString> names_;
     double validationPercent_ = 0, testPercent_ = 0;
     std::uint32_t seed_ = 1;
+    TDatasetRows validationFile_, testFile_;
+    bool runData_ = true;
 };

@@ -2,6 +2,9 @@
 
 #include "analysis/gui/ClassesView.h"
 
+#include <span>
+#include <utility>
+
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
@@ -24,6 +27,7 @@
 
 #include "widgets/ChartParts.h"
 #include "data/PairSource.h"
+#include "files/Sha256.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
 #include "widgets/DialogParts.h"
@@ -345,6 +349,7 @@ bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 {
     Data = TDatasetRows{};
     DataLoaded = false;
+    dataPrint_.clear();
     if (!Net)
         return false;
     if (fromEditor) {
@@ -414,6 +419,36 @@ PlotRequest TGraphsWindow::request() const
     return request;
 }
 
+namespace {
+
+// Tells the run's own data from data loaded since: their shape and a hash of
+// every value.
+std::string fingerprintOf(const TDatasetRows& rows)
+{
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(rows.Values.data()),
+                                              rows.Values.size() * sizeof(double));
+    return std::to_string(rows.Header.InputCount) + " " + std::to_string(rows.Header.OutputCount) + " "
+           + std::to_string(rows.PatternCount()) + " " + Sha256Hex(bytes);
+}
+
+}  // namespace
+
+void TGraphsWindow::SetRunData(const TDatasetRows& runData, TDatasetRows validationFile, TDatasetRows testFile)
+{
+    runDataPrint_ = fingerprintOf(runData);
+    classesView->SetPartFiles(std::move(validationFile), std::move(testFile));
+}
+
+// Before any run there are no parts, and every dataset is as good as another.
+bool TGraphsWindow::isRunData()
+{
+    if (runDataPrint_.empty())
+        return true;
+    if (dataPrint_.empty())
+        dataPrint_ = fingerprintOf(Data);
+    return dataPrint_ == runDataPrint_;
+}
+
 void TGraphsWindow::SetSplit(double validationPercent, double testPercent, std::uint32_t seed)
 {
     validationPercent_ = validationPercent;
@@ -437,7 +472,7 @@ void TGraphsWindow::Plot()
     const bool classifies = Net->Classifies() && Data.Header.OutputCount == Net->OutputCount() && Net->OutputCount() > 1;
     tabs->setTabVisible(tabs->indexOf(classesView), classifies);
     if (classifies)
-        classesView->Show(*Net, Data, Net->ClassNames);
+        classesView->Show(*Net, Data, Net->ClassNames, isRunData());
     if (result.Error)
         std::rethrow_exception(result.Error);
 }

@@ -65,6 +65,10 @@ public:
     // mark its training, validation and test patterns apart; percents of 0
     // make the patterns one set again.
     void SetSplit(double validationPercent, double testPercent, std::uint32_t seed);
+    // The data the last run split, and the validation and test files it had
+    // (empty rows for none): the classes page offers the run's parts only
+    // while the data loaded are the run's own.
+    void SetRunData(const TDatasetRows& runData, TDatasetRows validationFile, TDatasetRows testFile);
     // Replaces the loaded data; false when there is nothing to plot with.
     bool LoadData(const QString& fileName, bool fromEditor);
     bool HasData() const;
@@ -88,6 +92,9 @@ private:
 
     double validationPercent_ = 0, testPercent_ = 0;
     std::uint32_t splitSeed_ = 1;
+    std::string runDataPrint_;  // of the last run's data; empty before a run
+    std::string dataPrint_;     // of Data, worked out when first needed
+    bool isRunData();
     // What each series shows, for scaling the axes to the visible ones.
     std::array<std::vector<PlotBounds>, 3> seriesBounds_;
 };

@@ -236,6 +236,7 @@ TMainWindow::TRunEnd TMainWindow::runLoadedTraining(TRunRecord started, const TT
     // The graphs window marks the parts the run drew from this dataset.
     graphsWindow->SetSplit(validationFile.PatternCount() ? 0 : settings.ValidationPercent,
                           testFile.PatternCount() ? 0 : settings.TestPercent, settings.SplitSeed);
+    graphsWindow->SetRunData(TrainData, validationFile, testFile);
     TRunRecord& record = LastRunRecord;
     record = std::move(started);
     progressWindow->SetOutputs(Net->OutputCount());

@@ -63,6 +63,61 @@ TEST(ClassesView, ConfusionMeasuresAndRocOfTwoClasses)
     EXPECT_TRUE(view.summaryLabel->text().startsWith("1 patterns"));
 }
 
+QStringList partsOffered(const TClassesView& view)
+{
+    QStringList parts;
+    for (int i = 0; i < view.partCombo->count(); ++i)
+        parts << view.partCombo->itemText(i);
+    return parts;
+}
+
+// The run's parts are offered for the data the run split and for no other;
+// a validation or test file is a part of its own, whatever the percents.
+TEST(ClassesView, TheRunsPartsAreOfferedOnlyForItsOwnDataAndItsFilesAreParts)
+{
+    TNeuroNet net = echoNet();
+    const TDatasetRows rows = rowsOf({{0.9, 0.1, 1, 0}, {0.2, 0.8, 0, 1}, {0.6, 0.4, 0, 1}, {0.3, 0.7, 0, 1}});
+    const TDatasetRows testFile = rowsOf({{0.9, 0.1, 1, 0}, {0.8, 0.2, 0, 1}});
+    const TDatasetRows validationFile = rowsOf({{0.1, 0.9, 0, 1}, {0.7, 0.3, 1, 0}, {0.4, 0.6, 1, 0}});
+    struct Case {
+        const char* what;
+        double validationPercent, testPercent;
+        bool withValidationFile, withTestFile, runData;
+        QStringList offered;
+    };
+    const QStringList all = {"All patterns"};
+    const Case cases[] = {
+        {"no parts", 0, 0, false, false, true, all},
+        {"a test file", 0, 0, false, true, true, {"All patterns", "Training part", "Test part"}},
+        {"a validation file", 0, 0, true, false, true, {"All patterns", "Training part", "Validation part"}},
+        {"held back and a test file", 25, 0, false, true, true,
+         {"All patterns", "Training part", "Validation part", "Test part"}},
+        {"held back, other data", 25, 25, false, false, false, all},
+        {"a test file, other data", 0, 0, false, true, false, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TClassesView view;
+        view.SetSplit(c.validationPercent, c.testPercent, 3);
+        view.SetPartFiles(c.withValidationFile ? validationFile : TDatasetRows{},
+                          c.withTestFile ? testFile : TDatasetRows{});
+        view.Show(net, rows, net.ClassNames, c.runData);
+        EXPECT_EQ(partsOffered(view), c.offered);
+    }
+
+    TClassesView view;
+    view.SetSplit(25, 0, 3);
+    view.SetPartFiles({}, testFile);
+    view.Show(net, rows, net.ClassNames);
+    view.partCombo->setCurrentText("Test part");
+    EXPECT_EQ(view.summaryLabel->text(), "2 patterns, 50.0 % right (accuracy)") << "the test file's";
+    view.partCombo->setCurrentText("Training part");
+    EXPECT_TRUE(view.summaryLabel->text().startsWith("3 patterns")) << "all but the validation part";
+    view.Show(net, testFile, net.ClassNames, false);
+    EXPECT_EQ(partsOffered(view), all);
+    EXPECT_EQ(view.summaryLabel->text(), "2 patterns, 50.0 % right (accuracy)") << "all of the other data";
+}
+
 TEST(ClassesView, ThreeClassesHaveNoRocAndNumbersStandForMissingNames)
 {
     TNeuroNet net(3);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QClipboard>
 #include <QLegend>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include "analysis/RelativeError.h"
+#include "analysis/gui/ClassesView.h"
 #include "analysis/gui/GraphsWindow.h"
 #include "data/gui/DataEditor.h"
 #include "data/gui/MatrixEditor.h"
@@ -201,6 +203,50 @@ TEST_F(Grapher, OutputsAgainstTargetsMarkTheLastRunsPartsAndGiveTheirCorrelation
         EXPECT_EQ(series(g.lagChart, 3)->count(), 3);
         EXPECT_EQ(series(g.lagChart, 1)->count(), 13);
         EXPECT_TRUE(g.lagChart->chart()->legend()->isVisible());
+    });
+}
+
+// After a run the classes page offers its parts, its test file among them,
+// for the run's own data only: other data loaded later are all one set.
+TEST_F(Grapher, TheClassesPageOffersTheRunsPartsOnlyForTheRunsOwnData)
+{
+    newNetwork(2);
+    addLayer(2, 0);
+    form->Net->ClassNames = {"good", "faulty"};
+    std::vector<std::vector<double>> inputs, targets;
+    for (int p = 0; p < 10; ++p) {
+        inputs.push_back({double(p % 2), double(p) / 10});
+        targets.push_back({double(p % 2), double(1 - p % 2)});
+    }
+    const QString runFile = writeDataset("run.nld", inputs, targets);
+    inputs[0][1] = 0.05;
+    const QString otherFile = writeDataset("other.nld", inputs, targets);
+    TDatasetRows runRows, testRows;
+    std::string error;
+    ASSERT_TRUE(ReadDatasetRows(runFile.toStdString(), runRows, error)) << error;
+    ASSERT_TRUE(ReadDatasetRows(writeDataset("test.nld", {{1, 0}, {0, 1}, {1, 1}}, {{1, 0}, {0, 1}, {1, 0}})
+                                    .toStdString(),
+                                testRows, error))
+        << error;
+    const auto offered = [](const TGraphsWindow& g) {
+        QStringList parts;
+        for (int i = 0; i < g.classesView->partCombo->count(); ++i)
+            parts << g.classesView->partCombo->itemText(i);
+        return parts;
+    };
+    script.answerFile(runFile);
+    script.answerFile(otherFile);
+    showGrapher([&](TGraphsWindow& g) {
+        g.SetSplit(20, 0, 3);
+        g.SetRunData(runRows, {}, testRows);
+        g.loadAction->trigger();
+        EXPECT_EQ(offered(g), QStringList({"All patterns", "Training part", "Validation part", "Test part"}));
+        g.classesView->partCombo->setCurrentText("Test part");
+        EXPECT_TRUE(g.classesView->summaryLabel->text().startsWith("3 patterns"))
+            << g.classesView->summaryLabel->text().toStdString();
+        g.loadAction->trigger();
+        EXPECT_EQ(offered(g), QStringList({"All patterns"})) << "a value differs from the run's data";
+        EXPECT_TRUE(g.classesView->summaryLabel->text().startsWith("10 patterns"));
     });
 }
 
