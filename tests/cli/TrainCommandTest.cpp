@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <memory>
 #include <string>
 
+#include "engine/Network.h"
+#include "files/NetFile.h"
 #include "files/TestFiles.h"
 #include "tests/cli/CliRun.h"
 
@@ -82,6 +85,30 @@ TEST(TrainCommand, EveryFoldRefits)
         EXPECT_NE(readAll(f.dir.file(record)).find("\"refitEpochs\": "), std::string::npos) << record;
         EXPECT_EQ(f.replay(record).out, "Reproduced: the same network, bit for bit\n") << record;
     }
+}
+
+// The example already answers XOR, so the validation stop keeps epoch 0:
+// the refit trains no epoch and leaves the starting weights, their ranges
+// now set from every pattern.
+TEST(TrainCommand, ARefitOfEpochZeroLeavesTheStartingWeights)
+{
+    TempDir dir;
+    const std::string examples = std::string(CORVALITH_SOURCE_DIR) + "/examples/";
+    const std::string net = cli_run::quoted(examples + "xor.crv"), data = cli_run::quoted(examples + "xor.nld");
+    const Result r = cli("train " + net + " " + data + " --algorithm 3 --iterations 150 --acceptable-error 0"
+                         " --validation 25 --seed 3 --refit --out " + cli_run::quoted(dir.file("out.crv")) + " --record "
+                         + cli_run::quoted(dir.file("run.json")));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Refit on 4 patterns for 0 epochs."), std::string::npos) << r.out;
+    std::unique_ptr<TNeuroNet> start, refit;
+    ASSERT_TRUE(ReadNetFile(examples + "xor.crv", start));
+    ASSERT_TRUE(ReadNetFile(dir.file("out.crv"), refit));
+    for (int k = 1; k <= start->LayerCount(); ++k) {
+        EXPECT_EQ(refit->Layer(k).Weights, start->Layer(k).Weights) << "layer " << k;
+        EXPECT_EQ(refit->Layer(k).Bias, start->Layer(k).Bias) << "layer " << k;
+    }
+    EXPECT_EQ(cli("replay " + cli_run::quoted(dir.file("run.json")) + " " + net + " " + data + " --quiet").out,
+              "Reproduced: the same network, bit for bit\n");
 }
 
 // A decay that is no number of its range, or a refit with no validation part
