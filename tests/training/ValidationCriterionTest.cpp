@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ThreadTestParts.h"
+#include "training/RunRecord.h"
 
 namespace {
 
@@ -125,6 +129,33 @@ TEST(ValidationCriterion, OnlyASoftmaxClassifierTrainedInBatchesFollowsTheLogLos
     EXPECT_FALSE(BeatsBestValidation(2, 2)) << "equal is no better";
     EXPECT_TRUE(BeatsBestValidation(5, nan)) << "an overflowing start";
     EXPECT_FALSE(BeatsBestValidation(nan, 5));
+}
+
+// A record says which error its validation stop followed; one of an older
+// version, which has no such setting, stopped on the mean squared error and
+// is replayed so, and reads without the newer measures.
+TEST(ValidationCriterion, ARecordWithoutTheSettingStoppedOnTheMeanSquaredError)
+{
+    TRunRecord made;
+    made.TestLogLoss = 0.5;
+    made.TestBalancedAccuracy = 0.75;
+    TRunRecord read;
+    std::string reason;
+    ASSERT_TRUE(ParseRunRecord(RunRecordJson(made), read, reason)) << reason;
+    EXPECT_TRUE(read.Settings.StopOnLogLoss);
+    EXPECT_EQ(read.TestLogLoss, 0.5);
+    EXPECT_EQ(read.TestBalancedAccuracy, 0.75);
+
+    nlohmann::json older = nlohmann::json::parse(RunRecordJson(made));
+    older["settings"].erase("validationStopsOnLogLoss");
+    for (const char* key : {"trainingLogLoss", "validationLogLoss", "testLogLoss", "trainingBalancedAccuracy",
+                            "validationBalancedAccuracy", "testBalancedAccuracy"})
+        older["result"].erase(key);
+    ASSERT_TRUE(ParseRunRecord(older.dump(), read, reason)) << reason;
+    EXPECT_FALSE(read.Settings.StopOnLogLoss);
+    EXPECT_TRUE(std::isnan(read.TestLogLoss));
+    EXPECT_TRUE(std::isnan(read.TestBalancedAccuracy));
+    EXPECT_FALSE(SameRunSettings(made, read)) << "the stops differ";
 }
 
 }  // namespace
