@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,9 +79,7 @@ void TManualWindow::createFindBar()
     findAction->setShortcutContext(Qt::WindowShortcut);
     addAction(findAction);
     connect(findAction, &QAction::triggered, this, &TManualWindow::openFindBar);
-    connect(findEdit, &QLineEdit::returnPressed, this, [this] {
-        FindNext(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    });
+    findEdit->installEventFilter(this);
     // Typing finds from where the last match began, so the match grows in place.
     connect(findEdit, &QLineEdit::textEdited, this, [this] {
         QTextCursor cursor = text->textCursor();
@@ -121,6 +118,20 @@ bool TManualWindow::FindNext(bool backwards)
     text->setTextCursor(before);
     findStatusLabel->setText(QStringLiteral("Not found"));
     return false;
+}
+
+// Return in the find box finds the next match, Shift+Return the one before;
+// neither reaches the dialog, whose default would close it.
+bool TManualWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == findEdit && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            FindNext(key->modifiers() & Qt::ShiftModifier);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TManualWindow::keyPressEvent(QKeyEvent* event)

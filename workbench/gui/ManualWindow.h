@@ -28,6 +28,7 @@ public:
     bool FindNext(bool backwards = false);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

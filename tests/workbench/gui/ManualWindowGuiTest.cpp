@@ -113,10 +113,15 @@ TEST_F(Manual, CtrlFFindsText)
     std::vector<int> expected = matches;
     expected.push_back(matches.front());
     EXPECT_EQ(visited, expected) << "every match in order, then round to the first";
-    window.previousButton->click();
+    QTest::keyClick(window.findEdit, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(window.text->textCursor().selectionStart(), matches.back()) << "back round the start";
+    EXPECT_TRUE(window.isVisible()) << "Return is the find box's, not the dialog's";
+    window.previousButton->click();
+    EXPECT_EQ(window.text->textCursor().selectionStart(), matches[matches.size() - 2]);
     window.nextButton->click();
-    EXPECT_EQ(window.text->textCursor().selectionStart(), matches.front());
+    EXPECT_EQ(window.text->textCursor().selectionStart(), matches.back());
+    window.nextButton->click();
+    EXPECT_EQ(window.text->textCursor().selectionStart(), matches.front()) << "on round the end";
 
     window.findEdit->setText("zqxj nowhere");
     EXPECT_FALSE(window.FindNext());
