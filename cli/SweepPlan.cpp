@@ -170,6 +170,9 @@ TReadAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
     }
     a.Label = shortName(a.Code);
     read.Run.Settings.Algorithm = *AlgorithmFromCode(a.Code);
+    // As train takes them when its line leaves them out.
+    read.Run.Settings.MaxIterations = DefaultIterations(read.Run.Settings.Algorithm);
+    read.Run.Settings.WeightDecay = DefaultWeightDecay(read.Run.Settings.Algorithm);
     if (!j.is_object())
         return read;
     for (const auto& [key, value] : j.items()) {

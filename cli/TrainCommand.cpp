@@ -403,10 +403,24 @@ void checkOutputs(const TTrainOptions& options)
                                 inputsOf(options));
 }
 
+bool unsaid(const CLI::Option* option)
+{
+    return option && option->count() == 0;
+}
+
+void applyAlgorithmDefaults(const TTrainOptions& options, TTrainingSettings& settings)
+{
+    if (unsaid(options.IterationsOption))
+        settings.MaxIterations = DefaultIterations(settings.Algorithm);
+    if (unsaid(options.WeightDecayOption))
+        settings.WeightDecay = DefaultWeightDecay(settings.Algorithm);
+}
+
 // One run on inputs read before, when given; what it left is in record.
 int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRecord& record)
 {
     TRunRecord run = options.Run;
+    applyAlgorithmDefaults(options, run.Settings);
     if (!options.Fold.empty())
         readFold(options.Fold, run.Settings);
     TRunWishes wishes;
@@ -415,6 +429,8 @@ int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRe
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;
     wishes.AutoValidation = options.ValidationOption && options.ValidationOption->count() == 0;
+    if (wishes.AutoValidation && !ValidatesByDefault(run.Settings.Algorithm))
+        wishes.AutoValidation = false;
     wishes.AutoRefit = options.RefitOption && options.RefitOption->count() == 0;
     if (const std::optional<TSettingProblem> problem = FindOptionProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));

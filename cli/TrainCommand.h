@@ -16,6 +16,9 @@ struct TTrainOptions {
     TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults
     // Without --validation the part is chosen by the data's size.
     const CLI::Option* ValidationOption = nullptr;
+    // Without --iterations or --weight-decay the algorithm's defaults hold.
+    const CLI::Option* IterationsOption = nullptr;
+    const CLI::Option* WeightDecayOption = nullptr;
     // Without --refit RefitByDefault decides.
     const CLI::Option* RefitOption = nullptr;
 };

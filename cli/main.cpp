@@ -9,6 +9,8 @@
 #include "cli/ExitCode.h"
 #include "cli/TrainCommand.h"
 #include "engine/NetworkShape.h"
+#include "data/NumberText.h"
+#include "training/RunSettings.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
 }
 
 // The settings of the algorithms beyond back-propagation, each named for its algorithm.
-void addAlgorithmSettings(CLI::App* c, TTrainingSettings& s)
+void addAlgorithmSettings(CLI::App* c, TTrainingSettings& s, TTrainOptions& o)
 {
     c->add_option("--rprop-increase", s.Rprop.IncreaseFactor, "Resilient steps: growth factor")->capture_default_str();
     c->add_option("--rprop-decrease", s.Rprop.DecreaseFactor, "Resilient steps: shrink factor")->capture_default_str();
@@ -64,10 +66,10 @@ void addAlgorithmSettings(CLI::App* c, TTrainingSettings& s)
     c->add_option("--lm-max-step", s.Levenberg.MaxStep, "Levenberg-Marquardt: the largest change of a weight in one step")
         ->capture_default_str();
     c->add_option("--lbfgs-memory", s.Lbfgs.Memory, "L-BFGS: pairs of changes kept")->capture_default_str();
-    c->add_option("--weight-decay", s.WeightDecay,
-                  "Algorithms 3 to 5: add this / 2 times the sum of the squared weights (not biases) to the error "
-                  "they minimise (0: none); the errors reported leave it out")
-        ->capture_default_str();
+    o.WeightDecayOption = c->add_option(
+        "--weight-decay", s.WeightDecay,
+        "Algorithms 3 to 5: add this / 2 times the sum of the squared weights (not biases) to the error they "
+        "minimise (0: none; default " + ShortestText(kDefaultWeightDecay) + "); the errors reported leave it out");
     c->add_option("--clip-slope", s.Rprop.ClipSlope,
                   "Resilient steps: take a saturated sigmoid's slope a little inside its range (true or false)")
         ->capture_default_str();
@@ -85,16 +87,19 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "labels counts as one)");
     addTextReading(c, o.Run.DataClasses, o.Run.DataSkipBadRows);
     TTrainingSettings& s = o.Run.Settings;
-    // Defaults that end by themselves on ordinary data: resilient steps need
-    // no speed, and a validation part stops the run once it stops improving.
-    s.Algorithm = TAlgorithm::Resilient;
+    // Defaults that end by themselves on ordinary data and need no speed:
+    // L-BFGS on a decayed error converges within its epoch limit.
+    s.Algorithm = kDefaultAlgorithm;
     c->add_option("--algorithm", s.Algorithm,
                   "1 error back-propagation, 2 fast back-propagation, 3 resilient back-propagation, 4 Levenberg-Marquardt, "
-                  "5 L-BFGS; default 3, which needs no training speed")
+                  "5 L-BFGS; default 5, with weight decay and no validation part")
         ->check(CLI::Range(1, 5));
     c->add_option("--speed", o.Run.Speed, "Training speed of algorithms 1 and 2")->capture_default_str();
     c->add_option("--momentum", o.Run.Momentum, "Momentum of algorithm 2")->capture_default_str();
-    c->add_option("--iterations", s.MaxIterations, "Most epochs")->capture_default_str();
+    o.IterationsOption = c->add_option("--iterations", s.MaxIterations,
+                                       "Most epochs (default " + std::to_string(DefaultIterations(TAlgorithm::Lbfgs))
+                                           + " for algorithm 5, else "
+                                           + std::to_string(DefaultIterations(TAlgorithm::Resilient)) + ")");
     c->add_option("--acceptable-error", s.AcceptableError,
                   "Stop when every relative error, (target - output) / |target|, is at most this (%)")
         ->capture_default_str();
@@ -106,8 +111,9 @@ void addTrain(CLI::App& app, TTrainOptions& o)
         ->check(CLI::Range(1, 1000000))
         ->capture_default_str();
     o.ValidationOption = c->add_option("--validation", s.ValidationPercent,
-                  "Patterns held back to decide the stop (%); default 20 when the data has 50 patterns or more (the "
-                  "run then ends once the validation error stops falling), else 0");
+                  "Patterns held back to decide the stop (%); default 0 for algorithm 5, whose weight decay and "
+                  "epoch limit keep it from overfitting, else 20 when the data has 50 patterns or more (the run "
+                  "then ends once the validation error stops falling), else 0");
     c->add_option("--test", s.TestPercent, "Patterns held back and only measured (%)")->capture_default_str();
     c->add_option("--seed", s.SplitSeed, "Seed of the split into parts")->capture_default_str();
     c->add_option("--validation-failures", s.MaxValidationFailures,
@@ -117,7 +123,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "Patterns of their own for validation: a dataset file (.nld) or CSV text, class labels matched by name");
     c->add_option("--test-file", o.TestFile,
                   "Patterns of their own for testing: a dataset file (.nld) or CSV text, class labels matched by name");
-    addAlgorithmSettings(c, s);
+    addAlgorithmSettings(c, s, o);
     c->add_option("--threads", s.Threads, "Cores an epoch uses (0: all of the machine's); the network is the same")
         ->check(CLI::Range(0, 256))
         ->capture_default_str();

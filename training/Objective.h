@@ -45,10 +45,6 @@ public:
                           TPassStatistics& statistics, TMatrix* errors = nullptr) = 0;
 };
 
-// The weight decay of codes 3 to 5 when nothing else is asked for: the
-// command line, the setup dialog and sweeps all start from it.
-inline constexpr double kDefaultWeightDecay = 0;
-
 // The penalty curvature of weight decay lambda on net's parameters: lambda at
 // every weight, 0 at every bias, which the decay leaves free to place each
 // unit's threshold. Empty for lambda 0, so that a run without decay computes

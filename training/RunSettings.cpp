@@ -106,6 +106,21 @@ double AutomaticValidationPercent(int patterns, double testPercent, bool validat
     return !validationPart && patterns >= kAutoValidationPatterns && testPercent <= 60 ? 20 : 0;
 }
 
+int DefaultIterations(TAlgorithm algorithm)
+{
+    return algorithm == TAlgorithm::Lbfgs ? 200 : TTrainingSettings().MaxIterations;
+}
+
+double DefaultWeightDecay(TAlgorithm algorithm)
+{
+    return TrainsInBatches(algorithm) ? kDefaultWeightDecay : 0;
+}
+
+bool ValidatesByDefault(TAlgorithm algorithm)
+{
+    return algorithm != TAlgorithm::Lbfgs;
+}
+
 bool RefitByDefault(int /*patterns*/)
 {
     return false;

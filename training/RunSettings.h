@@ -37,6 +37,21 @@ std::string SettingProblemText(const TSettingProblem& problem);
 inline constexpr int kAutoValidationPatterns = 50;
 double AutomaticValidationPercent(int patterns, double testPercent, bool validationPart);
 
+// What the command line, sweeps and the setup dialog take for what is not
+// said, measured on public datasets against a widely used library's first
+// pipeline (bench/sklearn-compare.py): L-BFGS with a weight decay of 2 and no
+// validation part matched or beat it on accuracy, log-loss and error at a
+// fraction of its time, and converged within 200 of its long steps. Codes 1
+// and 2 keep the window's defaults.
+inline constexpr double kDefaultWeightDecay = 2;
+inline constexpr TAlgorithm kDefaultAlgorithm = TAlgorithm::Lbfgs;
+int DefaultIterations(TAlgorithm algorithm);
+double DefaultWeightDecay(TAlgorithm algorithm);
+// Whether the command line holds a validation part back when not told: an
+// algorithm whose decay and epoch limit keep it from overfitting keeps every
+// pattern for training instead.
+bool ValidatesByDefault(TAlgorithm algorithm);
+
 // Whether a run on this many patterns refits (TTrainingSettings::Refit) when
 // nothing says whether it should; it does so only where it has a validation
 // part.

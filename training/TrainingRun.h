@@ -270,7 +270,7 @@ struct TTrainingSettings {
     double TargetUnexplained = 0;
     // Codes 3 to 5 minimise their loss plus WeightDecay / 2 times the sum of
     // the squared weights (not biases); the errors a run reports leave it out.
-    double WeightDecay = kDefaultWeightDecay;
+    double WeightDecay = 0;
     // After a run with a validation part: train the starting network again on
     // the training and validation parts together, for the epochs that chose
     // the network kept (RunAndRecord).

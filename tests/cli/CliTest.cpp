@@ -470,18 +470,50 @@ void writeRegression(const std::string& path)
     }
 }
 
-// With no settings a run on ordinary data trains resilient steps, holds a
-// fifth back for validation and ends by itself at the validation stop; the
-// summary gives each part's error in the data's units and as unexplained
-// variance, and the log gives them per epoch under a header.
-TEST(Cli, ARunWithoutSettingsEndsByItselfAndSaysHowGoodItIs)
+// With no settings a run trains L-BFGS on a decayed error over every pattern,
+// at most 200 epochs, and ends by itself; each setting said keeps its word.
+TEST(Cli, ARunWithoutSettingsTrainsLbfgsWithDecayOnEveryPattern)
+{
+    TempDir dir;
+    writeRegression(dir.file("reg.csv"));
+    ASSERT_EQ(cli("new 2-8-1 --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
+    const struct {
+        std::string options;
+        std::vector<std::string> inRecord;
+    } cases[] = {
+        {"", {"\"algorithm\": 5", "\"weightDecay\": 2.0", "\"iterations\": 200,", "\"validationPercent\": 0.0"}},
+        {"--iterations 50 --weight-decay 0 --validation 10",
+         {"\"algorithm\": 5", "\"iterations\": 50,", "\"validationPercent\": 10.0"}},
+        {"--algorithm 3", {"\"algorithm\": 3", "\"weightDecay\": 2.0", "\"iterations\": 1000000,"}},
+        {"--algorithm 1 --speed 0.00001 --acceptable-error 100",
+         {"\"algorithm\": 1", "\"iterations\": 1000000,", "\"validationPercent\": 20.0"}},
+    };
+    for (const auto& c : cases) {
+        const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("reg.csv")) + " --out "
+                             + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")) + " "
+                             + c.options + " --quiet");
+        ASSERT_EQ(r.status, 0) << c.options << r.out;
+        const std::string record = readAll(dir.file("run.json"));
+        for (const std::string& text : c.inRecord)
+            EXPECT_NE(record.find(text), std::string::npos) << c.options << ": " << text;
+        const bool decayed = c.options.find("--algorithm 1") == std::string::npos
+                             && c.options.find("decay 0") == std::string::npos;
+        EXPECT_EQ(record.find("weightDecay") != std::string::npos, decayed) << c.options;
+    }
+}
+
+// Resilient steps with no other settings hold a fifth back for validation
+// and end by themselves at the validation stop; the summary gives each
+// part's error in the data's units and as unexplained variance, and the log
+// gives them per epoch under a header.
+TEST(Cli, ResilientStepsWithoutSettingsEndByThemselvesAndSayHowGoodTheyAre)
 {
     TempDir dir;
     writeRegression(dir.file("reg.csv"));
     ASSERT_EQ(cli("new 2-8-1 --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
     const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("reg.csv")) + " --out "
                          + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")) + " --log "
-                         + quoted(dir.file("log.csv")) + " 2>/dev/null");
+                         + quoted(dir.file("log.csv")) + " --algorithm 3 2>/dev/null");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Validation stop"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Mean squared error, validation: "), std::string::npos) << r.out;
@@ -537,7 +569,7 @@ TEST(Cli, AClassifierSaysHowManyItGetsRightAndWhichClassesItConfuses)
     writeClasses(dir.file("classes.csv"));
     ASSERT_EQ(cli("new 2-6-3 --output softmax --seed 2 --out " + quoted(dir.file("start.crv"))).status, 0);
     const Result r = cli("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("classes.csv")) + " --out "
-                         + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")));
+                         + quoted(dir.file("t.crv")) + " --record " + quoted(dir.file("run.json")) + " --validation 20");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" Accuracy, training: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(" Accuracy, validation: "), std::string::npos) << r.out;

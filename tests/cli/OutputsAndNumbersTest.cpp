@@ -149,7 +149,7 @@ TEST(CliNumbers, SoftTargetsThroughSoftmaxAreFittedAsShares)
     std::ofstream(dir.file("soft.csv")) << "1,0,0.2,0.3,0.5\n0,1,0.6,0.3,0.1\n";
     ASSERT_EQ(cli("new 2-3 --output softmax --seed 4 --out " + quoted(dir.file("start.crv"))).status, 0);
     const Result trained = cliWithErrors("train " + quoted(dir.file("start.crv")) + " " + quoted(dir.file("soft.csv"))
-                                         + " --outputs 3 --algorithm 5 --iterations 500 --quiet --out "
+                                         + " --outputs 3 --algorithm 5 --iterations 500 --weight-decay 0 --quiet --out "
                                          + quoted(dir.file("net.crv")));
     ASSERT_EQ(trained.status, 0) << trained.out;
     std::ofstream(dir.file("in.csv")) << "1,0\n0,1\n";

@@ -311,7 +311,9 @@ TEST(Sweep, EachWeightDecayOfAnAlgorithmIsARunOfItsOwnAndItsRecordSaysSo)
     EXPECT_NE(lines.find(" --weight-decay 0.5 "), std::string::npos) << lines;
     EXPECT_NE(readAll(out + "/runs/1-2-1_tanh-linear_rprop.2_w1_s1/record.json").find("\"weightDecay\": 0.5"),
               std::string::npos);
-    EXPECT_EQ(readAll(out + "/runs/1-2-1_tanh-linear_rprop_w1_s1/record.json").find("weightDecay"), std::string::npos);
+    // An entry that says nothing takes train's default decay.
+    EXPECT_NE(readAll(out + "/runs/1-2-1_tanh-linear_rprop_w1_s1/record.json").find("\"weightDecay\": 2.0"),
+              std::string::npos);
     r = cli("sweep " + q(design) + " --out " + q(out));
     EXPECT_NE(r.out.find("4 runs already done, 0 to run"), std::string::npos) << r.out;
 

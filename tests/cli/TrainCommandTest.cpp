@@ -58,8 +58,8 @@ struct Files {
 TEST(TrainCommand, WeightDecayAndARefitAreRecordedAndReplayBitForBit)
 {
     Files f;
-    ASSERT_EQ(f.train("", "plain.crv").status, 0);
-    const Result r = f.train("--weight-decay 0.05 --refit", "both.crv", "both.json");
+    ASSERT_EQ(f.train("--validation 20 --weight-decay 0", "plain.crv").status, 0);
+    const Result r = f.train("--validation 20 --weight-decay 0.05 --refit", "both.crv", "both.json");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("Refit on 120 patterns for "), std::string::npos) << r.out;
     const std::string record = readAll(f.dir.file("both.json"));
@@ -68,7 +68,7 @@ TEST(TrainCommand, WeightDecayAndARefitAreRecordedAndReplayBitForBit)
     EXPECT_NE(record.find("\"refitPatterns\": 120"), std::string::npos);
     EXPECT_EQ(f.replay("both.json").out, "Reproduced: the same network, bit for bit\n");
 
-    ASSERT_EQ(f.train("--weight-decay 0.05", "decay.crv").status, 0);
+    ASSERT_EQ(f.train("--validation 20 --weight-decay 0.05", "decay.crv").status, 0);
     const std::string plain = readAll(f.dir.file("plain.crv")), decay = readAll(f.dir.file("decay.crv"));
     EXPECT_NE(decay, plain);
     EXPECT_NE(readAll(f.dir.file("both.crv")), decay);
@@ -78,7 +78,7 @@ TEST(TrainCommand, WeightDecayAndARefitAreRecordedAndReplayBitForBit)
 TEST(TrainCommand, EveryFoldRefits)
 {
     Files f;
-    const Result r = f.train("--refit --folds 3 --quiet", "fold.crv", "fold.json");
+    const Result r = f.train("--validation 20 --refit --folds 3 --quiet", "fold.crv", "fold.json");
     ASSERT_EQ(r.status, 0) << r.out;
     for (int k = 1; k <= 3; ++k) {
         const std::string record = "fold-fold" + std::to_string(k) + ".json";

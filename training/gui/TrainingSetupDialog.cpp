@@ -26,6 +26,7 @@
 #include "platform/gui/ScreenPlacement.h"
 #include "training/Levenberg.h"
 #include "training/PartFile.h"
+#include "training/RunSettings.h"
 #include "training/Rprop.h"
 #include "training/TrainingRun.h"
 

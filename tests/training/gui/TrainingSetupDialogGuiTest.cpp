@@ -57,8 +57,8 @@ TEST_F(SetupDialog, TheResilientAndLevenbergPagesAndTheHeldBackPartsStartWithThe
         {dlg.rpropIncreaseEdit, "1.2"}, {dlg.rpropDecreaseEdit, "0.5"}, {dlg.rpropInitialEdit, "0.1"},
         {dlg.rpropMaxEdit, "50"},       {dlg.dampingEdit, "0.001"},    {dlg.dampingIncreaseEdit, "10"},
         {dlg.dampingDecreaseEdit, "0.1"}, {dlg.validationEdit, "0"},   {dlg.testEdit, "0"},
-        {dlg.seedEdit, "1"},        {dlg.rpropDecayEdit, "0"},     {dlg.levenbergDecayEdit, "0"},
-        {dlg.lbfgsDecayEdit, "0"},
+        {dlg.seedEdit, "1"},        {dlg.rpropDecayEdit, "2"},     {dlg.levenbergDecayEdit, "2"},
+        {dlg.lbfgsDecayEdit, "2"},
     };
     for (const auto& [edit, text] : fields) {
         EXPECT_EQ(edit->text(), text) << edit->objectName().toStdString();

@@ -329,6 +329,7 @@ TEST_F(TrainingCommand, ResilientStepsWithHeldBackPartsGiveTheCoresNetworkAndKee
     s.acceptable = "0";
     s.before = [](TTrainingSetupDialog& dlg) {
         dlg.algorithmTabs->setCurrentWidget(dlg.resilientPage);
+        dlg.rpropDecayEdit->setText("0");
         dlg.validationEdit->setText("15");
         dlg.testEdit->setText("15");
         dlg.seedEdit->setText("7");
