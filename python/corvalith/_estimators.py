@@ -1,0 +1,143 @@
+"""MLPClassifier and MLPRegressor: what corvalith-cli new makes and train
+trains, as scikit-learn estimators."""
+
+import json
+
+import numpy as np
+from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
+from sklearn.utils import check_random_state
+from sklearn.utils.multiclass import check_classification_targets
+from sklearn.utils.validation import check_is_fitted, column_or_1d
+
+from ._corvalith import _train
+
+# scikit-learn's names and the command line's, for the same functions.
+_ACTIVATIONS = {"identity": "linear", "linear": "linear", "logistic": "logistic", "tanh": "tanh",
+                "relu": "relu", "sine": "sine", "satlin": "satlin", "symsatlin": "symsatlin"}
+_ALGORITHMS = {"backprop": 1, "fast-backprop": 2, "rprop": 3, "lm": 4, "lbfgs": 5}
+
+
+def _named(kind, value, names):
+    if value not in names:
+        raise ValueError(f"{kind} {value!r}: the choices are {', '.join(names)}")
+    return names[value]
+
+
+class _CorvalithMLP(BaseEstimator):
+    """What both estimators share: the settings and the run.
+
+    alpha is the weight decay and max_iter the most epochs; None takes what
+    corvalith-cli train takes for the algorithm (a decay of 2 and 200 epochs
+    for L-BFGS; back-propagation has no decay). early_stopping holds
+    validation_fraction of the rows back to stop on; random_state None draws
+    a seed and keeps it as random_state_."""
+
+    def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
+                 max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
+                 random_state=None, threads=0):
+        self.hidden_layer_sizes = hidden_layer_sizes
+        self.activation = activation
+        self.algorithm = algorithm
+        self.alpha = alpha
+        self.max_iter = max_iter
+        self.early_stopping = early_stopping
+        self.validation_fraction = validation_fraction
+        self.input_scaling = input_scaling
+        self.random_state = random_state
+        self.threads = threads
+
+    def _seed(self):
+        # A seed drawn once and kept, so that every fit can be replayed.
+        if isinstance(self.random_state, (int, np.integer)) and not isinstance(self.random_state, bool):
+            if not 0 <= self.random_state < 2**32:
+                raise ValueError(f"random_state {self.random_state} must be from 0 to 2**32 - 1")
+            return int(self.random_state)
+        return int(check_random_state(self.random_state).randint(0, 2**31 - 1))
+
+    def _hidden_sizes(self):
+        sizes = self.hidden_layer_sizes
+        sizes = [sizes] if np.isscalar(sizes) else list(sizes)
+        if any(not isinstance(s, (int, np.integer)) or isinstance(s, bool) or s < 1 for s in sizes):
+            raise ValueError(f"hidden_layer_sizes {self.hidden_layer_sizes!r} must be whole numbers of 1 or more")
+        return [int(s) for s in sizes]
+
+    def _validation_percent(self):
+        if not self.early_stopping:
+            return 0.0
+        if not 0 < self.validation_fraction < 1:
+            raise ValueError(f"validation_fraction {self.validation_fraction} must lie between 0 and 1")
+        return 100.0 * self.validation_fraction
+
+    def _run(self, X, Y, output_activation, class_names):
+        hidden = self._hidden_sizes()
+        activation = _named("activation", self.activation, _ACTIVATIONS)
+        algorithm = _named("algorithm", self.algorithm, _ALGORITHMS)
+        if self.max_iter is not None and (not isinstance(self.max_iter, (int, np.integer)) or self.max_iter < 1):
+            raise ValueError(f"max_iter {self.max_iter!r} must be a whole number of 1 or more, or None")
+        self.random_state_ = self._seed()
+        self.network_, self.record_ = _train(
+            X, Y, hidden, activation, output_activation, self.input_scaling, self.random_state_, algorithm,
+            None if self.max_iter is None else int(self.max_iter), None if self.alpha is None else float(self.alpha),
+            self._validation_percent(),
+            int(self.threads), class_names)
+        self.n_iter_ = json.loads(self.record_)["result"]["epochs"]
+
+    def _inputs(self, X):
+        check_is_fitted(self, "network_")
+        return self._validate_data(X, reset=False, dtype=np.float64, order="C")
+
+    def _more_tags(self):
+        return {"poor_score": False}
+
+
+class MLPRegressor(RegressorMixin, _CorvalithMLP):
+    """A network of hidden_layer_sizes between the inputs and an output layer
+    of output_activation, for each column of y."""
+
+    def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
+                 max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
+                 output_activation="linear", random_state=None, threads=0):
+        super().__init__(hidden_layer_sizes, activation, algorithm, alpha, max_iter, early_stopping,
+                         validation_fraction, input_scaling, random_state, threads)
+        self.output_activation = output_activation
+
+    def fit(self, X, y):
+        X, y = self._validate_data(X, y, dtype=np.float64, order="C", multi_output=True, y_numeric=True)
+        output = _named("output_activation", self.output_activation, _ACTIVATIONS)
+        self._one_column = y.ndim == 1
+        Y = np.ascontiguousarray(y.reshape(-1, 1) if y.ndim == 1 else y, dtype=np.float64)
+        self._run(X, Y, output, [])
+        return self
+
+    def _more_tags(self):
+        return {**super()._more_tags(), "multioutput": True}
+
+    def predict(self, X):
+        X = self._inputs(X)
+        outputs = self.network_.predict(X)
+        return outputs.ravel() if self._one_column else outputs
+
+
+class MLPClassifier(ClassifierMixin, _CorvalithMLP):
+    """A network of hidden_layer_sizes with a softmax output for each class,
+    trained on one-hot targets as the command line's class labels are."""
+
+    def fit(self, X, y):
+        X, y = self._validate_data(X, y, dtype=np.float64, order="C")
+        y = column_or_1d(y, warn=True)
+        check_classification_targets(y)
+        self.classes_, codes = np.unique(y, return_inverse=True)
+        if len(self.classes_) < 2:
+            raise ValueError("Classifier can't train when only one class is present.")
+        Y = np.zeros((len(y), len(self.classes_)), dtype=np.float64)
+        Y[np.arange(len(y)), codes] = 1.0
+        self._run(X, Y, "softmax", [str(c) for c in self.classes_])
+        return self
+
+    def predict_proba(self, X):
+        X = self._inputs(X)
+        return self.network_.predict(X)
+
+    def predict(self, X):
+        proba = self.predict_proba(X)
+        return self.classes_[np.argmax(proba, axis=1)]

@@ -1,0 +1,86 @@
+"""Bad input is refused the scikit-learn way, with the reason."""
+
+import numpy as np
+import pytest
+from sklearn.exceptions import NotFittedError
+
+import corvalith
+
+ESTIMATORS = [corvalith.MLPRegressor, corvalith.MLPClassifier]
+
+
+def labels(y):
+    return np.where(y > 0, 1, 0)
+
+
+@pytest.mark.parametrize("make", ESTIMATORS)
+@pytest.mark.parametrize("bad", [np.nan, np.inf, -np.inf])
+def test_nan_or_infinity_in_x_is_refused(make, bad, table):
+    X, y = table
+    X = X.copy()
+    X[4, 1] = bad
+    with pytest.raises(ValueError, match="NaN|infinity"):
+        make(max_iter=5).fit(X, labels(y))
+
+
+@pytest.mark.parametrize("bad", [np.nan, np.inf])
+def test_nan_or_infinity_in_y_is_refused(bad, table):
+    X, y = table
+    y = y.copy()
+    y[3] = bad
+    with pytest.raises(ValueError, match="NaN|infinity"):
+        corvalith.MLPRegressor(max_iter=5).fit(X, y)
+
+
+@pytest.mark.parametrize("make", ESTIMATORS)
+def test_no_rows_are_refused(make):
+    with pytest.raises(ValueError, match="0 sample"):
+        make().fit(np.empty((0, 3)), np.empty(0))
+
+
+@pytest.mark.parametrize("make", ESTIMATORS)
+def test_a_wrong_number_of_features_at_predict_is_refused(make, table):
+    X, y = table
+    est = make(hidden_layer_sizes=(4,), max_iter=5, random_state=0).fit(X, labels(y))
+    with pytest.raises(ValueError, match="X has 2 features, but .* is expecting 3 features"):
+        est.predict(X[:, :2])
+
+
+@pytest.mark.parametrize("make", ESTIMATORS)
+def test_predict_before_fit_is_refused(make, table):
+    with pytest.raises(NotFittedError):
+        make().predict(table[0])
+
+
+@pytest.mark.parametrize("setting, reason", [
+    ({"activation": "softplus"}, "activation 'softplus'"),
+    ({"algorithm": "adam"}, "algorithm 'adam'"),
+    ({"hidden_layer_sizes": (0,)}, "hidden_layer_sizes"),
+    ({"max_iter": 0}, "max_iter"),
+    ({"early_stopping": True, "validation_fraction": 1.5}, "validation_fraction"),
+    ({"input_scaling": "minmax"}, "input_scaling minmax"),
+    ({"alpha": -1.0}, "weight-decay"),
+])
+def test_settings_that_make_no_sense_are_refused_with_the_reason(setting, reason, table):
+    X, y = table
+    with pytest.raises(ValueError, match=reason):
+        corvalith.MLPRegressor(**setting).fit(X, y)
+
+
+def test_the_module_refuses_what_the_estimators_would_not_pass_it():
+    net_input = np.zeros((2, 3))
+    with pytest.raises(ValueError, match="X holds NaN or infinity"):
+        corvalith._corvalith._train(np.array([[np.nan]]), np.zeros((1, 1)), [2], "tanh", "linear", "standard",
+                                    1, 5, None, None, 0.0, 1, [])
+    with pytest.raises(ValueError, match="X has 3 rows and y 2"):
+        corvalith._corvalith._train(np.zeros((3, 1)), np.zeros((2, 1)), [2], "tanh", "linear", "standard",
+                                    1, 5, None, None, 0.0, 1, [])
+    with pytest.raises(ValueError, match="X holds no rows"):
+        corvalith._corvalith._train(np.zeros((0, 1)), np.zeros((0, 1)), [2], "tanh", "linear", "standard",
+                                    1, 5, None, None, 0.0, 1, [])
+    est_net = corvalith.MLPRegressor(hidden_layer_sizes=(2,), max_iter=2, random_state=0).fit(
+        net_input + np.arange(6).reshape(2, 3), [0.0, 1.0]).network_
+    with pytest.raises(ValueError, match="X has 2 features, the network takes 3"):
+        est_net.predict(np.zeros((1, 2)))
+    with pytest.raises(ValueError, match="X holds NaN or infinity"):
+        est_net.predict(np.full((1, 3), np.inf))
