@@ -475,6 +475,10 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
     line += " --algorithm " + std::to_string(algorithm.Code) + " --seed " + std::to_string(run.SplitSeed);
     if (!design.Validation.empty())
         line += " --validation " + design.Validation;
+    else if (!ValidatesByDefault(algorithm.Run.Settings.Algorithm))
+        // A sweep compares its runs by their validation errors, so every
+        // algorithm holds back the part train would choose for the others.
+        line += " --validation " + ShortestText(algorithm.Run.Settings.ValidationPercent);
     if (!design.Test.empty())
         line += " --test " + design.Test;
     if (run.Folds > 0)

@@ -274,6 +274,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
             std::fprintf(stderr, "corvalith-cli: the system started only %d of the %d threads asked for\n",
                          run.Threads(), asked);
     };
+    listeners.StopAsked = [&] { return wishes.Stoppable && stopAsked.load(std::memory_order_relaxed); };
     listeners.EpochDone = [&](const TTrainingRun& run) {
         progress.Update(run.Iterations(), run.EpochMaxError());
         if (wishes.LogEveryEpoch) {

@@ -56,7 +56,8 @@ std::vector<double> WeightDecayCurvature(const TNeuroNet& net, double lambda);
 // Loss include the penalty, the statistics' errors do not, and the Jacobian
 // blocks are the patterns' alone. With the squared error taken as half its sum
 // (or the summed cross-entropy), a weight decay lambda is what scikit-learn's
-// MLP calls alpha, whose loss is ours divided by the count of patterns. The gradient options change
+// MLP calls alpha, whose loss is ours divided by the count of patterns (and,
+// for a regression, of outputs too). The gradient options change
 // what EvaluateWithGradient returns (a clipped slope is no longer the exact
 // gradient), so an objective made with them suits only methods that use the
 // gradient's sign. The curvature must outlive the objective.

@@ -49,9 +49,10 @@ TRunRecord refitRun(const TRunRecord& record, int epochs)
 
 // Trains start again on rows for epochs epochs, as a run of refitRun's
 // settings on those rows alone would, and leaves the network in net. True
-// when an epoch overflowed.
+// when an epoch overflowed. A stop asked for during the refit leaves net as
+// the validation stop chose it, no refit recorded, and stopState stopped.
 bool refit(TNeuroNet& net, TNeuroNet& start, const TDatasetRows& rows, int epochs, TMatrix& errors,
-           TRunRecord& record, const TRunListeners& listeners)
+           TRunRecord& record, const TRunListeners& listeners, int& stopState)
 {
     TRunRecord again = refitRun(record, epochs);
     bool overflowed = false;
@@ -64,8 +65,16 @@ bool refit(TNeuroNet& net, TNeuroNet& start, const TDatasetRows& rows, int epoch
         quiet.Pump = listeners.Pump;
         quiet.Display = listeners.Display;
         quiet.KeepEpochErrors = false;
-        int stopState = kRunning;
-        overflowed = RunAndRecord(start, rows, errors, again, stopState, {}, {}, quiet);
+        int refitStop = kRunning;
+        quiet.EpochDone = [&](const TTrainingRun&) {
+            if (listeners.StopAsked && listeners.StopAsked())
+                refitStop = kStoppedByUser;
+        };
+        overflowed = RunAndRecord(start, rows, errors, again, refitStop, {}, {}, quiet);
+        if (refitStop == kStoppedByUser) {
+            stopState = kStoppedByUser;
+            return false;
+        }
     }
     net = std::move(start);
     record.RefitPatterns = rows.PatternCount();
@@ -116,7 +125,7 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     record.RefitPatterns = record.RefitEpochs = -1;
     if (start && stopState != kStoppedByUser && !overflowed) {
         refitRows = joinedRows(parts.Training, parts.Validation);
-        overflowed = refit(net, *start, refitRows, run.BestEpoch(), errors, record, listeners);
+        overflowed = refit(net, *start, refitRows, run.BestEpoch(), errors, record, listeners, stopState);
     }
     record.CpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     record.Epochs = run.Iterations();

@@ -9,6 +9,9 @@ struct TRunListeners {
     std::function<void(const TTrainingRun&)> Started;
     // After every epoch, once; may set the stop state.
     std::function<void(const TTrainingRun&)> EpochDone;
+    // Whether the person asked the run to stop; read after every epoch of a
+    // refit, which reports no epochs of its own.
+    std::function<bool()> StopAsked;
     // After every epoch and between the patterns of long epochs: the place to
     // process events.
     TTrainingRun::Pump Pump;

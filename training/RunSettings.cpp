@@ -88,6 +88,11 @@ std::optional<TSettingProblem> FindOptionProblem(const TRunRecord& run)
     if (run.Settings.MaxIterations < 1)
         return TSettingProblem{"--iterations", "Iterations",
                                " must be a whole number from 1 to 2147483647, not " + std::to_string(run.Settings.MaxIterations)};
+    // Back-propagation has no decay: a record saying it had one would not be true.
+    if (run.Settings.WeightDecay != 0 && !TrainsInBatches(run.Settings.Algorithm))
+        return TSettingProblem{"--weight-decay", "Weight decay",
+                               " applies to algorithms 3 to 5 only; back-propagation takes none, not "
+                                   + ShortestText(run.Settings.WeightDecay)};
     return FindSettingProblem(run);
 }
 

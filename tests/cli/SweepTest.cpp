@@ -480,19 +480,28 @@ TEST(Sweep, AJobQueuedUnderAnEarlierPlanMakesNoRunOfTheNewOneDone)
     EXPECT_NE(r.out.find("[2/2] done"), std::string::npos) << r.out;
 }
 
+// L-BFGS, which train gives no validation part when not told, holds back in a
+// sweep the part the other algorithms hold back, so that the runs compare.
 TEST(Sweep, ARunIsCheckedAgainstTheValidationPartTrainChoosesByItself)
 {
     // The sine data has 50 patterns: a fifth held back, unless a test part of more than 60 % leaves no room.
-    for (const char* parts : {"", R"(, "test": 70)", R"(, "test": 50)", R"(, "validation": 10)"}) {
-        TempDir dir;
-        const std::string design = writeSmallSweep(dir), out = dir.file("out");
-        std::string text = readAll(design);
-        text.insert(text.rfind('}'), parts);
-        std::ofstream(design, std::ios::trunc) << text;
-        ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0) << parts;
-        const Result r = cli("sweep " + q(design) + " --out " + q(out));
-        EXPECT_EQ(r.status, 0) << r.out;
-        EXPECT_NE(r.out.find("2 runs already done, 0 to run"), std::string::npos) << parts << "\n" << r.out;
+    for (const char* algorithm : {"", R"("algorithm": 5, )"}) {
+        for (const char* parts : {"", R"(, "test": 70)", R"(, "test": 50)", R"(, "validation": 10)"}) {
+            TempDir dir;
+            const std::string design = writeSmallSweep(dir), out = dir.file("out");
+            std::string text = readAll(design);
+            text.insert(text.rfind('}'), parts);
+            text.insert(text.find(R"("iterations")"), algorithm);
+            std::ofstream(design, std::ios::trunc) << text;
+            ASSERT_EQ(cli("sweep " + q(design) + " --out " + q(out)).status, 0) << parts;
+            const Result r = cli("sweep " + q(design) + " --out " + q(out));
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_NE(r.out.find("2 runs already done, 0 to run"), std::string::npos)
+                << algorithm << parts << "\n" << r.out;
+            if (*parts == 0) {
+                EXPECT_EQ(readAll(out + "/runs.txt").find(" --validation 20 ") != std::string::npos, *algorithm != 0);
+            }
+        }
     }
 }
 

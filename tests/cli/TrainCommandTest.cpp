@@ -111,8 +111,9 @@ TEST(TrainCommand, ARefitOfEpochZeroLeavesTheStartingWeights)
               "Reproduced: the same network, bit for bit\n");
 }
 
-// A decay that is no number of its range, or a refit with no validation part
-// to choose its epochs, is refused before the run and writes nothing.
+// A decay that is no number of its range or given to back-propagation, or a
+// refit with no validation part to choose its epochs, is refused before the
+// run and writes nothing.
 TEST(TrainCommand, ADecayOutOfRangeOrARefitWithoutValidationIsRefused)
 {
     Files f;
@@ -128,6 +129,14 @@ TEST(TrainCommand, ADecayOutOfRangeOrARefitWithoutValidationIsRefused)
         EXPECT_NE(r.out.find(message), std::string::npos) << options << ": " << r.out;
         EXPECT_FALSE(std::filesystem::exists(f.dir.file("refused.crv"))) << options;
     }
+    // Back-propagation has no decay to take.
+    const Result r = cli("train " + cli_run::quoted(f.start) + " " + cli_run::quoted(f.data)
+                         + " --algorithm 1 --weight-decay 0.5 --out " + cli_run::quoted(f.dir.file("refused.crv")) + " 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("--weight-decay applies to algorithms 3 to 5 only; back-propagation takes none, not 0.5"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("refused.crv")));
 }
 
 }  // namespace

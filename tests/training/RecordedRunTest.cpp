@@ -198,14 +198,33 @@ TRunRecord recordOf(TAlgorithm algorithm, bool refit)
     return record;
 }
 
-TRunRecord run(const TNeuroNet& start, const TDatasetRows& rows, TRunRecord record)
+TRunRecord run(const TNeuroNet& start, const TDatasetRows& rows, TRunRecord record, const TRunListeners& listeners = {})
 {
     std::unique_ptr<TNeuroNet> net = start.Clone();
     net->BeginTraining();
     TMatrix errors;
     int stopState = 0;
-    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, {});
+    RunAndRecord(*net, rows, errors, record, stopState, {}, {}, listeners);
     return record;
+}
+
+// A stop asked for while the refit runs (Ctrl+C on the command line) ends it
+// at once and leaves the network the validation stop chose, the run recorded
+// as stopped and not refit.
+TEST(RecordedRun, AStopDuringTheRefitKeepsTheValidationStopsNetwork)
+{
+    std::mt19937_64 generator(31);
+    const TNeuroNet start = RandomNet({2, 6, 1}, {2, 0}, 0.5, generator);
+    const TDatasetRows rows = smoothRows(start, 200, generator);
+    const TRunRecord without = run(start, rows, recordOf(TAlgorithm::Resilient, false));
+    int asked = 0;
+    TRunListeners listeners;
+    listeners.StopAsked = [&] { return ++asked >= 2; };
+    const TRunRecord stopped = run(start, rows, recordOf(TAlgorithm::Resilient, true), listeners);
+    EXPECT_EQ(asked, 2) << "asked after each refit epoch, and only then";
+    EXPECT_EQ(stopped.StopState, kStoppedByUser);
+    EXPECT_EQ(stopped.RefitEpochs, -1);
+    EXPECT_EQ(stopped.ResultSha256, without.ResultSha256);
 }
 
 // The refit is the run a person would make by hand on the training and
