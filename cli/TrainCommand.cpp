@@ -225,18 +225,6 @@ private:
     struct sigaction terminate_ {};
 };
 
-// A refit needs a validation part to choose its epochs; one asked for without
-// it is refused before the run, and the default refits only runs that have one.
-void resolveRefit(TTrainingSettings& settings, int patterns, bool validationFile, bool byDefault)
-{
-    const bool validationPart = validationFile || settings.ValidationPercent > 0;
-    if (byDefault)
-        settings.Refit = validationPart && RefitByDefault(patterns);
-    else if (settings.Refit && !validationPart)
-        throw CliError(kExitBadArguments, "--refit trains again for the epochs the validation part chose, and this run "
-                                          "has no validation part: give it one with --validation or --validation-file");
-}
-
 // The run as the setup dialog's Start makes it, from the files on the command
 // line. compare, when given, sees every epoch's error and stops the run by
 // returning false.
@@ -257,11 +245,8 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net, reading);
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net, reading);
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net, reading);
-    if (wishes.AutoValidation) {
-        t.Record.Settings.ValidationPercent = AutomaticValidationPercent(
-            rows.PatternCount(), t.Record.Settings.TestPercent, validation.PatternCount() != 0);
-    }
-    resolveRefit(t.Record.Settings, rows.PatternCount(), validation.PatternCount() != 0, wishes.AutoRefit);
+    ResolveRunParts(t.Record.Settings, rows.PatternCount(), validation.PatternCount() != 0, wishes.AutoValidation,
+                    wishes.AutoRefit);
     ProgressLine progress(!quiet && isatty(STDERR_FILENO), settings.Settings.MaxIterations);
     TMatrix errors;
     int stopState = kRunning;

@@ -51,10 +51,7 @@ TFitResult FitArrays(const TFitRequest& request, const TMatrix& inputs, const TM
         throw TError(TErrorKind::BadInput, "The data holds no pattern");
     rows.ClassNames = request.ClassNames;
     AdoptClassNames(net, rows);
-    TTrainingSettings& settings = record.Settings;
-    if (!request.ValidationPercent && ValidatesByDefault(settings.Algorithm))
-        settings.ValidationPercent = AutomaticValidationPercent(rows.PatternCount(), settings.TestPercent, false);
-    settings.Refit = settings.ValidationPercent > 0 && RefitByDefault(rows.PatternCount());
+    ResolveRunParts(record.Settings, rows.PatternCount(), false, !request.ValidationPercent, true);
     TMatrix errors;
     int stopState = kRunning;
     TRunListeners listeners;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/NumberText.h"
+#include "engine/Errors.h"
 
 namespace {
 
@@ -129,4 +130,18 @@ bool ValidatesByDefault(TAlgorithm algorithm)
 bool RefitByDefault(int /*patterns*/)
 {
     return false;
+}
+
+void ResolveRunParts(TTrainingSettings& settings, int patterns, bool validationFile, bool autoValidation,
+                     bool autoRefit)
+{
+    if (autoValidation && ValidatesByDefault(settings.Algorithm))
+        settings.ValidationPercent = AutomaticValidationPercent(patterns, settings.TestPercent, validationFile);
+    const bool validationPart = validationFile || settings.ValidationPercent > 0;
+    if (autoRefit)
+        settings.Refit = validationPart && RefitByDefault(patterns);
+    else if (settings.Refit && !validationPart)
+        throw TError(TErrorKind::BadArgument,
+                     "--refit trains again for the epochs the validation part chose, and this run has no validation "
+                     "part: give it one with --validation or --validation-file");
 }

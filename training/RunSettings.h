@@ -56,3 +56,11 @@ bool ValidatesByDefault(TAlgorithm algorithm);
 // nothing says whether it should; it does so only where it has a validation
 // part.
 bool RefitByDefault(int patterns);
+
+// The parts of a run of patterns that its caller left unsaid, as train takes
+// them: with autoValidation the validation part AutomaticValidationPercent
+// gives (for an algorithm that ValidatesByDefault), with autoRefit a refit as
+// RefitByDefault says. A refit asked for without a validation part (of
+// settings or a file of its own) raises TError BadArgument, before any epoch.
+void ResolveRunParts(TTrainingSettings& settings, int patterns, bool validationFile, bool autoValidation,
+                     bool autoRefit);
