@@ -17,8 +17,8 @@
 #include "engine/Errors.h"
 #include "engine/NetworkShape.h"
 #include "engine/Workspace.h"
+#include "files/DatasetFile.h"
 #include "files/NetFile.h"
-#include "files/Sha256.h"
 #include "training/FitArrays.h"
 
 namespace py = pybind11;
@@ -178,7 +178,20 @@ py::tuple train(const TArray& inputs, const TArray& targets, const std::vector<i
     }
     if (!failure.empty())
         refuse(failure);
-    return py::make_tuple(TNetwork{std::move(fitted.Net)}, fitted.RecordJson);
+    const py::bytes start(reinterpret_cast<const char*>(fitted.StartBytes.data()), fitted.StartBytes.size());
+    return py::make_tuple(TNetwork{std::move(fitted.Net)}, fitted.RecordJson, start);
+}
+
+void writeDataset(const std::string& path, const TArray& inputs, const TArray& targets,
+                  const std::vector<std::string>& classNames)
+{
+    requireTable(inputs, "X");
+    requireTable(targets, "y");
+    if (inputs.shape(0) != targets.shape(0))
+        refuse("X has " + std::to_string(inputs.shape(0)) + " rows and y " + std::to_string(targets.shape(0)));
+    std::string error;
+    if (!WriteDatasetFile(path, matrixOf(inputs), matrixOf(targets), error, classNames))
+        throw py::value_error(error);
 }
 
 }  // namespace
@@ -203,5 +216,8 @@ PYBIND11_MODULE(_corvalith, m)
           py::arg("output_activation"), py::arg("input_scaling"), py::arg("seed"), py::arg("algorithm"),
           py::arg("max_iter"), py::arg("weight_decay"), py::arg("validation_percent"), py::arg("threads"),
           py::arg("class_names"),
-          "Trains the network new would make on X and Y as train would; returns it and the run's record (JSON)");
+          "Trains the network new would make on X and Y as train would; returns it, the run's record (JSON) and "
+          "the starting network's file");
+    m.def("write_dataset", &writeDataset, py::arg("path"), py::arg("X"), py::arg("Y"), py::arg("class_names"),
+          "Writes a dataset file (.nld) of inputs X and targets Y, the classes they stand for named");
 }

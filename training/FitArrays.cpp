@@ -18,7 +18,7 @@ std::string datasetSha256(const TMatrix& inputs, const TMatrix& targets, const s
     return Sha256Hex(bytes);
 }
 
-TRunRecord settingsOf(const TFitRequest& request, const TNeuroNet& net)
+TRunRecord settingsOf(const TFitRequest& request, const TNeuroNet& net, const std::vector<std::uint8_t>& netBytes)
 {
     TRunRecord record;
     TTrainingSettings& settings = record.Settings;
@@ -31,7 +31,7 @@ TRunRecord settingsOf(const TFitRequest& request, const TNeuroNet& net)
     if (const std::optional<TSettingProblem> problem = FindOptionProblem(record))
         throw TError(TErrorKind::Refused, OptionProblemText(*problem));
     record.Version = CORVALITH_VERSION;
-    record.NetworkSha256 = Sha256Hex(EncodeNetFile(net));
+    record.NetworkSha256 = Sha256Hex(netBytes);
     record.NetworkShape = ShapeText(net);
     return record;
 }
@@ -43,7 +43,8 @@ TFitResult FitArrays(const TFitRequest& request, const TMatrix& inputs, const TM
     TFitResult result;
     result.Net = MakeNetwork(request.Shape, request.Seed);
     TNeuroNet& net = *result.Net;
-    result.Record = settingsOf(request, net);
+    result.StartBytes = EncodeNetFile(net);
+    result.Record = settingsOf(request, net, result.StartBytes);
     TRunRecord& record = result.Record;
     record.DataSha256 = datasetSha256(inputs, targets, request.ClassNames);
     TDatasetRows rows;

@@ -28,6 +28,7 @@ struct TFitRequest {
 
 struct TFitResult {
     std::unique_ptr<TNeuroNet> Net;
+    std::vector<std::uint8_t> StartBytes;  // the network file new would write, which the run started from
     TRunRecord Record;
     std::string RecordJson;
 };

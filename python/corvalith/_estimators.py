@@ -9,7 +9,7 @@ from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import check_is_fitted, column_or_1d
 
-from ._corvalith import _train
+from ._corvalith import Network, _train, write_dataset
 
 # scikit-learn's names and the command line's, for the same functions.
 _ACTIVATIONS = {"identity": "linear", "linear": "linear", "logistic": "logistic", "tanh": "tanh",
@@ -75,12 +75,24 @@ class _CorvalithMLP(BaseEstimator):
         if self.max_iter is not None and (not isinstance(self.max_iter, (int, np.integer)) or self.max_iter < 1):
             raise ValueError(f"max_iter {self.max_iter!r} must be a whole number of 1 or more, or None")
         self.random_state_ = self._seed()
-        self.network_, self.record_ = _train(
+        self.network_, self.record_, self._start = _train(
             X, Y, hidden, activation, output_activation, self.input_scaling, self.random_state_, algorithm,
             None if self.max_iter is None else int(self.max_iter), None if self.alpha is None else float(self.alpha),
             self._validation_percent(),
             int(self.threads), class_names)
         self.n_iter_ = json.loads(self.record_)["result"]["epochs"]
+
+    def save_run(self, prefix, X, y):
+        """Writes what corvalith-cli replay needs to train the fit again bit
+        for bit, given the X and y it was fitted on: the record
+        (prefix.json), the starting network (prefix-start.crv) and the data
+        (prefix.nld)."""
+        check_is_fitted(self, "network_")
+        X, Y, names = self._data(X, y, reset=False)
+        write_dataset(f"{prefix}.nld", X, Y, names)
+        Network.from_bytes(self._start).save(f"{prefix}-start.crv")
+        with open(f"{prefix}.json", "w") as f:
+            f.write(self.record_)
 
     def _inputs(self, X):
         check_is_fitted(self, "network_")
@@ -101,12 +113,17 @@ class MLPRegressor(RegressorMixin, _CorvalithMLP):
                          validation_fraction, input_scaling, random_state, threads)
         self.output_activation = output_activation
 
+    def _data(self, X, y, reset=True):
+        X, y = self._validate_data(X, y, reset=reset, dtype=np.float64, order="C", multi_output=True,
+                                   y_numeric=True)
+        if reset:
+            self._one_column = y.ndim == 1
+        return X, np.ascontiguousarray(y.reshape(len(y), -1), dtype=np.float64), []
+
     def fit(self, X, y):
-        X, y = self._validate_data(X, y, dtype=np.float64, order="C", multi_output=True, y_numeric=True)
         output = _named("output_activation", self.output_activation, _ACTIVATIONS)
-        self._one_column = y.ndim == 1
-        Y = np.ascontiguousarray(y.reshape(-1, 1) if y.ndim == 1 else y, dtype=np.float64)
-        self._run(X, Y, output, [])
+        X, Y, names = self._data(X, y)
+        self._run(X, Y, output, names)
         return self
 
     def _more_tags(self):
@@ -122,16 +139,23 @@ class MLPClassifier(ClassifierMixin, _CorvalithMLP):
     """A network of hidden_layer_sizes with a softmax output for each class,
     trained on one-hot targets as the command line's class labels are."""
 
-    def fit(self, X, y):
-        X, y = self._validate_data(X, y, dtype=np.float64, order="C")
+    def _data(self, X, y, reset=True):
+        X, y = self._validate_data(X, y, reset=reset, dtype=np.float64, order="C")
         y = column_or_1d(y, warn=True)
         check_classification_targets(y)
-        self.classes_, codes = np.unique(y, return_inverse=True)
+        if reset:
+            self.classes_ = np.unique(y)
+        elif not np.isin(y, self.classes_).all():
+            raise ValueError("y holds labels the estimator was not fitted on")
         if len(self.classes_) < 2:
             raise ValueError("Classifier can't train when only one class is present.")
         Y = np.zeros((len(y), len(self.classes_)), dtype=np.float64)
-        Y[np.arange(len(y)), codes] = 1.0
-        self._run(X, Y, "softmax", [str(c) for c in self.classes_])
+        Y[np.arange(len(y)), np.searchsorted(self.classes_, y)] = 1.0
+        return X, Y, [str(c) for c in self.classes_]
+
+    def fit(self, X, y):
+        X, Y, names = self._data(X, y)
+        self._run(X, Y, "softmax", names)
         return self
 
     def predict_proba(self, X):

@@ -93,3 +93,19 @@ def test_the_record_holds_the_settings_the_command_line_would_take(params, setti
     # A run without decay leaves it out of its record.
     assert {key: recorded.get(key, 0.0) for key in settings} == settings
     assert est.n_iter_ == json.loads(est.record_)["result"]["epochs"] >= 1
+
+
+@pytest.mark.parametrize("make, target", [
+    (corvalith.MLPRegressor, lambda y: y),
+    (corvalith.MLPClassifier, lambda y: np.where(y > 0.5, "high", np.where(y < -0.5, "low", "mid"))),
+])
+def test_a_fit_replays_on_the_command_line(make, target, cli, table, tmp_path):
+    X, y = table
+    est = make(hidden_layer_sizes=(6,), random_state=11, max_iter=30).fit(X, target(y))
+    est.save_run(str(tmp_path / "run"), X, target(y))
+    replayed = subprocess.run([cli, "replay", str(tmp_path / "run.json"), str(tmp_path / "run-start.crv"),
+                               str(tmp_path / "run.nld"), "--quiet"], capture_output=True, text=True)
+    assert replayed.stdout == "Reproduced: the same network, bit for bit\n", replayed.stderr
+    run(cli, "train", tmp_path / "run-start.crv", tmp_path / "run.nld", "--seed", 11, "--iterations", 30,
+        "--out", tmp_path / "cli.crv", "--quiet")
+    assert (tmp_path / "cli.crv").read_bytes() == est.network_.to_bytes()
