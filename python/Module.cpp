@@ -6,11 +6,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/Matrix.h"
@@ -93,37 +95,66 @@ TNetwork fromBytes(const py::bytes& bytes)
     return {std::move(net)};
 }
 
+// Rows first to last into out; the first row that fails, with its reason,
+// ends the block.
+struct TBlockFailure {
+    py::ssize_t Row = -1;
+    std::string Reason;
+};
+
+TBlockFailure predictBlock(const TNeuroNet& net, const double* in, double* out, py::ssize_t first, py::ssize_t last)
+{
+    const std::size_t width = std::size_t(net.InputCount()), outputs = std::size_t(net.OutputCount());
+    TWorkspace workspace(net);
+    for (py::ssize_t p = first; p < last; ++p) {
+        try {
+            if (!EvaluateInto(net, std::span(in + std::size_t(p) * width, width), workspace))
+                return {p, "the network's outputs leave the range of a double"};
+        } catch (const std::exception& error) {
+            return {p, error.what()};
+        }
+        std::copy(workspace.Outputs.begin(), workspace.Outputs.end(), out + std::size_t(p) * outputs);
+    }
+    return {};
+}
+
 // Each pattern evaluated as corvalith-cli evaluate does it, in extended
-// precision, reading the array where it lies.
-py::array_t<double> predict(const TNetwork& network, const TArray& inputs)
+// precision, reading the array where it lies. Rows are independent, so
+// blocks of them on threads of their own give the same bits as one thread.
+py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int threads)
 {
     const TNeuroNet& net = *network.Net;
     requireTable(inputs, "X");
     if (inputs.shape(1) != net.InputCount())
         refuse("X has " + std::to_string(inputs.shape(1)) + " features, the network takes "
                + std::to_string(net.InputCount()));
+    if (threads < 0)
+        refuse("threads must be 0 (one per core) or more, not " + std::to_string(threads));
     const py::ssize_t rows = inputs.shape(0);
-    const std::size_t width = std::size_t(net.InputCount()), outputs = std::size_t(net.OutputCount());
-    py::array_t<double> result({rows, py::ssize_t(outputs)});
+    py::array_t<double> result({rows, py::ssize_t(net.OutputCount())});
     double* out = result.mutable_data();
     const double* in = inputs.data();
-    std::string failure;
+    constexpr py::ssize_t kRowsPerThread = 2048;
+    const py::ssize_t cores = threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const py::ssize_t blocks = std::clamp<py::ssize_t>(rows / kRowsPerThread, 1, cores);
+    std::vector<TBlockFailure> failures(std::size_t(blocks), TBlockFailure{});
     {
         py::gil_scoped_release released;
-        TWorkspace workspace(net);
-        for (py::ssize_t p = 0; p < rows && failure.empty(); ++p) {
-            try {
-                if (!EvaluateInto(net, std::span(in + std::size_t(p) * width, width), workspace))
-                    failure = "row " + std::to_string(p) + ": the network's outputs leave the range of a double";
-            } catch (const std::exception& error) {
-                failure = "row " + std::to_string(p) + ": " + error.what();
-            }
-            if (failure.empty())
-                std::copy(workspace.Outputs.begin(), workspace.Outputs.end(), out + std::size_t(p) * outputs);
-        }
+        std::vector<std::thread> helpers;
+        const auto range = [&](py::ssize_t b) { return std::pair(rows * b / blocks, rows * (b + 1) / blocks); };
+        for (py::ssize_t b = 1; b < blocks; ++b)
+            helpers.emplace_back([&, b] {
+                const auto [first, last] = range(b);
+                failures[std::size_t(b)] = predictBlock(net, in, out, first, last);
+            });
+        const auto [first, last] = range(0);
+        failures[0] = predictBlock(net, in, out, first, last);
+        for (std::thread& helper : helpers)
+            helper.join();
     }
-    if (!failure.empty())
-        refuse(failure);
+    for (const TBlockFailure& failure : failures)
+        if (failure.Row >= 0)
+            refuse("row " + std::to_string(failure.Row) + ": " + failure.Reason);
     return result;
 }
 
@@ -203,7 +234,8 @@ PYBIND11_MODULE(_corvalith, m)
     py::class_<TNetwork>(m, "Network", "A network as the program's network files hold it")
         .def_static("load", &load, py::arg("path"), "The network of a network file (.crv)")
         .def("save", &save, py::arg("path"), "Writes the network file, replacing the file there only when whole")
-        .def("predict", &predict, py::arg("X"), "The outputs for each row of X, in the data's units")
+        .def("predict", &predict, py::arg("X"), py::arg("threads") = 0,
+             "The outputs for each row of X, in the data's units, over threads threads (0: one per core)")
         .def("to_bytes", &bytesOf, "The bytes of the network's file")
         .def_static("from_bytes", &fromBytes, py::arg("data"), "The network of a network file's bytes")
         .def_property_readonly("input_count", [](const TNetwork& n) { return n.Net->InputCount(); })

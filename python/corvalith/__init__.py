@@ -1,7 +1,7 @@
 """Corvalith's networks from Python: scikit-learn estimators over the same
 engine as the program and corvalith-cli, numpy arrays in and out."""
 
-from ._corvalith import Network, __version__
+from ._corvalith import Network, __version__, write_dataset
 from ._estimators import MLPClassifier, MLPRegressor
 
-__all__ = ["Network", "MLPClassifier", "MLPRegressor", "__version__"]
+__all__ = ["Network", "MLPClassifier", "MLPRegressor", "write_dataset", "__version__"]

@@ -131,7 +131,7 @@ class MLPRegressor(RegressorMixin, _CorvalithMLP):
 
     def predict(self, X):
         X = self._inputs(X)
-        outputs = self.network_.predict(X)
+        outputs = self.network_.predict(X, int(self.threads))
         return outputs.ravel() if self._one_column else outputs
 
 
@@ -160,7 +160,7 @@ class MLPClassifier(ClassifierMixin, _CorvalithMLP):
 
     def predict_proba(self, X):
         X = self._inputs(X)
-        return self.network_.predict(X)
+        return self.network_.predict(X, int(self.threads))
 
     def predict(self, X):
         proba = self.predict_proba(X)

@@ -84,3 +84,10 @@ def test_the_module_refuses_what_the_estimators_would_not_pass_it():
         est_net.predict(np.zeros((1, 2)))
     with pytest.raises(ValueError, match="X holds NaN or infinity"):
         est_net.predict(np.full((1, 3), np.inf))
+
+
+def test_a_negative_thread_count_is_refused(table):
+    X, y = table
+    net = corvalith.MLPRegressor(hidden_layer_sizes=(2,), max_iter=2, random_state=0).fit(X, y).network_
+    with pytest.raises(ValueError, match="threads must be 0"):
+        net.predict(X, threads=-1)

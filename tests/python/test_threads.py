@@ -29,3 +29,13 @@ def test_two_threads_fitting_side_by_side_give_the_networks_of_one_after_another
         t.join()
     assert side_by_side == alone
     assert alone[0] != alone[1]
+
+
+def test_predict_gives_the_same_bits_on_every_thread_count(table):
+    X, y = table
+    est = corvalith.MLPRegressor(hidden_layer_sizes=(8,), random_state=2, max_iter=20).fit(X, y)
+    rows = np.random.RandomState(4).uniform(-3, 3, size=(10_001, 3))
+    one = est.network_.predict(rows, threads=1)
+    for threads in (0, 2, 3, 7):
+        assert est.network_.predict(rows, threads=threads).tobytes() == one.tobytes()
+    assert one[:60].tobytes() == est.network_.predict(rows[:60], threads=1).tobytes()
