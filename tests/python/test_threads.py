@@ -1,9 +1,11 @@
 """The GIL is let go while training: fits side by side give what fits one
 after another give."""
 
+import sys
 import threading
 
 import numpy as np
+import pytest
 
 import corvalith
 
@@ -39,3 +41,33 @@ def test_predict_gives_the_same_bits_on_every_thread_count(table):
     for threads in (0, 2, 3, 7):
         assert est.network_.predict(rows, threads=threads).tobytes() == one.tobytes()
     assert one[:60].tobytes() == est.network_.predict(rows[:60], threads=1).tobytes()
+
+
+@pytest.mark.parametrize("work", ["fit", "predict"])
+def test_another_thread_runs_while_the_engine_computes(work, table):
+    """With a switch interval longer than the test, the waiting main thread gets
+    the GIL back only when the worker gives it up: inside the engine if the
+    module lets it go, or once the work is done if not."""
+    X, y = table
+    est = corvalith.MLPRegressor(hidden_layer_sizes=(16,), random_state=1, max_iter=200, threads=1)
+    rows = np.random.RandomState(3).uniform(-2, 2, size=(400, 3))
+    if work == "predict":
+        est.fit(X, y)
+    started, done = threading.Event(), []
+
+    def worker():
+        started.set()
+        est.fit(X, y) if work == "fit" else est.network_.predict(rows, threads=1)
+        done.append(True)
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000)
+    try:
+        thread = threading.Thread(target=worker)
+        thread.start()
+        started.wait()
+        done_when_main_ran = bool(done)
+        thread.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert not done_when_main_ran
