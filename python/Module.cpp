@@ -7,7 +7,9 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,6 +68,12 @@ TMatrix matrixOf(const TArray& array)
 
 TNetwork load(const std::string& path)
 {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) {
+        errno = ENOENT;
+        PyErr_SetFromErrnoWithFilename(PyExc_FileNotFoundError, path.c_str());
+        throw py::error_already_set();
+    }
     std::unique_ptr<TNeuroNet> net;
     if (!ReadNetFile(path, net))
         refuse(path + ": not a network file this program can read");

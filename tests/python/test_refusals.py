@@ -91,3 +91,13 @@ def test_a_negative_thread_count_is_refused(table):
     net = corvalith.MLPRegressor(hidden_layer_sizes=(2,), max_iter=2, random_state=0).fit(X, y).network_
     with pytest.raises(ValueError, match="threads must be 0"):
         net.predict(X, threads=-1)
+
+
+def test_a_network_file_that_is_missing_or_no_network_is_refused(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        corvalith.Network.load(str(tmp_path / "missing.crv"))
+    (tmp_path / "text.crv").write_text("1,2,3\n")
+    with pytest.raises(ValueError, match="text.crv: not a network file this program can read"):
+        corvalith.Network.load(str(tmp_path / "text.crv"))
+    with pytest.raises(ValueError, match="not the bytes of a network file"):
+        corvalith.Network.from_bytes(b"Corvalith File  ")
