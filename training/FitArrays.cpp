@@ -40,6 +40,13 @@ TRunRecord settingsOf(const TFitRequest& request, const TNeuroNet& net, const st
 
 TFitResult FitArrays(const TFitRequest& request, const TMatrix& inputs, const TMatrix& targets)
 {
+    // The limits new holds a shape to, which MakeNetwork would meet by clamping.
+    std::string shape, reason;
+    for (const int size : request.Shape.Sizes)
+        shape += (shape.empty() ? "" : "-") + std::to_string(size);
+    std::vector<int> sizes;
+    if (!ParseShape(shape, sizes, reason))
+        throw TError(TErrorKind::BadArgument, reason);
     TFitResult result;
     result.Net = MakeNetwork(request.Shape, request.Seed);
     TNeuroNet& net = *result.Net;

@@ -60,6 +60,9 @@ def test_predict_before_fit_is_refused(make, table):
     ({"early_stopping": True, "validation_fraction": 1.5}, "validation_fraction"),
     ({"input_scaling": "minmax"}, "input_scaling minmax"),
     ({"alpha": -1.0}, "weight-decay"),
+    ({"threads": -1}, "threads must be a whole number from 0 to 256"),
+    ({"hidden_layer_sizes": (1025,)}, "'3-1025-1': a layer's neurons must be from 1 to 1024"),
+    ({"hidden_layer_sizes": (2,) * 32}, "a shape is the inputs and 1 to 32 layers"),
 ])
 def test_settings_that_make_no_sense_are_refused_with_the_reason(setting, reason, table):
     X, y = table
@@ -101,3 +104,9 @@ def test_a_network_file_that_is_missing_or_no_network_is_refused(tmp_path):
         corvalith.Network.load(str(tmp_path / "text.crv"))
     with pytest.raises(ValueError, match="not the bytes of a network file"):
         corvalith.Network.from_bytes(b"Corvalith File  ")
+
+
+def test_more_features_than_a_network_takes_are_refused():
+    X = np.zeros((4, 2049))
+    with pytest.raises(ValueError, match="inputs must be from 1 to 2048"):
+        corvalith.MLPRegressor(hidden_layer_sizes=(2,)).fit(X, np.arange(4.0))
