@@ -48,9 +48,10 @@ def test_another_thread_runs_while_the_engine_computes(work, table):
     """With a switch interval longer than the test, the waiting main thread gets
     the GIL back only when the worker gives it up: inside the engine if the
     module lets it go, or once the work is done if not."""
-    X, y = table
+    X, y = np.tile(table[0], (50, 1)), np.tile(table[1], 50)
     est = corvalith.MLPRegressor(hidden_layer_sizes=(16,), random_state=1, max_iter=200, threads=1)
-    rows = np.random.RandomState(3).uniform(-2, 2, size=(400, 3))
+    # Work long enough for a loaded machine to wake the main thread.
+    rows = np.random.RandomState(3).uniform(-2, 2, size=(300_000, 3))
     if work == "predict":
         est.fit(X, y)
     started, done = threading.Event(), []
