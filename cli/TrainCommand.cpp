@@ -27,6 +27,7 @@
 #include "files/Sha256.h"
 #include "training/PartFile.h"
 #include "training/RecordedRun.h"
+#include "training/Replay.h"
 #include "training/RunSummary.h"
 #include "training/RunSettings.h"
 
@@ -556,79 +557,25 @@ int RunTrain(const TTrainOptions& options)
     return trainOnce(options, nullptr, record);
 }
 
-namespace {
-
-// Each file named is the one the run read, and each file the run read is named.
-void checkReplayInputs(const TRunInputs& inputs, const TRunRecord& recorded)
-{
-    struct TUsed {
-        const TInputFile& File;
-        const std::string& Hash;
-        const char* Role;
-        const char* Option;  // how a missing one is named
-    };
-    const TUsed used[] = {{inputs.Network, recorded.NetworkSha256, "starting network", "the network argument"},
-                          {inputs.Data, recorded.DataSha256, "data", "the data argument"},
-                          {inputs.ValidationFile, recorded.ValidationFileSha256, "validation file", "--validation-file"},
-                          {inputs.TestFile, recorded.TestFileSha256, "test file", "--test-file"}};
-    for (const TUsed& u : used) {
-        if (u.File.Sha256 == u.Hash)
-            continue;
-        if (u.File.Name.empty())
-            throw CliError(kExitBadInput, std::string("The run had a ") + u.Role + " of its own: name it with " + u.Option);
-        if (u.Hash.empty())
-            throw CliError(kExitBadInput, u.File.Name + ": the run had no " + u.Role + " of its own; leave " + u.Option
-                                              + " out");
-        throw CliError(kExitBadInput, u.File.Name + " is not the " + u.Role
-                                          + " the run used: its SHA-256 differs from the record's");
-    }
-}
-
-}  // namespace
-
 int RunReplay(const TReplayOptions& options)
 {
     TRunRecord recorded;
     std::string reason;
     if (!ParseRunRecord(ReadRecordFile(options.Record), recorded, reason))
         throw CliError(kExitBadInput, options.Record + ": " + reason);
-    if (const std::optional<TSettingProblem> problem = FindSettingProblem(recorded))
-        throw CliError(kExitBadInput, options.Record + ": " + OptionProblemText(*problem));
-    if (const std::string refusal = ReplayRefusal(recorded); !refusal.empty())
-        throw CliError(kExitBadInput, options.Record + ": " + refusal);
+    CheckReplayRecord(recorded, options.Record);
     const TRunInputs inputs = readInputs(options.Network, options.Data, options.ValidationFile, options.TestFile);
-    checkReplayInputs(inputs, recorded);
+    const auto fileOf = [](const TInputFile& input) { return TReplayFile{input.Name, input.Sha256}; };
+    CheckReplayInputs(recorded, fileOf(inputs.Network), fileOf(inputs.Data), fileOf(inputs.ValidationFile),
+                      fileOf(inputs.TestFile));
 
     if (options.Threads >= 0)
         recorded.Settings.Threads = options.Threads;
-    int firstDifference = 0;
-    double replayed = 0;
+    TReplayComparison comparison(recorded);
     TRunWishes wishes;
     wishes.Quiet = options.Quiet;
-    Trained t = train(inputs, recorded.DataOutputs, recorded, wishes, [&](int epoch, double error) {
-                          const std::size_t e = std::size_t(epoch) - 1;
-                          const bool same = e < recorded.EpochErrors.size()
-                                            && (recorded.EpochErrors[e] == error
-                                                || (std::isnan(recorded.EpochErrors[e]) && std::isnan(error)));
-                          if (!same && firstDifference == 0) {
-                              firstDifference = epoch;
-                              replayed = error;
-                          }
-                          // A run stopped by the person ends where it ended.
-                          return same && !(recorded.StopState == kStoppedByUser && epoch >= recorded.Epochs);
-                      });
-    if (firstDifference != 0) {
-        const std::size_t e = std::size_t(firstDifference) - 1;
-        std::printf("Not reproduced: epoch %d differs, its largest relative error was %s and is now %s\n",
-                    firstDifference,
-                    e < recorded.EpochErrors.size() ? ShortestText(recorded.EpochErrors[e]).c_str() : "(no such epoch)",
-                    ShortestText(replayed).c_str());
-        return kExitNotReproduced;
-    }
-    if (t.Record.Epochs != recorded.Epochs || t.Record.ResultSha256 != recorded.ResultSha256) {
-        std::printf("Not reproduced: every epoch's error agrees, but the run ended with another network\n");
-        return kExitNotReproduced;
-    }
-    std::printf("Reproduced: the same network, bit for bit\n");
-    return kExitOk;
+    const Trained t = train(inputs, recorded.DataOutputs, recorded, wishes,
+                            [&](int epoch, double error) { return comparison.Epoch(epoch, error); });
+    std::printf("%s\n", comparison.Verdict(t.Record).c_str());
+    return comparison.Reproduced(t.Record) ? kExitOk : kExitNotReproduced;
 }

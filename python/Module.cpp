@@ -23,7 +23,9 @@
 #include "engine/Workspace.h"
 #include "files/DatasetFile.h"
 #include "files/NetFile.h"
+#include "files/TextDataset.h"
 #include "training/FitArrays.h"
+#include "training/Replay.h"
 
 namespace py = pybind11;
 
@@ -66,7 +68,8 @@ TMatrix matrixOf(const TArray& array)
     return matrix;
 }
 
-TNetwork load(const std::string& path)
+// A file that is not there raises FileNotFoundError, as Python's own readers do.
+void requireFile(const std::string& path)
 {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) {
@@ -74,6 +77,21 @@ TNetwork load(const std::string& path)
         PyErr_SetFromErrnoWithFilename(PyExc_FileNotFoundError, path.c_str());
         throw py::error_already_set();
     }
+}
+
+py::array_t<double> arrayOf(const TMatrix& matrix)
+{
+    py::array_t<double> array({py::ssize_t(matrix.Rows()), py::ssize_t(matrix.Cols())});
+    double* values = array.mutable_data();
+    for (int r = 0; r < matrix.Rows(); ++r)
+        for (int c = 0; c < matrix.Cols(); ++c)
+            *values++ = static_cast<double>(matrix.GetItem(r, c));
+    return array;
+}
+
+TNetwork load(const std::string& path)
+{
+    requireFile(path);
     std::unique_ptr<TNeuroNet> net;
     if (!ReadNetFile(path, net))
         refuse(path + ": not a network file this program can read");
@@ -233,6 +251,62 @@ void writeDataset(const std::string& path, const TArray& inputs, const TArray& t
         throw py::value_error(error);
 }
 
+// A dataset as train reads it: a dataset file, or delimited text whose last
+// column of class labels, or whose last outputs columns, are the targets.
+py::tuple readDataset(const std::string& path, bool classes, bool skipBadRows, int outputs)
+{
+    requireFile(path);
+    TMatrix inputs, targets;
+    std::vector<std::string> classNames;
+    std::string error;
+    if (IsDatasetFile(path)) {
+        if (classes || skipBadRows)
+            refuse(std::string(classes ? "classes" : "skip_bad_rows") + " reads CSV text: " + path
+                   + " is a dataset file (.nld)");
+        if (ReadDatasetFile(path, inputs, targets, error, &classNames) != DatasetReadResult::Loaded)
+            refuse(error);
+    } else {
+        TTextTable table;
+        if (!ReadTextTable(path, table, error, skipBadRows ? TBadLines::Skip : TBadLines::Refuse, 2,
+                           classes ? TLastColumn::Labels : TLastColumn::ByContent))
+            refuse(error);
+        if (outputs < 1 || outputs >= table.ColumnCount)
+            refuse(path + ": outputs must be between 1 and " + std::to_string(table.ColumnCount - 1) + " for its "
+                   + std::to_string(table.ColumnCount) + " columns");
+        if (!SplitTextTable(table, outputs, inputs, targets, classNames, error))
+            refuse(path + ": " + error);
+    }
+    return py::make_tuple(arrayOf(inputs), arrayOf(targets), classNames);
+}
+
+bool replay(const std::string& recordText, const std::string& recordName, const TReplayInput& network,
+            const TReplayInput& data, const TReplayInput& validationFile, const TReplayInput& testFile, int threads)
+{
+    TRunRecord recorded;
+    std::string reason;
+    if (!ParseRunRecord(recordText, recorded, reason))
+        refuse(recordName + ": " + reason);
+    TReplayOutcome outcome;
+    std::string failure;
+    {
+        py::gil_scoped_release released;
+        try {
+            outcome = ReplayRun(recorded, recordName, network, data, validationFile, testFile, threads);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+    }
+    if (!failure.empty())
+        refuse(failure);
+    return outcome.Reproduced;
+}
+
+TReplayInput replayInput(const std::string& name, const py::bytes& bytes)
+{
+    const std::string text = bytes;
+    return {name, std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_corvalith, m)
@@ -258,6 +332,18 @@ PYBIND11_MODULE(_corvalith, m)
           py::arg("class_names"),
           "Trains the network new would make on X and Y as train would; returns it, the run's record (JSON) and "
           "the starting network's file");
+    m.def("_read_dataset", &readDataset, py::arg("path"), py::arg("classes"), py::arg("skip_bad_rows"),
+          py::arg("outputs"), "The inputs, the targets and the class names of a dataset file or CSV text");
+    m.def(
+        "_replay",
+        [](const std::string& recordText, const std::string& recordName, const std::string& networkName,
+           const py::bytes& network, const std::string& dataName, const py::bytes& data,
+           const std::string& validationName, const py::bytes& validation, const std::string& testName,
+           const py::bytes& test, int threads) {
+            return replay(recordText, recordName, replayInput(networkName, network), replayInput(dataName, data),
+                          replayInput(validationName, validation), replayInput(testName, test), threads);
+        },
+        "Trains a recorded run again from the bytes of its files; whether it gave the same network");
     m.def("write_dataset", &writeDataset, py::arg("path"), py::arg("X"), py::arg("Y"), py::arg("class_names"),
           "Writes a dataset file (.nld) of inputs X and targets Y, the classes they stand for named");
 }
