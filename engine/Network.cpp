@@ -232,6 +232,68 @@ Extended sigmoidFromExp(Extended e)
     return Code == TActivation::Logistic ? 1.0L / (e + 1.0L) : 2.0L / (e + 1.0L) - 1.0L;
 }
 
+// The sums of four neurons whose weight rows lie stride apart, each product
+// rounded to extended precision and added in increasing input order, as
+// the one-neuron-at-a-time loop adds them. Compiled from C++, the x87 code
+// copies x[j] on the register stack for each product, which costs the adder
+// and multiplier as much as the products do; here each weight is loaded
+// beside the one x[j] and multiplied by it, the same roundings of the same
+// operands.
+void sumFourNeurons(const double* w0, std::size_t stride, const double* x, int inputs, Extended sums[4])
+{
+#if defined(__x86_64__)
+    const double* w1 = w0 + stride;
+    const double* w2 = w1 + stride;
+    const double* w3 = w2 + stride;
+    const long bytes = long(inputs) * long(sizeof(double));
+    sums[0] = sums[1] = sums[2] = sums[3] = 0;
+    if (inputs <= 0)
+        return;
+    asm volatile(
+        "fldz\n\t"
+        "fldz\n\t"
+        "fldz\n\t"
+        "fldz\n\t"
+        "xorq %%rax, %%rax\n"
+        "1:\n\t"
+        "fldl (%[x],%%rax)\n\t"
+        "fldl (%[w0],%%rax)\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "faddp %%st, %%st(5)\n\t"
+        "fldl (%[w1],%%rax)\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "faddp %%st, %%st(4)\n\t"
+        "fldl (%[w2],%%rax)\n\t"
+        "fmul %%st(1), %%st\n\t"
+        "faddp %%st, %%st(3)\n\t"
+        "fmull (%[w3],%%rax)\n\t"
+        "faddp %%st, %%st(1)\n\t"
+        "addq $8, %%rax\n\t"
+        "cmpq %%rax, %[bytes]\n\t"
+        "jne 1b\n\t"
+        "fstpt 48(%[sums])\n\t"
+        "fstpt 32(%[sums])\n\t"
+        "fstpt 16(%[sums])\n\t"
+        "fstpt (%[sums])\n\t"
+        :
+        : [x] "r"(x), [w0] "r"(w0), [w1] "r"(w1), [w2] "r"(w2), [w3] "r"(w3), [bytes] "r"(bytes), [sums] "r"(sums)
+        : "rax", "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+#else
+    Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int j = 0; j < inputs; ++j) {
+        const Extended xj = x[j];
+        s0 += w0[j] * xj;
+        s1 += w0[stride + j] * xj;
+        s2 += w0[2 * stride + j] * xj;
+        s3 += w0[3 * stride + j] * xj;
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    sums[3] = s3;
+#endif
+}
+
 // Calls finish(i, sum) for the neurons first .. last-1 in order until it
 // returns false. Four neurons' sums advance together, which keeps the x87
 // adder busy; each neuron still adds its products in increasing input order,
@@ -242,19 +304,9 @@ template <class Finish>
     const std::size_t stride = inputs;
     int i = first;
     for (; i + 4 <= last; i += 4) {
-        const double* w0 = weights + i * stride;
-        const double* w1 = w0 + stride;
-        const double* w2 = w1 + stride;
-        const double* w3 = w2 + stride;
-        Extended s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-        for (int j = 0; j < inputs; ++j) {
-            const Extended xj = x[j];
-            s0 += w0[j] * xj;
-            s1 += w1[j] * xj;
-            s2 += w2[j] * xj;
-            s3 += w3[j] * xj;
-        }
-        if (!finish(i, s0) || !finish(i + 1, s1) || !finish(i + 2, s2) || !finish(i + 3, s3))
+        Extended sums[4];
+        sumFourNeurons(weights + i * stride, stride, x, inputs, sums);
+        if (!finish(i, sums[0]) || !finish(i + 1, sums[1]) || !finish(i + 2, sums[2]) || !finish(i + 3, sums[3]))
             return false;
     }
     for (; i < last; ++i) {
