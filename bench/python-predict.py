@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """predict on 100,000 rows of 64 inputs: corvalith.MLPRegressor beside
 scikit-learn's MLPRegressor, both with one hidden layer of 100 tanh neurons,
-each fitted briefly on 2,000 of the rows first.
+each fitted briefly on 2,000 of the rows first, timed in one run side by
+side, best of three, on every core (scikit-learn's BLAS as it comes).
     PYTHONPATH=build/python /usr/bin/python3 bench/python-predict.py"""
 
+import os
 import time
 
 import numpy as np
@@ -21,16 +23,27 @@ def best_of(runs, predict, X):
     return min(times)
 
 
+def cpu_model():
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    return "unknown CPU"
+
+
 def main():
+    print(f"{cpu_model()}, {os.cpu_count()} cores")
     rng = np.random.RandomState(0)
     X = rng.randn(100_000, 64)
     y = np.tanh(X[:, :8]).sum(axis=1) + 0.1 * rng.randn(len(X))
     ours = corvalith.MLPRegressor(hidden_layer_sizes=(100,), max_iter=5, random_state=1).fit(X[:2000], y[:2000])
     theirs = SklearnRegressor(hidden_layer_sizes=(100,), activation="tanh", max_iter=5,
                               random_state=1).fit(X[:2000], y[:2000])
+    seconds = {}
     for name, estimator in (("corvalith", ours), ("scikit-learn", theirs)):
-        seconds = best_of(3, estimator.predict, X)
-        print(f"{name:>12}: predict on 100,000 x 64 in {seconds:.3f} s ({len(X) / seconds:,.0f} rows/s)")
+        seconds[name] = best_of(3, estimator.predict, X)
+        print(f"{name:>12}: predict on 100,000 x 64 in {seconds[name]:.3f} s ({len(X) / seconds[name]:,.0f} rows/s)")
+    print(f"scikit-learn's time / ours: {seconds['scikit-learn'] / seconds['corvalith']:.2f}")
 
 
 if __name__ == "__main__":
