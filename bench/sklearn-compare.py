@@ -78,6 +78,9 @@ def parse_args(argv):
     parser.add_argument("--hidden", default="16,100", help="hidden layer sizes (default 16,100)")
     parser.add_argument("--new-args", default="", help='appended to our `new` command line; write it as --new-args="--opt value"')
     parser.add_argument("--train-args", default="", help='appended to our `train` command line; write it as --train-args="--opt value"')
+    parser.add_argument("--python", action="store_true",
+                        help="run ours in this process through corvalith.MLPClassifier and MLPRegressor "
+                             "(build/python by default), its fit timed by time.process_time, instead of corvalith-cli")
     parser.add_argument("--json", help="also write every per-seed figure to this file")
     parser.add_argument("--timeout", type=float, default=1800,
                         help="seconds one of our commands may take before it counts as failed")
@@ -94,6 +97,8 @@ def parse_args(argv):
         parser.error("--hidden takes sizes of 1 or more")
     if args.seeds < 1:
         parser.error("--seeds takes 1 or more")
+    if args.python and (args.new_args or args.train_args):
+        parser.error("--new-args and --train-args change command lines, which --python does not run")
     return args
 
 
@@ -273,6 +278,39 @@ def run_ours(args, kind, hidden, seed, X_train, y_train, X_test, y_test, classes
     return scores
 
 
+def import_corvalith():
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "build", "python"))
+    try:
+        import corvalith
+    except ImportError as error:
+        sys.exit("sklearn-compare: --python cannot import corvalith (make builds it into build/python): %s" % error)
+    return corvalith
+
+
+def run_ours_in_python(corvalith, kind, hidden, seed, X_train, y_train, X_test, y_test, classes):
+    # The estimators make and train what `new` and `train` do with the same
+    # seed, so the scores are the command line's; only the time differs.
+    if kind == "classification":
+        model = corvalith.MLPClassifier(hidden_layer_sizes=(hidden,), random_state=seed)
+    else:
+        model = corvalith.MLPRegressor(hidden_layer_sizes=(hidden,), random_state=seed)
+    try:
+        start = time.process_time()
+        model.fit(X_train, y_train)
+        cpu = time.process_time() - start
+        if kind == "classification":
+            order = [list(model.classes_).index(c) for c in classes]
+            scores = classification_scores(y_test, classes, model.predict_proba(X_test)[:, order],
+                                           model.predict(X_test))
+        else:
+            scores = regression_scores(y_test, model.predict(X_test))
+    except ValueError as error:
+        return {"failed": "failed (%s)" % type(error).__name__, "step": "fit", "message": str(error)}
+    scores["cpu"] = cpu
+    return scores
+
+
 def run_case(args, name, hidden, seed):
     kind, load = DATASETS[name]
     X, y = load()
@@ -281,7 +319,8 @@ def run_case(args, name, hidden, seed):
     return {
         "dataset": name, "kind": kind, "hidden": hidden, "seed": seed,
         "rows": len(X), "inputs": X.shape[1],
-        "ours": run_ours(args, kind, hidden, seed, X_train, y_train, X_test, y_test, classes),
+        "ours": (run_ours_in_python(args.corvalith, kind, hidden, seed, X_train, y_train, X_test, y_test, classes)
+                 if args.python else run_ours(args, kind, hidden, seed, X_train, y_train, X_test, y_test, classes)),
         "peer": run_peer(kind, hidden, seed, X_train, y_train, X_test, y_test, classes),
     }
 
@@ -401,7 +440,9 @@ def write_json(path, header, args, results):
 def main(argv):
     args = parse_args(argv)
     args.cli = os.path.abspath(args.cli)
-    header = machine_line(cli_version(args.cli), args.seeds)
+    args.corvalith = import_corvalith() if args.python else None
+    version = ("corvalith %s in Python" % args.corvalith.__version__) if args.python else cli_version(args.cli)
+    header = machine_line(version, args.seeds)
     print(header, flush=True)
     if args.new_args or args.train_args:
         print("ours with new %r, train %r" % (args.new_args, args.train_args), flush=True)
