@@ -2,7 +2,7 @@
 """predict on 100,000 rows of 64 inputs: corvalith.MLPRegressor beside
 scikit-learn's MLPRegressor, both with one hidden layer of 100 tanh neurons,
 each fitted briefly on 2,000 of the rows first, timed in one run side by
-side, best of three, on every core (scikit-learn's BLAS as it comes).
+side, best of five rounds, on every core (scikit-learn's BLAS as it comes).
     PYTHONPATH=build/python /usr/bin/python3 bench/python-predict.py"""
 
 import os
@@ -14,13 +14,16 @@ from sklearn.neural_network import MLPRegressor as SklearnRegressor
 import corvalith
 
 
-def best_of(runs, predict, X):
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        predict(X)
-        times.append(time.perf_counter() - start)
-    return min(times)
+def best_times(rounds, estimators, X):
+    # Rounds take the two in turn, so a machine busy with other work slows
+    # both alike.
+    best = {name: float("inf") for name in estimators}
+    for _ in range(rounds):
+        for name, estimator in estimators.items():
+            start = time.perf_counter()
+            estimator.predict(X)
+            best[name] = min(best[name], time.perf_counter() - start)
+    return best
 
 
 def cpu_model():
@@ -39,10 +42,9 @@ def main():
     ours = corvalith.MLPRegressor(hidden_layer_sizes=(100,), max_iter=5, random_state=1).fit(X[:2000], y[:2000])
     theirs = SklearnRegressor(hidden_layer_sizes=(100,), activation="tanh", max_iter=5,
                               random_state=1).fit(X[:2000], y[:2000])
-    seconds = {}
-    for name, estimator in (("corvalith", ours), ("scikit-learn", theirs)):
-        seconds[name] = best_of(3, estimator.predict, X)
-        print(f"{name:>12}: predict on 100,000 x 64 in {seconds[name]:.3f} s ({len(X) / seconds[name]:,.0f} rows/s)")
+    seconds = best_times(5, {"corvalith": ours, "scikit-learn": theirs}, X)
+    for name, best in seconds.items():
+        print(f"{name:>12}: predict on 100,000 x 64 in {best:.3f} s ({len(X) / best:,.0f} rows/s)")
     print(f"scikit-learn's time / ours: {seconds['scikit-learn'] / seconds['corvalith']:.2f}")
 
 
