@@ -1,22 +1,30 @@
 """Datasets and run records on disk, read as corvalith-cli reads them."""
 
 import os
+import re
 
 import numpy as np
 
 from ._corvalith import _read_dataset, _replay
 
 
+_WHOLE = re.compile(r"[+-]?[0-9]+\Z")
+_NUMBER = re.compile(r"[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\Z")
+
+
 def _labels(names):
     # Labels that are all whole numbers, or all finite numbers, come back as
-    # numbers, as they were given to a fit; any other text as text.
-    for convert in (int, float):
-        try:
-            values = [convert(name) for name in names]
-        except ValueError:
+    # numbers, as they were given to a fit, unless two would become one; any
+    # other text as text.
+    for pattern, dtype in ((_WHOLE, np.int64), (_NUMBER, np.float64)):
+        if not all(pattern.match(name) for name in names):
             continue
-        if all(np.isfinite(values)):
-            return np.array(values)
+        try:
+            values = np.array([dtype(name) for name in names])
+        except OverflowError:
+            continue
+        if np.isfinite(values).all() and len(np.unique(values)) == len(values):
+            return values
     return np.array(names)
 
 

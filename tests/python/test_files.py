@@ -14,6 +14,8 @@ import corvalith
     ("x1,x2,kind\n1,2,up\n3,4.5,down\n-1,0,up\n", False, ["up", "down", "up"], ["down", "up"]),
     ("1;2;7\n3;4,5;-3\n-1;0;7\n", True, [7, -3, 7], ["-3", "7"]),
     ("1,2,0.5\n3,4.5,2.5\n-1,0,0.5\n", True, [0.5, 2.5, 0.5], ["0.5", "2.5"]),
+    ("1,2,1_000\n3,4.5,1000\n-1,0,1_000\n", True, ["1_000", "1000", "1_000"], ["1000", "1_000"]),
+    ("1,2,1e3\n3,4.5,+7\n-1,0,1e3\n", True, [1000.0, 7.0, 1000.0], ["+7", "1e3"]),
 ])
 def test_csv_class_labels_come_back_as_labels(text, classes, labels, names, tmp_path):
     (tmp_path / "data.csv").write_text(text)
