@@ -108,14 +108,19 @@ def test_files_that_are_not_the_runs_are_refused(saved_run, table, tmp_path):
         corvalith.replay(tmp_path / "bad.json", start, data)
 
 
-def test_a_run_of_the_command_line_on_text_replays(cli, table, tmp_path):
+@pytest.mark.parametrize("parts", [{}, {"validation_file": "validation.csv"}, {"test_file": "test.csv"}])
+def test_a_run_of_the_command_line_on_text_replays(parts, cli, table, tmp_path):
     X, y = table
-    with open(tmp_path / "data.csv", "w") as f:
-        for row, label in zip(X, np.where(y > 0, 1, 0)):
-            f.write(",".join("%.17g" % v for v in row) + f",{label}\n")
+    labels = np.where(y > 0, 1, 0)
+    for name, rows in (("data.csv", slice(0, 40)), ("validation.csv", slice(40, 50)), ("test.csv", slice(50, 60))):
+        with open(tmp_path / name, "w") as f:
+            for row, label in zip(X[rows], labels[rows]):
+                f.write(",".join("%.17g" % v for v in row) + f",{label}\n")
     subprocess.run([cli, "new", "3-4-2", "--output", "softmax", "--seed", "2", "--out", tmp_path / "start.crv"],
                    check=True, capture_output=True)
+    options = [[f"--{key.replace('_', '-')}", tmp_path / name] for key, name in parts.items()]
     subprocess.run([cli, "train", tmp_path / "start.crv", tmp_path / "data.csv", "--classes", "--algorithm", "3",
-                    "--iterations", "12", "--record", tmp_path / "run.json", "--out", tmp_path / "net.crv", "--quiet"],
-                   check=True, capture_output=True)
-    assert corvalith.replay(tmp_path / "run.json", tmp_path / "start.crv", tmp_path / "data.csv") is True
+                    "--iterations", "12", "--record", tmp_path / "run.json", "--out", tmp_path / "net.crv", "--quiet",
+                    *sum(options, [])], check=True, capture_output=True)
+    files = {key: tmp_path / name for key, name in parts.items()}
+    assert corvalith.replay(tmp_path / "run.json", tmp_path / "start.crv", tmp_path / "data.csv", **files) is True
