@@ -485,7 +485,7 @@ TEST(Cli, ARunWithoutSettingsTrainsLbfgsWithDecayOnEveryPattern)
         {"--iterations 50 --weight-decay 0 --validation 10",
          {"\"algorithm\": 5", "\"iterations\": 50,", "\"validationPercent\": 10.0"}},
         {"--algorithm 3", {"\"algorithm\": 3", "\"weightDecay\": 2.0", "\"iterations\": 1000000,"}},
-        {"--algorithm 1 --speed 0.00001 --acceptable-error 100",
+        {"--algorithm 1 --speed 0.00001 --acceptable-error 1000000",
          {"\"algorithm\": 1", "\"iterations\": 1000000,", "\"validationPercent\": 20.0"}},
     };
     for (const auto& c : cases) {
