@@ -632,7 +632,7 @@ TEST(Cli, AnInterruptedRunKeepsItsOutputs)
     // The signal is sent once the program catches it (bit 15 of SigCgt).
     std::ofstream(dir.file("interrupt.sh"))
         << "'" << CORVALITH_CLI << "' train " << quoted(dir.file("start.crv")) << " " << quoted(dir.file("reg.csv"))
-        << " --validation 0 --acceptable-error 0 --out " << quoted(dir.file("t.crv")) << " --record "
+        << " --algorithm 3 --validation 0 --acceptable-error 0 --out " << quoted(dir.file("t.crv")) << " --record "
         << quoted(dir.file("run.json")) << " --quiet &\n"
         << "pid=$!\n"
         << "for try in $(seq 200); do\n"
