@@ -416,8 +416,6 @@ int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRe
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;
     wishes.AutoValidation = options.ValidationOption && options.ValidationOption->count() == 0;
-    if (wishes.AutoValidation && !ValidatesByDefault(run.Settings.Algorithm))
-        wishes.AutoValidation = false;
     wishes.AutoRefit = options.RefitOption && options.RefitOption->count() == 0;
     if (const std::optional<TSettingProblem> problem = FindOptionProblem(run))
         throw CliError(kExitBadArguments, OptionProblemText(*problem));
