@@ -471,6 +471,7 @@ std::unique_ptr<TNeuroNet> TNeuroNet::Clone() const
     copy->ClassNames = ClassNames;
     copy->SymmetricTargets = SymmetricTargets;
     copy->StandardizedInputs = StandardizedInputs;
+    copy->InputEncoding = InputEncoding;
     copy->pool_ = pool_;
     return copy;
 }
@@ -508,6 +509,8 @@ void TNeuroNet::SetInputCount(int count)
     if (n == InputCount())
         return;
     Inputs.assign(n, 0.0);
+    // Columns that no longer give the inputs the network has are no way to make them.
+    InputEncoding = {};
     if (!Layers.empty()) {
         Layers.front()->Resize(Layers.front()->NeuronCount(), n);
     } else if (OutputCount() != n) {

@@ -12,6 +12,7 @@
 #include "engine/Activation.h"
 #include "engine/Algorithm.h"
 #include "engine/Extended.h"
+#include "engine/InputEncoding.h"
 #include "engine/Random.h"
 #include "engine/ThreadPool.h"
 
@@ -237,6 +238,9 @@ public:
     // deviation, stored as the range mean - sd .. mean + sd, instead of by its
     // minimum and maximum; evaluation reads only the ranges either way.
     bool StandardizedInputs = false;
+    // The raw columns the inputs come from, when some hold categories or
+    // gaps; empty when each input is a column of numbers.
+    TInputEncoding InputEncoding;
 
     // Where the output ranges map the targets for this network's last layer.
     TTargetInterval TargetInterval() const;

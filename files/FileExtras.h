@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/InputEncoding.h"
 #include "files/ByteStream.h"
 
 // What a network or dataset file may carry after its last section: the names
@@ -28,12 +29,17 @@ inline constexpr std::int32_t kTargetsFollowOutputFunction = 1;
 inline constexpr std::int32_t kExtrasChecksum = 2;
 // The network's ranges set from data scale its inputs by mean and deviation.
 inline constexpr std::int32_t kStandardizedInputs = 4;
+// The network's inputs come from raw columns, some of them categories or with
+// gaps: after the names, the count of columns, then each column's kind,
+// whether it has a missing-value input, its fill, its name and its categories.
+inline constexpr std::int32_t kInputEncoding = 8;
 // The flags of meaning a network file knows; a dataset file knows none.
-inline constexpr std::int32_t kNetFileExtrasFlags = kTargetsFollowOutputFunction | kStandardizedInputs;
+inline constexpr std::int32_t kNetFileExtrasFlags = kTargetsFollowOutputFunction | kStandardizedInputs | kInputEncoding;
 
 struct TFileExtras {
     std::int32_t Flags = 0;  // of meaning: kExtrasChecksum is the section's own
     std::vector<std::string> ClassNames;
+    TInputEncoding Encoding;  // with kInputEncoding
 };
 
 void PutExtras(ByteWriter& out, const TFileExtras& extras);
@@ -45,7 +51,7 @@ std::optional<std::uint32_t> ExtrasLength(std::span<const std::uint8_t> header);
 // The section's content (what follows the header); false when it is not a
 // whole, valid one: a flag outside knownFlags, a name cut short, bytes after
 // the last name, a checksum that does not match, or names that
-// ClassNamesProblem refuses.
+// ClassNamesProblem refuses, or an encoding InputEncodingProblem refuses.
 bool ParseExtras(std::span<const std::uint8_t> content, std::int32_t knownFlags, TFileExtras& extras);
 
 // The CRC-32 of bytes (the one of zip and PNG).

@@ -198,6 +198,7 @@ void applyExtras(const TFileExtras& extras, TNeuroNet& net)
     net.ClassNames = extras.ClassNames;
     net.SymmetricTargets = scaleNeedsFlag(net) && !(extras.Flags & kTargetsFollowOutputFunction);
     net.StandardizedInputs = (extras.Flags & kStandardizedInputs) != 0;
+    net.InputEncoding = extras.Encoding;
 }
 
 // The extras a network needs written: none for one whose file reads back the
@@ -206,7 +207,8 @@ std::optional<TFileExtras> extrasOf(const TNeuroNet& net)
 {
     const bool oneSided = scaleNeedsFlag(net);
     const bool named = !net.ClassNames.empty() && net.ClassNames.size() == std::size_t(net.OutputCount());
-    if (!named && (!oneSided || net.SymmetricTargets) && !net.StandardizedInputs)
+    const bool encoded = !net.InputEncoding.Empty() && EncodedWidth(net.InputEncoding) == net.InputCount();
+    if (!named && (!oneSided || net.SymmetricTargets) && !net.StandardizedInputs && !encoded)
         return std::nullopt;
     TFileExtras extras;
     extras.Flags = oneSided && !net.SymmetricTargets ? kTargetsFollowOutputFunction : 0;
@@ -214,6 +216,10 @@ std::optional<TFileExtras> extrasOf(const TNeuroNet& net)
         extras.Flags |= kStandardizedInputs;
     if (named)
         extras.ClassNames = net.ClassNames;
+    if (encoded) {
+        extras.Flags |= kInputEncoding;
+        extras.Encoding = net.InputEncoding;
+    }
     return extras;
 }
 
@@ -295,7 +301,8 @@ std::unique_ptr<TNeuroNet> DecodeNetFile(std::span<const std::uint8_t> bytes)
     const std::size_t outputs = layout.NeuronCounts.empty() ? 0 : std::size_t(layout.NeuronCounts.back());
     if (layout.ExtrasAt != 0
         && (!ParseExtras(bytes.subspan(layout.ExtrasAt, layout.End - layout.ExtrasAt), kNetFileExtrasFlags, extras)
-            || (!extras.ClassNames.empty() && extras.ClassNames.size() != outputs)))
+            || (!extras.ClassNames.empty() && extras.ClassNames.size() != outputs)
+            || (!extras.Encoding.Empty() && EncodedWidth(extras.Encoding) != layout.InputCount)))
         return nullptr;
     // Nothing below can fail but an allocation; a network that cannot be
     // built leaves the random generator, which every new layer reseeds, as

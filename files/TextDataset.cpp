@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <set>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "engine/Errors.h"
+#include "engine/InputEncoding.h"
 #include "files/DatasetFile.h"
 #include "files/FileAccess.h"
 
@@ -389,19 +391,20 @@ bool sortLabels(std::vector<std::string>& labels, char separator, std::string& r
     return true;
 }
 
-// The last column's labels in sorted order, the table's values renumbered
-// to match.
-bool sortedLabels(const TLabelColumn& labels, TTextTable& table, std::string& reason)
+// A column's labels in sorted order, the table's values renumbered to match;
+// a gap stays one.
+bool sortedLabels(const TLabelColumn& labels, int c, TTextTable& table, std::string& reason)
 {
-    TClassColumn column{table.ColumnCount - 1, labels.Labels};
+    TClassColumn column{c, labels.Labels};
     if (!sortLabels(column.Labels, table.Separator, reason))
         return false;
     std::vector<double> sortedNumber(column.Labels.size());
     for (std::size_t k = 0; k < column.Labels.size(); ++k)
         sortedNumber[std::size_t(labels.Numbers.at(column.Labels[k]))] = double(k);
     for (int p = 0; p < table.RowCount; ++p) {
-        double& value = table.Values[std::size_t(p + 1) * std::size_t(table.ColumnCount) - 1];
-        value = sortedNumber[std::size_t(value)];
+        double& value = table.Values[std::size_t(p) * std::size_t(table.ColumnCount) + std::size_t(c)];
+        if (!std::isnan(value))
+            value = sortedNumber[std::size_t(value)];
     }
     table.ClassColumns.push_back(std::move(column));
     return true;
@@ -416,7 +419,26 @@ struct TReading {
     long long firstDataLine = 0;
     std::vector<std::string> problems;  // of the first lines that have one
     std::size_t problemLines = 0;
+    const TInputCells* cells = nullptr;
+    // By column, read with categories and gaps: a number was read, or a text
+    // that is none met where numbers were expected.
+    std::vector<char> numbersSeen, textInNumbers;
 };
+
+bool isInputColumn(const TReading& reading, std::size_t c, std::size_t count)
+{
+    return reading.cells->CategoriesAndGaps && (c + 1 < count || c < reading.cells->Kinds.size());
+}
+
+TColumnReading askedKind(const TReading& reading, std::size_t c)
+{
+    return c < reading.cells->Kinds.size() ? reading.cells->Kinds[c] : TColumnReading::Auto;
+}
+
+bool isGap(const TReading& reading, const std::vector<std::string>& fields, std::size_t c, std::size_t count)
+{
+    return isInputColumn(reading, c, count) && IsGapText(fields[c]);
+}
 
 // Column names only when no field is a number: a line of numbers with one
 // that is not is a data line with a mistake in it.
@@ -430,6 +452,8 @@ bool areColumnNames(const std::vector<std::string>& fields, std::size_t count)
 }
 
 // The first data line sets the number of columns and which hold labels.
+// numeric marks columns read as numbers (1) or, with categories, as
+// categories (2) whatever their first line holds.
 void startColumns(TReading& reading, const std::vector<std::string>& fields, std::size_t count, long long lineNumber,
                   std::vector<char>& numeric, TLastColumn lastColumn)
 {
@@ -439,9 +463,20 @@ void startColumns(TReading& reading, const std::vector<std::string>& fields, std
         numeric.resize(count, 0);
     reading.labels.clear();
     reading.labels.resize(count);
+    if (reading.cells->CategoriesAndGaps) {
+        reading.result.GapCounts.assign(count, 0);
+        reading.numbersSeen.assign(count, 0);
+        reading.textInNumbers.assign(count, 0);
+    }
     for (std::size_t c = 0; c < count; ++c) {
-        const bool asked = lastColumn == TLastColumn::Labels && c + 1 == count;
-        if (asked || (!numeric[c] && !fields[c].empty() && !numberLike(fields[c], reading.result.Separator, c + 1 == count))) {
+        const bool input = isInputColumn(reading, c, count);
+        const TColumnReading kind = input ? askedKind(reading, c) : TColumnReading::Auto;
+        const bool asked = (!input && lastColumn == TLastColumn::Labels && c + 1 == count)
+                           || kind == TColumnReading::Category || numeric[c] == 2;
+        const bool judged = kind == TColumnReading::Auto && !numeric[c] && !fields[c].empty()
+                            && !isGap(reading, fields, c, count)
+                            && !numberLike(fields[c], reading.result.Separator, c + 1 == count && !input);
+        if (asked || judged) {
             reading.labels[c] = std::make_unique<TLabelColumn>();
             reading.labels[c]->Asked = asked;
             reading.labels[c]->First = fields[c];
@@ -463,6 +498,10 @@ std::string readValues(TReading& reading, const std::vector<std::string>& fields
         }
         double value = 0;
         bool comma = false;
+        if (isGap(reading, fields, c, count)) {
+            result.Values.push_back(std::numeric_limits<double>::quiet_NaN());
+            continue;
+        }
         if (reading.labels[c]) {
             if (fields[c].empty())
                 lineProblem = lineColumn(lineNumber, c + 1) + "the cell is empty";
@@ -473,9 +512,13 @@ std::string readValues(TReading& reading, const std::vector<std::string>& fields
             continue;
         }
         if (!readsAsNumber(fields[c], result.Separator, value, comma)) {
+            if (isInputColumn(reading, c, count))
+                reading.textInNumbers[c] = 1;
             lineProblem = lineColumn(lineNumber, c + 1) + fieldProblem(fields[c]);
             break;
         }
+        if (isInputColumn(reading, c, count))
+            reading.numbersSeen[c] = 1;
         result.DecimalComma = result.DecimalComma || comma;
         result.Values.push_back(value);
     }
@@ -490,6 +533,10 @@ std::string readValues(TReading& reading, const std::vector<std::string>& fields
 void keepLabels(TReading& reading, const std::vector<std::string>& fields, std::size_t count, std::size_t rowStart)
 {
     for (std::size_t c = 0; c < count; ++c) {
+        if (isGap(reading, fields, c, count)) {
+            ++reading.result.GapCounts[c];
+            continue;
+        }
         if (!reading.labels[c])
             continue;
         TLabelColumn& column = *reading.labels[c];
@@ -512,13 +559,20 @@ void leaveOut(TReading& reading, std::size_t rowStart, std::string lineProblem, 
         reading.result.SkippedLines.push_back(lineNumber);
 }
 
-// Label columns that also held a number become numeric; true when any did.
+// Label columns that also held a number become numeric, and with categories
+// an input column that held text and gaps but no number becomes one of
+// categories; true when any did.
 bool markNumberedLabelColumns(const TReading& reading, std::vector<char>& numeric)
 {
     bool again = false;
     for (std::size_t c = 0; c < reading.labels.size(); ++c) {
         if (reading.labels[c] && reading.labels[c]->NumberSeen) {
             numeric[c] = 1;
+            again = true;
+        }
+        if (!reading.labels[c] && c < reading.textInNumbers.size() && reading.textInNumbers[c] && !reading.numbersSeen[c]
+            && numeric[c] == 0 && askedKind(reading, c) == TColumnReading::Auto) {
+            numeric[c] = 2;
             again = true;
         }
     }
@@ -540,9 +594,10 @@ std::string listedProblems(const TReading& reading)
 bool checkTable(TReading& reading, std::string& reason, TBadLines badLines, int minimumColumns)
 {
     const TTextTable& result = reading.result;
-    // Class labels are targets, and the only ones, so they stand last.
+    // Class labels are targets, and the only ones, so they stand last;
+    // read with categories, text among the inputs names categories.
     for (std::size_t c = 0; c + 1 < reading.labels.size() && result.RowCount > 0; ++c) {
-        if (reading.labels[c]) {
+        if (reading.labels[c] && !reading.cells->CategoriesAndGaps) {
             reason = "Column " + std::to_string(c + 1) + " holds text (" + quotedLabel(reading.labels[c]->First)
                      + " on line " + std::to_string(reading.firstDataLine) + "): " + kLabelsOnlyLast;
             return false;
@@ -568,7 +623,10 @@ bool checkTable(TReading& reading, std::string& reason, TBadLines badLines, int 
         reason = "Every line holds one value; a dataset needs at least one input and one output column";
         return false;
     }
-    return !reading.labels.back() || sortedLabels(*reading.labels.back(), reading.result, reason);
+    for (std::size_t c = 0; c < reading.labels.size(); ++c)
+        if (reading.labels[c] && !sortedLabels(*reading.labels[c], int(c), reading.result, reason))
+            return false;
+    return true;
 }
 
 // One reading of the text. The columns numeric marks are read as numbers
@@ -576,9 +634,10 @@ bool checkTable(TReading& reading, std::string& reason, TBadLines badLines, int 
 // is one whose first line has a mistake, so it is added there and the
 // reading goes Again.
 TParse parseTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
-                  std::vector<char>& numeric, int minimumColumns, TLastColumn lastColumn)
+                  std::vector<char>& numeric, int minimumColumns, TLastColumn lastColumn, const TInputCells& cells)
 {
     TReading reading;
+    reading.cells = &cells;
     TTextTable& result = reading.result;
     result.FirstLines = previewLines(text);
     bool first = true;
@@ -637,7 +696,7 @@ TParse parseTable(std::string_view text, TTextTable& table, std::string& reason,
 }  // namespace
 
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason, TBadLines badLines,
-                    int minimumColumns, TLastColumn lastColumn)
+                    int minimumColumns, TLastColumn lastColumn, const TInputCells& cells)
 {
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
@@ -650,7 +709,7 @@ bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reaso
         // this ends.
         std::vector<char> numeric;
         for (;;) {
-            switch (parseTable(text, table, reason, badLines, numeric, minimumColumns, lastColumn)) {
+            switch (parseTable(text, table, reason, badLines, numeric, minimumColumns, lastColumn, cells)) {
             case TParse::Done:
                 return true;
             case TParse::Failed:
@@ -674,7 +733,7 @@ std::optional<std::string> TextSizeError(const std::string& fileName, std::uint6
 }
 
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error, TBadLines badLines,
-                   int minimumColumns, TLastColumn lastColumn)
+                   int minimumColumns, TLastColumn lastColumn, const TInputCells& cells)
 {
     TReadableFile file;
     std::string reason;
@@ -692,7 +751,7 @@ bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& 
         return false;
     }
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ParseTextTable(text, table, reason, badLines, minimumColumns, lastColumn)) {
+    if (!ParseTextTable(text, table, reason, badLines, minimumColumns, lastColumn, cells)) {
         error = FileErrorMessage("import", fileName, reason);
         return false;
     }

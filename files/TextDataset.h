@@ -49,7 +49,10 @@ struct TTextTable {
     std::vector<long long> SkippedLines;
     // The last column when its first line of values holds text and no line
     // a number; none otherwise. (Tables put together by hand may hold more.)
+    // Read with categories and gaps, the input columns of text come first.
     std::vector<TClassColumn> ClassColumns;
+    // Read with categories and gaps: the gaps of each column.
+    std::vector<int> GapCounts;
 };
 
 // What a reading does with lines that hold an empty or unreadable cell, or
@@ -60,6 +63,21 @@ enum class TBadLines { Refuse, Skip };
 // its first value is text and none is a number, else numbers), or as class
 // labels whatever it holds, so that 0..9 name ten classes.
 enum class TLastColumn { ByContent, Labels };
+
+// How a reading takes the input columns. By default they hold numbers and
+// text among them is refused. With CategoriesAndGaps a column of text is a
+// column of categories, kept as a TClassColumn (its categories sorted as
+// labels are, each row's value its place, as a class column's), and a cell
+// nobody filled in (IsGapText: empty, NA, nan, ...) is a gap: not a number
+// in Values, counted in GapCounts. Kinds, by column, make a column one of
+// categories or of numbers whatever its cells hold (a numeric code that
+// names categories), and also mark the columns as inputs when they reach the
+// last one (inputs alone); a column they leave Auto is judged by its cells.
+enum class TColumnReading { Auto, Number, Category };
+struct TInputCells {
+    bool CategoriesAndGaps = false;
+    std::vector<TColumnReading> Kinds;
+};
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order
 // mark, blank lines ignored, and a first line none of whose fields is a
@@ -90,13 +108,13 @@ enum class TLastColumn { ByContent, Labels };
 // of one input need one (minimumColumns 1).
 bool ParseTextTable(std::string_view text, TTextTable& table, std::string& reason,
                     TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2,
-                    TLastColumn lastColumn = TLastColumn::ByContent);
+                    TLastColumn lastColumn = TLastColumn::ByContent, const TInputCells& cells = {});
 
 // The same on a file; error is the program's file message ("Cannot open file
 // ...", "Cannot import file ... Line 12, column 3: ...").
 bool ReadTextTable(const std::string& fileName, TTextTable& table, std::string& error,
                    TBadLines badLines = TBadLines::Refuse, int minimumColumns = 2,
-                   TLastColumn lastColumn = TLastColumn::ByContent);
+                   TLastColumn lastColumn = TLastColumn::ByContent, const TInputCells& cells = {});
 
 // The lines a reading left out, as the import lists them: "3 lines left out
 // (4, 9, 12)", the first ten numbers and "..." for more; empty when none was.

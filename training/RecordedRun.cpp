@@ -90,7 +90,14 @@ bool RunAndRecord(TNeuroNet& net, const TDatasetRows& rows, TMatrix& errors, TRu
     const TTrainingSettings& settings = record.Settings;
     SetRunSpeed(net, settings.Algorithm, record.Speed, record.Momentum);
     const std::unique_ptr<TNeuroNet> start = settings.Refit ? net.Clone() : nullptr;
-    const TRunParts parts = PrepareRunParts(net, rows, settings, std::move(validationFile), std::move(testFile));
+    // Only a network that takes raw columns needs its own copy, to fill gaps in.
+    TDatasetRows filled;
+    if (!net.InputEncoding.Empty()) {
+        filled = rows;
+        FillRunGaps(net, filled, settings, validationFile, testFile);
+    }
+    const TRunParts parts = PrepareRunParts(net, net.InputEncoding.Empty() ? rows : filled, settings,
+                                            std::move(validationFile), std::move(testFile));
     if (start && parts.Validation.PatternCount() == 0)
         throw TError(TErrorKind::Refused, "A refit trains again for the epochs the validation part chose, and this "
                                           "run has no validation part");

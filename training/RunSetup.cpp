@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/Errors.h"
+#include "files/EncodedTable.h"
 #include "training/DataSplit.h"
 
 TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, bool ownValidation, bool ownTest)
@@ -25,6 +26,19 @@ TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrain
                     ownTest ? std::move(testFile) : std::move(split.Test)};
     SetRangesFromData(net, parts.Training);
     return parts;
+}
+
+void FillRunGaps(TNeuroNet& net, TDatasetRows& rows, const TTrainingSettings& settings, TDatasetRows& validationFile,
+                 TDatasetRows& testFile)
+{
+    if (net.InputEncoding.Empty())
+        return;
+    const TSplitIndices indices = RunSplitIndices(rows.PatternCount(), settings, validationFile.PatternCount() > 0,
+                                                  testFile.PatternCount() > 0);
+    LearnFills(net.InputEncoding, rows, indices.Training);
+    FillGaps(net.InputEncoding, rows);
+    FillGaps(net.InputEncoding, validationFile);
+    FillGaps(net.InputEncoding, testFile);
 }
 
 void SetRunSpeed(TNeuroNet& net, TAlgorithm algorithm, double speed, double momentum)

@@ -26,6 +26,13 @@ TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, b
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
                           TDatasetRows validationFile = {}, TDatasetRows testFile = {});
 
+// A network that takes raw columns learns what fills their gaps from the
+// training part the settings draw from rows (all of rows' patterns but those
+// of its validation and test parts), and every gap of rows and of the part
+// files is filled so. Nothing changes for a network without such columns.
+void FillRunGaps(TNeuroNet& net, TDatasetRows& rows, const TTrainingSettings& settings, TDatasetRows& validationFile,
+                 TDatasetRows& testFile);
+
 // The speed and momentum the run leaves in the network: momentum counts for
 // fast back-propagation only.
 void SetRunSpeed(TNeuroNet& net, TAlgorithm algorithm, double speed, double momentum);
