@@ -7,6 +7,7 @@
 
 #include "cli/ExitCode.h"
 #include "files/FileAccess.h"
+#include "files/EncodedTable.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
 #include "training/PartFile.h"
@@ -51,24 +52,71 @@ void tellSkippedLines(const std::string& fileName, const TTextTable& table)
         std::fprintf(stderr, "corvalith-cli: %s: %s\n", fileName.c_str(), skipped.c_str());
 }
 
-void readTable(const std::string& fileName, TTextTable& table, const TTextReading& reading, int minimumColumns = 2)
+void readTable(const std::string& fileName, TTextTable& table, const TTextReading& reading, int minimumColumns = 2,
+               const TInputCells& cells = {})
 {
     std::string error;
-    if (!ReadTextTable(fileName, table, error, badLinesOf(reading), minimumColumns, lastColumnOf(reading)))
+    if (!ReadTextTable(fileName, table, error, badLinesOf(reading), minimumColumns, lastColumnOf(reading), cells))
         badInput(error);
     tellSkippedLines(fileName, table);
 }
 
 void parseTable(const std::string& fileName, std::string_view text, TTextTable& table, const TTextReading& reading,
-                int minimumColumns = 2)
+                int minimumColumns = 2, const TInputCells& cells = {})
 {
     if (const std::optional<std::string> tooLarge = TextSizeError(fileName, text.size()))
         badInput(*tooLarge);
     std::string reason;
-    if (!ParseTextTable(text, table, reason, badLinesOf(reading), minimumColumns, lastColumnOf(reading)))
+    if (!ParseTextTable(text, table, reason, badLinesOf(reading), minimumColumns, lastColumnOf(reading), cells))
         badInput(FileErrorMessage("import", fileName, reason));
     tellSkippedLines(fileName, table);
 }
+
+// Categories the network does not know are said, or refused when strict.
+void tellUnseen(const std::string& fileName, const std::vector<std::string>& unseen, const TTextReading& reading)
+{
+    if (unseen.empty())
+        return;
+    if (reading.StrictCategories)
+        badInput(fileName + ": " + UnseenCategoriesMessage(unseen, true));
+    std::fprintf(stderr, "corvalith-cli: %s: %s\n", fileName.c_str(), UnseenCategoriesMessage(unseen, false).c_str());
+}
+
+// The raw columns of a table as a network with an input encoding takes
+// them: the inputs encoded with their gaps not numbers yet, then the targets
+// (none when outputs is 0, or is below 0 and the text holds the input
+// columns alone). The count of target columns read.
+int splitEncoded(const std::string& fileName, const TTextTable& table, int outputs, const TNeuroNet& net,
+                 const TTextReading& reading, TMatrix& inputs, TMatrix& values, std::vector<std::string>& classNames)
+{
+    const int rawInputs = int(net.InputEncoding.Columns.size());
+    const bool inputsAlone = outputs == 0 || (outputs < 0 && table.ColumnCount == rawInputs);
+    const int targets = inputsAlone ? 0 : outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs;
+    if (table.ColumnCount - targets != rawInputs)
+        badInput(fileName + ": " + std::to_string(table.ColumnCount) + " columns cannot hold the network's "
+                 + std::to_string(rawInputs) + " input columns"
+                 + (inputsAlone ? "" : " and " + std::to_string(targets) + " target columns"));
+    std::vector<std::string> unseen;
+    std::string reason;
+    if (!SplitEncodedTable(table, targets, net.InputEncoding, inputs, values, classNames, reason, unseen, net.ClassNames))
+        badInput(fileName + ": " + reason);
+    tellUnseen(fileName, unseen, reading);
+    return targets;
+}
+
+TPatterns encodedPatternsOfTable(const std::string& fileName, const TTextTable& table, int outputs,
+                                 const TNeuroNet& net, const TTextReading& reading)
+{
+    TMatrix inputs, values;
+    std::vector<std::string> classNames;
+    TPatterns patterns;
+    patterns.HasTargets = splitEncoded(fileName, table, outputs, net, reading, inputs, values, classNames) > 0;
+    patterns.Rows = RowsFromMatrices(inputs, values);
+    patterns.Rows.ClassNames = std::move(classNames);
+    return patterns;
+}
+
+
 
 // A column of classes is one output column; --outputs that says otherwise
 // is a mistake in the arguments, whatever the data holds.
@@ -170,9 +218,14 @@ void MatricesFromText(const std::string& fileName, std::string_view text, int ou
 {
     requireClassesOutputs(reading, outputs);
     TTextTable table;
-    parseTable(fileName, text, table, reading);
-    splitTable(fileName, table, outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs, inputs, targets,
-               classNames, net.ClassNames);
+    parseTable(fileName, text, table, reading, 2, InputCellsFor(net.InputEncoding));
+    if (net.InputEncoding.Empty()) {
+        splitTable(fileName, table, outputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : outputs, inputs,
+                   targets, classNames, net.ClassNames);
+        return;
+    }
+    if (splitEncoded(fileName, table, outputs, net, reading, inputs, targets, classNames) == 0)
+        badInput(fileName + ": the text holds the network's input columns alone, and training needs its targets");
 }
 
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
@@ -198,6 +251,13 @@ TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::ui
         } catch (const std::runtime_error& e) {
             badInput(e.what());
         }
+    } else if (!net.InputEncoding.Empty()) {
+        requireClassesOutputs(reading, outputs);
+        TTextTable table;
+        parseTable(fileName, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, table, reading,
+                   outputs <= 0 && net.InputEncoding.Columns.size() == 1 && !reading.Classes ? 1 : 2,
+                   InputCellsFor(net.InputEncoding));
+        patterns = encodedPatternsOfTable(fileName, table, outputs, net, reading);
     } else {
         requireClassesOutputs(reading, outputs);
         TTextTable table;
@@ -211,11 +271,20 @@ TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::ui
     if (h.InputCount != net.InputCount() || (patterns.HasTargets && h.OutputCount != net.OutputCount()))
         badInput(fileName + " - " + IncompatibleSizesText(h.InputCount, h.OutputCount, net.InputCount(), net.OutputCount())
                  + hint);
-    if (const std::string message = NonFiniteValueMessage(patterns.Rows); !message.empty())
+    if (const std::string message = NonFiniteBesidesGaps(patterns.Rows, net.InputEncoding); !message.empty())
         badInput(fileName + ": " + message);
     if (const std::string problem = ClassNamesProblem(patterns.Rows, net); !problem.empty())
         badInput(fileName + ": " + problem);
     return patterns;
+}
+
+TTextTable ReadRawTable(const std::string& fileName, const TTextReading& reading, const TInputCells& cells)
+{
+    if (IsDatasetFileName(fileName))
+        badInput(fileName + ": a dataset file (.nld) holds numbers alone; the columns of a network come from CSV text");
+    TTextTable table;
+    readTable(fileName, table, reading, 2, cells);
+    return table;
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& name, std::uint64_t limit, const char* tooLarge)

@@ -9,6 +9,7 @@
 
 #include "engine/Network.h"
 #include "files/DatasetFile.h"
+#include "files/TextDataset.h"
 
 // Networks and datasets named on the command line, read as the workbench
 // reads them. Whatever cannot be read or used ends the command with
@@ -21,6 +22,9 @@ std::unique_ptr<TNeuroNet> ReadNetworkArgument(const std::string& fileName);
 struct TTextReading {
     bool Classes = false;      // the last column holds class labels, numbers too
     bool SkipBadRows = false;  // lines with an empty or unreadable cell are left out and listed on standard error
+    // For a network that takes raw columns: a category it does not know is
+    // refused instead of taken as none of its own with a warning.
+    bool StrictCategories = false;
 };
 void RequireTextForReading(const std::string& fileName, const TTextReading& reading);
 
@@ -51,6 +55,10 @@ void ReadMatricesArgument(const std::string& fileName, int outputs, TMatrix& inp
 void MatricesFromText(const std::string& fileName, std::string_view text, int outputs, const TNeuroNet& net,
                       TMatrix& inputs, TMatrix& targets, std::vector<std::string>& classNames,
                       const TTextReading& reading = {});
+
+// CSV text whose input columns may hold categories and gaps, as cells asks;
+// a dataset file (.nld) is refused, since it holds numbers alone.
+TTextTable ReadRawTable(const std::string& fileName, const TTextReading& reading, const TInputCells& cells);
 
 // The program's rule, IsDatasetFile, for a file named on the command line.
 bool IsDatasetFileName(const std::string& fileName);

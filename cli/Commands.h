@@ -15,6 +15,7 @@ struct TEvaluateOptions {
     bool Confusion = false;  // a classifier's confusion matrix instead of the patterns' lines
     bool Classes = false;      // the text's last column holds class labels, numbers too
     bool SkipBadRows = false;  // leave out lines with an empty or unreadable cell
+    bool StrictCategories = false;  // refuse categories the network does not know
     // With a run record: only the patterns the run held out as this part
     // ("training", "validation" or "test"); empty: every pattern.
     std::string Part, Record;
@@ -26,10 +27,18 @@ int RunExportC(const std::string& network, const std::string& header);
 // The network as one ONNX model.
 int RunExportOnnx(const std::string& network, const std::string& model);
 
-// A new network from a shape such as 8-16-1.
+// A new network from a shape such as 8-16-1, or from a table's columns and
+// the hidden layers.
 struct TNewOptions {
     std::string Shape, Out;
-    std::string Hidden = "tanh", Output = "linear";
+    std::string Hidden = "tanh";
+    std::string Output;  // empty: softmax for classes, else linear
+    std::string FromData;             // CSV text whose columns give the inputs and outputs
+    std::string Layers = "16";        // with FromData: the hidden layers' neurons, "16" or "32-16"
+    int Outputs = 1;                  // with FromData: the target columns; a column of class labels counts as one
+    std::string Missing = "fill";     // with FromData: "indicator" adds an input that says a cell was missing
+    std::vector<std::string> CategoryColumns;  // with FromData: columns (numbers from 1, or names) of categories
+    bool Classes = false, SkipBadRows = false;
     std::optional<std::uint32_t> Seed;
     std::vector<double> WeightRange;  // empty: each layer's range scaled to its fan-in
     std::vector<double> BiasRange;    // empty: biases start at zero

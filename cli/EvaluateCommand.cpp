@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "files/EncodedTable.h"
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -167,9 +168,10 @@ int RunEvaluate(const TEvaluateOptions& options)
         run = readRunRecord(options.Record);
     // Read once: the bytes checked against the record are the bytes evaluated.
     const std::vector<std::uint8_t> data = ReadWholeFile(options.Data, UINT64_MAX, "The file is larger than the memory");
-    const TTextReading reading = run ? recordedReading(options, data, *run)
-                                     : TTextReading{options.Classes, options.SkipBadRows};
+    TTextReading reading = run ? recordedReading(options, data, *run) : TTextReading{options.Classes, options.SkipBadRows};
+    reading.StrictCategories = options.StrictCategories;
     TPatterns patterns = PatternsFromBytes(options.Data, data, run ? run->DataOutputs : options.Outputs, *net, reading);
+    FillGaps(net->InputEncoding, patterns.Rows);
     if (run) {
         std::vector<std::string> classNames = std::move(patterns.Rows.ClassNames);
         patterns.Rows = SelectRows(patterns.Rows, recordedPart(options.Part, *run, patterns.Rows.PatternCount()));

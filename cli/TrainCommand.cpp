@@ -179,6 +179,7 @@ struct TRunWishes {
     bool AutoValidation = false;  // choose the validation part by the data's size
     bool AutoRefit = false;       // refit as RefitByDefault says
     bool Stoppable = false;       // an interrupt (TStopOnSignal) stops the run and keeps its outputs
+    bool StrictCategories = false;
 };
 
 // The first interrupt or termination asks the run to stop after its epoch;
@@ -242,7 +243,7 @@ Trained train(const TRunInputs& inputs, int outputs, const TRunRecord& settings,
     t.Record.DataOutputs = IsDatasetFile(inputs.Data.Name, inputs.Data.Bytes) ? -1 : outputs;
     t.Record.ValidationFileSha256 = inputs.ValidationFile.Sha256;
     t.Record.TestFileSha256 = inputs.TestFile.Sha256;
-    const TTextReading reading{t.Record.DataClasses, t.Record.DataSkipBadRows};
+    const TTextReading reading{t.Record.DataClasses, t.Record.DataSkipBadRows, wishes.StrictCategories};
     TDatasetRows rows = loadTrainingSet(inputs.Data, t.Record.DataOutputs, *t.Net, reading);
     TDatasetRows validation = loadPart(inputs.ValidationFile, *t.Net, reading);
     TDatasetRows test = loadPart(inputs.TestFile, *t.Net, reading);
@@ -412,6 +413,7 @@ int trainOnce(const TTrainOptions& options, const TRunInputs* readBefore, TRunRe
         readFold(options.Fold, run.Settings);
     TRunWishes wishes;
     wishes.Quiet = options.Quiet;
+    wishes.StrictCategories = options.StrictCategories;
     wishes.KeepEpochErrors = !options.Record.empty() || !options.Log.empty();
     wishes.LogEveryEpoch = !options.Log.empty();
     wishes.Stoppable = true;

@@ -13,6 +13,7 @@ struct TTrainOptions {
     int Folds = 0;     // above 0: every fold in turn, K runs
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
     bool Quiet = false;
+    bool StrictCategories = false;  // refuse categories the network does not know
     TRunRecord Run;    // the settings, speed and momentum; the setup dialog's defaults
     // Without --validation the part is chosen by the data's size.
     const CLI::Option* ValidationOption = nullptr;

@@ -24,6 +24,13 @@ void addTextReading(CLI::App* command, bool& classes, bool& skipBadRows)
                       "(without it such lines are refused)");
 }
 
+void addStrictCategories(CLI::App* command, bool& strict)
+{
+    command->add_flag("--strict-categories", strict,
+                      "For a network that takes category columns: refuse a category it did not meet in training "
+                      "(without it such a category gives zeros for its column's inputs and a warning)");
+}
+
 void addEvaluate(CLI::App& app, TEvaluateOptions& options)
 {
     CLI::App* command = app.add_subcommand(
@@ -39,6 +46,7 @@ void addEvaluate(CLI::App& app, TEvaluateOptions& options)
                       "For a classifier: the confusion matrix (a row for each true class, a column for each "
                       "predicted one) instead of the patterns");
     addTextReading(command, options.Classes, options.SkipBadRows);
+    addStrictCategories(command, options.StrictCategories);
     CLI::Option* part = command->add_option(
         "--part", options.Part,
         "With --record: only the patterns the run held out as this part, from its split seed and percents (with "
@@ -86,6 +94,7 @@ void addTrain(CLI::App& app, TTrainOptions& o)
                   "Target columns at the end of the CSV text (default: the network's outputs; a column of class "
                   "labels counts as one)");
     addTextReading(c, o.Run.DataClasses, o.Run.DataSkipBadRows);
+    addStrictCategories(c, o.StrictCategories);
     TTrainingSettings& s = o.Run.Settings;
     // Defaults that end by themselves on ordinary data and need no speed:
     // L-BFGS on a decayed error converges within its epoch limit.
@@ -148,13 +157,32 @@ void addTrain(CLI::App& app, TTrainOptions& o)
 void addNew(CLI::App& app, TNewOptions& o)
 {
     CLI::App* c = app.add_subcommand(
-        "new", "Make a network from a shape such as 8-16-1: inputs, then the neurons of each layer");
-    c->add_option("shape", o.Shape, "Inputs and neurons of each layer, joined by '-', such as 8-16-1")->required();
+        "new", "Make a network from a shape such as 8-16-1 (inputs, then the neurons of each layer), or from the "
+               "columns of CSV text with --from-data");
+    c->add_option("shape", o.Shape, "Inputs and neurons of each layer, joined by '-', such as 8-16-1");
+    c->add_option("--from-data", o.FromData,
+                  "CSV text whose columns give the inputs and outputs: a column of text among the inputs gives an "
+                  "input per category, a column of class labels last gives a softmax output per class; empty, NA "
+                  "and nan cells among the inputs are filled with the training part's mean or most frequent category");
+    c->add_option("--layers", o.Layers, "With --from-data: the neurons of each hidden layer, such as 16 or 32-16")
+        ->capture_default_str();
+    c->add_option("--outputs", o.Outputs,
+                  "With --from-data: the target columns at the end of the text (a column of class labels counts as one)")
+        ->capture_default_str();
+    c->add_option("--missing", o.Missing,
+                  "With --from-data: fill, or indicator to also give each input column with an empty cell an input "
+                  "that is 1 where the cell was missing")
+        ->capture_default_str();
+    c->add_option("--category-columns", o.CategoryColumns,
+                  "With --from-data: input columns (by header name or number from 1) that hold categories even "
+                  "where they are numbers, such as a code")
+        ->delimiter(',');
+    addTextReading(c, o.Classes, o.SkipBadRows);
     c->add_option("--out", o.Out, "Where to write the network (.crv); - for the standard output")->required();
     c->add_option("--hidden", o.Hidden,
                   "Activation of the hidden layers: linear, logistic, tanh, sine, satlin, symsatlin or relu")
         ->capture_default_str();
-    c->add_option("--output", o.Output, "Activation of the output layer, from the same names or softmax (a classifier)")->capture_default_str();
+    c->add_option("--output", o.Output, "Activation of the output layer, from the same names or softmax (a classifier); default: softmax for a column of classes, else linear");
     c->add_option("--seed", o.Seed,
                   "Seed of the starting weights: the same seed gives the same network, bit for bit (default: the clock)");
     c->add_option("--weight-range", o.WeightRange,

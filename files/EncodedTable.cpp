@@ -78,6 +78,8 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
 
 TInputCells InputCellsFor(const TInputEncoding& encoding)
 {
+    if (encoding.Empty())
+        return {};
     TInputCells cells;
     cells.CategoriesAndGaps = true;
     for (const TInputColumn& column : encoding.Columns)
@@ -89,6 +91,8 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
                        TMatrix& outputs, std::vector<std::string>& classNames, std::string& reason,
                        std::vector<std::string>& unseen, const std::vector<std::string>& knownClasses)
 {
+    if (encoding.Empty())
+        return SplitTextTable(table, outputColumns, inputs, outputs, classNames, reason, knownClasses);
     const int inputColumns = table.ColumnCount - outputColumns;
     if (inputColumns != int(encoding.Columns.size())) {
         reason = "The text has " + std::to_string(inputColumns) + " input columns; the network takes "
@@ -130,6 +134,15 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
     std::swap(outputs, targets);
     classNames = std::move(names);
     return true;
+}
+
+std::string NonFiniteBesidesGaps(const TDatasetRows& rows, const TInputEncoding& encoding)
+{
+    if (encoding.Empty())
+        return NonFiniteValueMessage(rows);
+    TDatasetRows filled = rows;
+    FillGaps(encoding, filled);
+    return NonFiniteValueMessage(filled);
 }
 
 bool HasGaps(const TDatasetRows& rows)

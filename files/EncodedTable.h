@@ -23,15 +23,21 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
                         std::string& reason);
 
 // How to read a table for an encoding: its columns of categories as
-// categories and its columns of numbers as numbers, whatever they hold.
+// categories and its columns of numbers as numbers, whatever they hold; for
+// no encoding, numbers alone as always.
 TInputCells InputCellsFor(const TInputEncoding& encoding);
 
 // The table as SplitTextTable splits it, its input columns encoded by
 // encoding with gaps left not a number; outputColumns 0 reads inputs alone.
+// No encoding is SplitTextTable itself.
 // unseen gathers the categories the encoding does not know.
 bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputEncoding& encoding, TMatrix& inputs,
                        TMatrix& outputs, std::vector<std::string>& classNames, std::string& reason,
                        std::vector<std::string>& unseen, const std::vector<std::string>& knownClasses = {});
+
+// NonFiniteValueMessage for rows of a network with this encoding: gaps
+// among the inputs are no numbers until a run or the network fills them.
+std::string NonFiniteBesidesGaps(const TDatasetRows& rows, const TInputEncoding& encoding);
 
 // Whether some input of rows is a gap.
 bool HasGaps(const TDatasetRows& rows);

@@ -7,6 +7,7 @@
 
 #include "engine/Errors.h"
 #include "files/FileAccess.h"
+#include "files/EncodedTable.h"
 #include "files/TextDataset.h"
 #include "training/TrainingRun.h"
 
@@ -35,6 +36,26 @@ TDatasetRows decodeDatasetFile(const std::string& fileName, std::span<const std:
     return rows;
 }
 
+// A part's raw columns as a network that takes them reads them, its gaps
+// left for the run to fill; categories it does not know join what is said.
+TDatasetRows encodedRows(const std::string& fileName, const TTextTable& table, const TNeuroNet& net,
+                         std::string* said)
+{
+    if (OutputClassColumn(table, 1) && net.ClassNames.empty())
+        refuse(fileName, kNoClassesToMatch);
+    TMatrix inputs, targets;
+    std::vector<std::string> classNames, unseen;
+    std::string reason;
+    if (!SplitEncodedTable(table, NetworkOutputColumns(table, net.OutputCount()), net.InputEncoding, inputs, targets,
+                           classNames, reason, unseen, net.ClassNames))
+        refuse(fileName, reason);
+    if (said && !unseen.empty())
+        *said += (said->empty() ? "" : "; ") + UnseenCategoriesMessage(unseen, false);
+    TDatasetRows rows = RowsFromMatrices(inputs, targets);
+    rows.ClassNames = std::move(classNames);
+    return rows;
+}
+
 TDatasetRows decodeText(const std::string& fileName, std::string_view text, const TNeuroNet& net,
                         const TPartReading& reading, std::string* leftOut)
 {
@@ -42,10 +63,12 @@ TDatasetRows decodeText(const std::string& fileName, std::string_view text, cons
         throw TError(TErrorKind::BadInput, *tooLarge);
     TTextTable table;
     std::string reason;
-    if (!ParseTextTable(text, table, reason, reading.BadLines, 2, reading.LastColumn))
+    if (!ParseTextTable(text, table, reason, reading.BadLines, 2, reading.LastColumn, InputCellsFor(net.InputEncoding)))
         throw TError(TErrorKind::BadInput, FileErrorMessage("import", fileName, reason));
     if (leftOut)
         *leftOut = SkippedLinesText(table);
+    if (!net.InputEncoding.Empty())
+        return encodedRows(fileName, table, net, leftOut);
     if (const std::optional<std::string> problem = PartTextSizesProblem(table, net.InputCount(), net.OutputCount()))
         throw TError(TErrorKind::BadInput, fileName + " - " + *problem);
     // Labels put in order by themselves would give the outputs an order nobody chose.

@@ -9,6 +9,7 @@
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/Sha256.h"
+#include "files/EncodedTable.h"
 #include "files/TextDataset.h"
 #include "training/PartFile.h"
 #include "training/RecordedRun.h"
@@ -40,15 +41,16 @@ TDatasetRows textRows(const TReplayInput& data, const TRunRecord& recorded, TNeu
     TTextTable table;
     std::string reason;
     if (!ParseTextTable(textOf(data), table, reason, recorded.DataSkipBadRows ? TBadLines::Skip : TBadLines::Refuse, 2,
-                        recorded.DataClasses ? TLastColumn::Labels : TLastColumn::ByContent))
+                        recorded.DataClasses ? TLastColumn::Labels : TLastColumn::ByContent,
+                        InputCellsFor(net.InputEncoding)))
         badInput(FileErrorMessage("import", data.Name, reason));
     const int outputs = recorded.DataOutputs < 0 ? NetworkOutputColumns(table, net.OutputCount()) : recorded.DataOutputs;
     if (outputs < 1 || outputs >= table.ColumnCount)
         badInput(data.Name + ": " + std::to_string(table.ColumnCount) + " columns cannot hold the inputs and "
                  + std::to_string(outputs) + " outputs");
     TMatrix inputs, targets;
-    std::vector<std::string> classNames;
-    if (!SplitTextTable(table, outputs, inputs, targets, classNames, reason, net.ClassNames))
+    std::vector<std::string> classNames, unseen;
+    if (!SplitEncodedTable(table, outputs, net.InputEncoding, inputs, targets, classNames, reason, unseen, net.ClassNames))
         badInput(data.Name + ": " + reason);
     if (inputs.Cols() != net.InputCount() || targets.Cols() != net.OutputCount())
         badInput(data.Name + " - "

@@ -13,6 +13,7 @@
 #include "engine/FloatingPointMode.h"
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
+#include "files/EncodedTable.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"
 #include "training/FitMeasures.h"
@@ -20,9 +21,9 @@
 
 namespace {
 
-void requireFiniteValues(const TDatasetRows& rows)
+void requireFiniteValues(const TDatasetRows& rows, const TNeuroNet& net)
 {
-    if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
+    if (const std::string message = NonFiniteBesidesGaps(rows, net.InputEncoding); !message.empty())
         throw TError(TErrorKind::BadInput, message);
 }
 
@@ -112,7 +113,7 @@ bool LoadTrainingSet(const TMatrix& inputs, const TMatrix& outputs, TNeuroNet& n
     if (outputs.Rows() < patterns)
         throw TError(TErrorKind::BadInput, "The training data editor holds fewer output rows than input rows");
     TDatasetRows loaded = RowsFromMatrices(inputs, outputs);
-    requireFiniteValues(loaded);
+    requireFiniteValues(loaded, net);
     rows = std::move(loaded);
     return net.BeginTraining();
 }
@@ -149,7 +150,7 @@ void CheckDatasetRows(const TDatasetRows& rows, const std::string& fileName, con
     requireNetworkShape(net, rows.Header.InputCount, rows.Header.OutputCount, fileName + " - ");
     if (const std::string problem = ClassNamesProblem(rows, net); !problem.empty())
         throw TError(TErrorKind::BadInput, fileName + ": " + problem);
-    if (const std::string message = NonFiniteValueMessage(rows); !message.empty())
+    if (const std::string message = NonFiniteBesidesGaps(rows, net.InputEncoding); !message.empty())
         throw TError(TErrorKind::BadInput, fileName + ": " + message);
 }
 
