@@ -269,7 +269,7 @@ bool EncodeDataset(const TMatrix& inputs, const TMatrix& outputs, std::vector<st
             }
         }
         if (!classNames.empty())
-            PutExtras(out, TFileExtras{0, classNames, {}});
+            PutExtras(out, TFileExtras{0, classNames});
         bytes = out.Take();
         return true;
     } catch (const std::bad_alloc&) {

@@ -39,7 +39,7 @@ inline constexpr std::int32_t kNetFileExtrasFlags = kTargetsFollowOutputFunction
 struct TFileExtras {
     std::int32_t Flags = 0;  // of meaning: kExtrasChecksum is the section's own
     std::vector<std::string> ClassNames;
-    TInputEncoding Encoding;  // with kInputEncoding
+    TInputEncoding Encoding{};  // with kInputEncoding
 };
 
 void PutExtras(ByteWriter& out, const TFileExtras& extras);

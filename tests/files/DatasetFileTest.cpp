@@ -317,7 +317,7 @@ TEST(DatasetFile, MalformedFilesAreRefusedByEveryReaderAndNothingChanges)
     auto appendExtras = [](std::vector<std::string> names, std::size_t cut = 0) {
         return Mutation([=](std::vector<std::uint8_t>& b) {
             ByteWriter extras;
-            PutExtras(extras, TFileExtras{0, names, {}});
+            PutExtras(extras, TFileExtras{0, names});
             const std::vector<std::uint8_t> bytes = extras.Take();
             b.insert(b.end(), bytes.begin(), bytes.end() - std::ptrdiff_t(cut));
         });

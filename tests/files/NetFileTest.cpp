@@ -447,7 +447,7 @@ TEST(NetFile, AfterTheRangesOnlyOneWholeValidExtrasSectionIsAccepted)
 {
     using Mutation = std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)>;
     auto extras = [](std::int32_t flags, std::vector<std::string> names) {
-        return Mutation([=](std::vector<std::uint8_t> b) { return withExtras(std::move(b), TFileExtras{flags, names, {}}); });
+        return Mutation([=](std::vector<std::uint8_t> b) { return withExtras(std::move(b), TFileExtras{flags, names}); });
     };
     auto append = [](std::vector<std::uint8_t> tail) {
         return Mutation([=](std::vector<std::uint8_t> b) {
