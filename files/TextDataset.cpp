@@ -822,6 +822,11 @@ std::string ClassNamesProblem(const std::vector<std::string>& names)
     return {};
 }
 
+bool SortClassLabels(std::vector<std::string>& labels, std::string& reason)
+{
+    return sortLabels(labels, ',', reason);
+}
+
 std::string ClassColumnSummary(const TClassColumn& column)
 {
     return "column " + std::to_string(column.Column + 1) + ": " + std::to_string(column.Labels.size())

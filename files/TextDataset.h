@@ -144,6 +144,11 @@ std::string ClassColumnProblem(const TTextTable& table, int outputColumns);
 // Empty when they can.
 std::string ClassNamesProblem(const std::vector<std::string>& names);
 
+// Labels in the order a column of them takes (see TClassColumn), as text
+// with the decimal point reads them. False with the reason, and labels as
+// they were, when two are the same number.
+bool SortClassLabels(std::vector<std::string>& labels, std::string& reason);
+
 // "column 5: 3 classes: setosa, versicolor, virginica" (the first ten).
 std::string ClassColumnSummary(const TClassColumn& column);
 

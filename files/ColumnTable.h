@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/InputEncoding.h"
+#include "files/TextDataset.h"
+
+// Input columns handed over as cells rather than text (arrays of objects from
+// Python), made into the table the text reader makes of such columns with
+// categories and gaps, so that LearnInputEncoding learns from them what it
+// learns from a CSV file of the same cells.
+
+// The table of columns (each one cell per row), named by names (none, or
+// one per column). A cell that is a gap, a number that is not one or a text
+// IsGapText takes for a gap is a gap: not a number in Values, counted in
+// GapCounts. A column holding some other text is one of categories, its
+// texts sorted as SortClassLabels sorts labels, each row's value the place
+// of its text; any other column holds numbers. False with the reason when a
+// column holds both texts and numbers, a number is infinite, the columns
+// differ in length or there are none.
+bool TableFromColumns(const std::vector<std::vector<TRawCell>>& columns, const std::vector<std::string>& names,
+                      TTextTable& table, std::string& reason);
