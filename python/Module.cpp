@@ -19,9 +19,12 @@
 
 #include "data/Matrix.h"
 #include "engine/Errors.h"
+#include "engine/InputEncoding.h"
 #include "engine/NetworkShape.h"
 #include "engine/Workspace.h"
+#include "files/ColumnTable.h"
 #include "files/DatasetFile.h"
+#include "files/EncodedTable.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
 #include "training/FitArrays.h"
@@ -144,22 +147,19 @@ TBlockFailure predictBlock(const TNeuroNet& net, const double* in, double* out, 
     return {};
 }
 
-// Each pattern evaluated as corvalith-cli evaluate does it, in extended
-// precision, reading the array where it lies. Rows are independent, so
-// blocks of them on threads of their own give the same bits as one thread.
-py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int threads)
+void requireThreads(int threads)
 {
-    const TNeuroNet& net = *network.Net;
-    requireTable(inputs, "X");
-    if (inputs.shape(1) != net.InputCount())
-        refuse("X has " + std::to_string(inputs.shape(1)) + " features, the network takes "
-               + std::to_string(net.InputCount()));
     if (threads < 0)
         refuse("threads must be 0 (one per core) or more, not " + std::to_string(threads));
-    const py::ssize_t rows = inputs.shape(0);
+}
+
+// Each pattern evaluated as corvalith-cli evaluate does it, in extended
+// precision, reading the rows where they lie. Rows are independent, so
+// blocks of them on threads of their own give the same bits as one thread.
+py::array_t<double> predictRows(const TNeuroNet& net, const double* in, py::ssize_t rows, int threads)
+{
     py::array_t<double> result({rows, py::ssize_t(net.OutputCount())});
     double* out = result.mutable_data();
-    const double* in = inputs.data();
     constexpr py::ssize_t kRowsPerThread = 2048;
     const py::ssize_t cores = threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
     const py::ssize_t blocks = std::clamp<py::ssize_t>(rows / kRowsPerThread, 1, cores);
@@ -184,45 +184,165 @@ py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int t
     return result;
 }
 
-py::tuple train(const TArray& inputs, const TArray& targets, const std::vector<int>& hidden,
-                const std::string& hiddenActivation, const std::string& outputActivation,
-                const std::string& inputScaling, std::uint32_t seed, int algorithm, std::optional<int> maxIterations,
-                std::optional<double> weightDecay, std::optional<double> validationPercent, int threads,
-                const std::vector<std::string>& classNames)
+py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int threads)
 {
+    const TNeuroNet& net = *network.Net;
+    if (!net.InputEncoding.Empty())
+        refuse("the network takes " + std::to_string(net.InputEncoding.Columns.size())
+               + " raw columns, categories and gaps among them: give them to predict_raw");
     requireTable(inputs, "X");
-    requireTable(targets, "y");
-    if (inputs.shape(0) != targets.shape(0))
-        refuse("X has " + std::to_string(inputs.shape(0)) + " rows and y " + std::to_string(targets.shape(0)));
+    if (inputs.shape(1) != net.InputCount())
+        refuse("X has " + std::to_string(inputs.shape(1)) + " features, the network takes "
+               + std::to_string(net.InputCount()));
+    requireThreads(threads);
+    return predictRows(net, inputs.data(), inputs.shape(0), threads);
+}
+
+// The cells of a 2-D array of objects, row by row: None a gap, a str a text
+// (its UTF-8 kept by the str itself, which the array holds), anything else
+// a number, NaN a gap.
+struct TRawRows {
+    py::ssize_t Rows = 0, Columns = 0;
+    std::vector<TRawCell> Cells;
+};
+
+std::string cellName(py::ssize_t r, py::ssize_t c)
+{
+    return "X[" + std::to_string(r) + ", " + std::to_string(c) + "]";
+}
+
+TRawCell rawCell(PyObject* object, py::ssize_t r, py::ssize_t c)
+{
+    if (object == Py_None)
+        return TRawCell::Gap();
+    if (PyUnicode_Check(object)) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(object, &size);
+        if (!text) {
+            PyErr_Clear();
+            refuse(cellName(r, c) + " is text that cannot be written as UTF-8");
+        }
+        return TRawCell::Of(std::string_view(text, std::size_t(size)));
+    }
+    const double value = PyFloat_AsDouble(object);
+    if (value == -1.0 && PyErr_Occurred()) {
+        PyErr_Clear();
+        refuse(cellName(r, c) + " holds a " + std::string(Py_TYPE(object)->tp_name)
+               + ", neither text nor a number");
+    }
+    if (std::isinf(value))
+        refuse(cellName(r, c) + " is infinite");
+    return TRawCell::Of(value);
+}
+
+TRawRows rawRows(const py::object& given)
+{
+    const py::array array = py::module_::import("numpy").attr("ascontiguousarray")(given, py::arg("dtype") = "O");
+    if (array.ndim() != 2)
+        refuse("X must be a 2-D array, not " + std::to_string(array.ndim()) + "-D");
+    TRawRows raw{array.shape(0), array.shape(1), {}};
+    if (raw.Rows < 1)
+        refuse("X holds no rows");
+    const auto* objects = static_cast<PyObject* const*>(array.data());
+    raw.Cells.reserve(std::size_t(raw.Rows * raw.Columns));
+    for (py::ssize_t r = 0; r < raw.Rows; ++r)
+        for (py::ssize_t c = 0; c < raw.Columns; ++c)
+            raw.Cells.push_back(rawCell(objects[r * raw.Columns + c], r, c));
+    return raw;
+}
+
+// Raw rows as corvalith-cli evaluate takes them for a network with an
+// encoding: each row encoded, its gaps filled, then evaluated. Categories the
+// network does not know are refused when strict, else taken as none of its
+// own and named in the message returned beside the outputs.
+py::tuple predictRaw(const TNetwork& network, const py::object& array, int threads, bool strict)
+{
+    const TNeuroNet& net = *network.Net;
+    const TInputEncoding& encoding = net.InputEncoding;
+    if (encoding.Empty())
+        refuse("the network takes numbers, one per input, and no raw columns: give them to predict");
+    requireThreads(threads);
+    const TRawRows raw = rawRows(array);
+    if (raw.Columns != py::ssize_t(encoding.Columns.size()))
+        refuse("X has " + std::to_string(raw.Columns) + " columns, the network takes "
+               + std::to_string(encoding.Columns.size()));
+    const std::size_t width = std::size_t(net.InputCount());
+    std::vector<double> encoded(std::size_t(raw.Rows) * width);
+    std::vector<std::string> unseen;
+    std::string reason;
+    for (py::ssize_t r = 0; r < raw.Rows; ++r) {
+        double* row = encoded.data() + std::size_t(r) * width;
+        if (!EncodeRow(encoding, std::span(raw.Cells).subspan(std::size_t(r * raw.Columns), std::size_t(raw.Columns)),
+                       row, unseen, reason))
+            refuse("row " + std::to_string(r) + ": " + reason);
+        FillGaps(encoding, row);
+    }
+    if (strict && !unseen.empty())
+        refuse(UnseenCategoriesMessage(unseen, true));
+    return py::make_tuple(predictRows(net, encoded.data(), raw.Rows, threads),
+                          unseen.empty() ? std::string() : UnseenCategoriesMessage(unseen, false));
+}
+
+py::list inputColumns(const TNetwork& network)
+{
+    py::list columns;
+    for (const TInputColumn& column : network.Net->InputEncoding.Columns)
+        columns.append(py::dict(py::arg("name") = column.Name,
+                                py::arg("kind") = column.Kind == TColumnKind::Category ? "category" : "number",
+                                py::arg("categories") = column.Categories, py::arg("fill") = column.Fill,
+                                py::arg("indicator") = column.Indicator));
+    return columns;
+}
+
+// What a fit asks of the core besides its data.
+struct TFitSettings {
+    std::vector<int> Hidden;
+    std::string HiddenActivation, OutputActivation, InputScaling;
+    std::uint32_t Seed = 1;
+    int Algorithm = 5;
+    std::optional<int> MaxIterations;
+    std::optional<double> WeightDecay, ValidationPercent;
+    int Threads = 0;
+    std::vector<std::string> ClassNames;
+};
+
+TFitRequest fitRequest(const TFitSettings& settings, int inputs, int outputs)
+{
     TFitRequest request;
-    request.Shape.Sizes.push_back(int(inputs.shape(1)));
-    request.Shape.Sizes.insert(request.Shape.Sizes.end(), hidden.begin(), hidden.end());
-    request.Shape.Sizes.push_back(int(targets.shape(1)));
-    const std::optional<TActivation> hiddenFunction = ActivationFromName(hiddenActivation);
-    const std::optional<TActivation> outputFunction = ActivationFromName(outputActivation);
-    const std::optional<TInputScaling> scaling = InputScalingFromName(inputScaling);
+    request.Shape.Sizes.push_back(inputs);
+    request.Shape.Sizes.insert(request.Shape.Sizes.end(), settings.Hidden.begin(), settings.Hidden.end());
+    request.Shape.Sizes.push_back(outputs);
+    const std::optional<TActivation> hiddenFunction = ActivationFromName(settings.HiddenActivation);
+    const std::optional<TActivation> outputFunction = ActivationFromName(settings.OutputActivation);
+    const std::optional<TInputScaling> scaling = InputScalingFromName(settings.InputScaling);
     if (!hiddenFunction)
-        refuse("activation " + hiddenActivation + ": the activations are linear, logistic, tanh, sine, satlin, "
+        refuse("activation " + settings.HiddenActivation + ": the activations are linear, logistic, tanh, sine, satlin, "
                "symsatlin and relu");
     if (!outputFunction)
-        refuse("output activation " + outputActivation + ": the activations are linear, logistic, tanh, sine, "
+        refuse("output activation " + settings.OutputActivation + ": the activations are linear, logistic, tanh, sine, "
                "satlin, symsatlin, relu and softmax");
     if (!scaling)
-        refuse("input_scaling " + inputScaling + ": the scalings are standard and range");
+        refuse("input_scaling " + settings.InputScaling + ": the scalings are standard and range");
     request.Shape.Hidden = *hiddenFunction;
     request.Shape.Output = *outputFunction;
     request.Shape.InputScaling = *scaling;
-    request.Seed = seed;
-    const std::optional<TAlgorithm> code = AlgorithmFromCode(algorithm);
+    request.Seed = settings.Seed;
+    const std::optional<TAlgorithm> code = AlgorithmFromCode(settings.Algorithm);
     if (!code)
-        refuse("algorithm " + std::to_string(algorithm) + ": the codes are 1 to 5");
+        refuse("algorithm " + std::to_string(settings.Algorithm) + ": the codes are 1 to 5");
     request.Algorithm = *code;
-    request.MaxIterations = maxIterations;
-    request.WeightDecay = weightDecay;
-    request.ValidationPercent = validationPercent;
-    request.Threads = threads;
-    request.ClassNames = classNames;
-    const TMatrix in = matrixOf(inputs), out = matrixOf(targets);
+    request.MaxIterations = settings.MaxIterations;
+    request.WeightDecay = settings.WeightDecay;
+    request.ValidationPercent = settings.ValidationPercent;
+    request.Threads = settings.Threads;
+    request.ClassNames = settings.ClassNames;
+    return request;
+}
+
+// The fit with the interpreter let go; the network, the run's record (JSON)
+// and the starting network's file.
+py::tuple runFit(const TFitRequest& request, const TMatrix& in, const TMatrix& out)
+{
     TFitResult fitted;
     std::string failure;
     {
@@ -237,6 +357,57 @@ py::tuple train(const TArray& inputs, const TArray& targets, const std::vector<i
         refuse(failure);
     const py::bytes start(reinterpret_cast<const char*>(fitted.StartBytes.data()), fitted.StartBytes.size());
     return py::make_tuple(TNetwork{std::move(fitted.Net)}, fitted.RecordJson, start);
+}
+
+py::tuple train(const TArray& inputs, const TArray& targets, const std::vector<int>& hidden,
+                const std::string& hiddenActivation, const std::string& outputActivation,
+                const std::string& inputScaling, std::uint32_t seed, int algorithm, std::optional<int> maxIterations,
+                std::optional<double> weightDecay, std::optional<double> validationPercent, int threads,
+                const std::vector<std::string>& classNames)
+{
+    const TFitSettings settings{hidden,        hiddenActivation, outputActivation,  inputScaling, seed,      algorithm,
+                                maxIterations, weightDecay,      validationPercent, threads,      classNames};
+    requireTable(inputs, "X");
+    requireTable(targets, "y");
+    if (inputs.shape(0) != targets.shape(0))
+        refuse("X has " + std::to_string(inputs.shape(0)) + " rows and y " + std::to_string(targets.shape(0)));
+    const TFitRequest request = fitRequest(settings, int(inputs.shape(1)), int(targets.shape(1)));
+    return runFit(request, matrixOf(inputs), matrixOf(targets));
+}
+
+// A fit on raw columns, as corvalith-cli new --from-data and train make it
+// from the same cells written as CSV: the encoding learned from the table
+// the columns make, the inputs encoded by it with their gaps left for the
+// run to fill.
+py::tuple trainRaw(const py::object& array, const std::vector<std::string>& names, bool indicators,
+                   const TArray& targets, const std::vector<int>& hidden, const std::string& hiddenActivation,
+                   const std::string& outputActivation, const std::string& inputScaling, std::uint32_t seed,
+                   int algorithm, std::optional<int> maxIterations, std::optional<double> weightDecay,
+                   std::optional<double> validationPercent, int threads, const std::vector<std::string>& classNames)
+{
+    const TFitSettings settings{hidden,        hiddenActivation, outputActivation,  inputScaling, seed,      algorithm,
+                                maxIterations, weightDecay,      validationPercent, threads,      classNames};
+    requireTable(targets, "y");
+    const TRawRows raw = rawRows(array);
+    if (raw.Rows != targets.shape(0))
+        refuse("X has " + std::to_string(raw.Rows) + " rows and y " + std::to_string(targets.shape(0)));
+    if (!names.empty() && py::ssize_t(names.size()) != raw.Columns)
+        refuse("X has " + std::to_string(raw.Columns) + " columns and " + std::to_string(names.size()) + " names");
+    std::vector<std::vector<TRawCell>> columns(std::size_t(raw.Columns), std::vector<TRawCell>(std::size_t(raw.Rows)));
+    for (py::ssize_t r = 0; r < raw.Rows; ++r)
+        for (py::ssize_t c = 0; c < raw.Columns; ++c)
+            columns[std::size_t(c)][std::size_t(r)] = raw.Cells[std::size_t(r * raw.Columns + c)];
+    TTextTable table;
+    TInputEncoding encoding;
+    TMatrix inputs, none;
+    std::vector<std::string> noClasses, unseen;
+    std::string reason;
+    if (!TableFromColumns(columns, names, table, reason) || !LearnInputEncoding(table, 0, indicators, encoding, reason)
+        || !SplitEncodedTable(table, 0, encoding, inputs, none, noClasses, reason, unseen))
+        refuse(reason);
+    TFitRequest request = fitRequest(settings, inputs.Cols(), int(targets.shape(1)));
+    request.Encoding = std::move(encoding);
+    return runFit(request, inputs, matrixOf(targets));
 }
 
 void writeDataset(const std::string& path, const TArray& inputs, const TArray& targets,
@@ -318,6 +489,12 @@ PYBIND11_MODULE(_corvalith, m)
         .def("save", &save, py::arg("path"), "Writes the network file, replacing the file there only when whole")
         .def("predict", &predict, py::arg("X"), py::arg("threads") = 0,
              "The outputs for each row of X, in the data's units, over threads threads (0: one per core)")
+        .def("predict_raw", &predictRaw, py::arg("X"), py::arg("threads") = 0, py::arg("strict_categories") = false,
+             "The outputs for raw rows (a 2-D array of objects: str categories, numbers, None or NaN gaps) of a network that takes raw columns, and "
+             "the warning naming the categories it does not know (empty when it knows them all)")
+        .def_property_readonly("input_columns", &inputColumns,
+                               "The raw columns the network takes (name, kind, categories, fill, indicator); "
+                               "none when it takes numbers, one per input")
         .def("to_bytes", &bytesOf, "The bytes of the network's file")
         .def_static("from_bytes", &fromBytes, py::arg("data"), "The network of a network file's bytes")
         .def_property_readonly("input_count", [](const TNetwork& n) { return n.Net->InputCount(); })
@@ -332,6 +509,11 @@ PYBIND11_MODULE(_corvalith, m)
           py::arg("class_names"),
           "Trains the network new would make on X and Y as train would; returns it, the run's record (JSON) and "
           "the starting network's file");
+    m.def("_train_raw", &trainRaw, py::arg("X"), py::arg("names"), py::arg("indicators"), py::arg("Y"),
+          py::arg("hidden"), py::arg("activation"), py::arg("output_activation"), py::arg("input_scaling"),
+          py::arg("seed"), py::arg("algorithm"), py::arg("max_iter"), py::arg("weight_decay"),
+          py::arg("validation_percent"), py::arg("threads"), py::arg("class_names"),
+          "The same on raw columns (a 2-D array of objects: str categories, numbers, None or NaN gaps), as new --from-data and train make it from them written as CSV");
     m.def("_read_dataset", &readDataset, py::arg("path"), py::arg("classes"), py::arg("skip_bad_rows"),
           py::arg("outputs"), "The inputs, the targets and the class names of a dataset file or CSV text");
     m.def(

@@ -50,6 +50,12 @@ TFitResult FitArrays(const TFitRequest& request, const TMatrix& inputs, const TM
     TFitResult result;
     result.Net = MakeNetwork(request.Shape, request.Seed);
     TNeuroNet& net = *result.Net;
+    // A network made from raw columns is made as new --from-data makes it,
+    // its classes named from the start.
+    if (!request.Encoding.Empty()) {
+        net.InputEncoding = request.Encoding;
+        net.ClassNames = request.ClassNames;
+    }
     result.StartBytes = EncodeNetFile(net);
     result.Record = settingsOf(request, net, result.StartBytes);
     TRunRecord& record = result.Record;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Matrix.h"
+#include "engine/InputEncoding.h"
 #include "engine/NetworkShape.h"
 #include "training/RunRecord.h"
 
@@ -24,6 +25,10 @@ struct TFitRequest {
     int Threads = 0;
     // The classes the targets stand for, one-hot; empty when they are values.
     std::vector<std::string> ClassNames;
+    // How the network takes raw columns, as new --from-data learns it; the
+    // inputs are then encoded by it, their gaps not numbers until the run
+    // fills them from its training part.
+    TInputEncoding Encoding;
 };
 
 struct TFitResult {

@@ -2,19 +2,65 @@
 trains, as scikit-learn estimators."""
 
 import json
+import warnings
 
 import numpy as np
+from scipy.sparse import issparse
 from sklearn.base import BaseEstimator, ClassifierMixin, RegressorMixin
 from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
-from sklearn.utils.validation import check_is_fitted, column_or_1d
+from sklearn.utils.validation import check_array, check_is_fitted, column_or_1d
 
-from ._corvalith import Network, _train, write_dataset
+from ._corvalith import Network, _train, _train_raw, write_dataset
 
 # scikit-learn's names and the command line's, for the same functions.
 _ACTIVATIONS = {"identity": "linear", "linear": "linear", "logistic": "logistic", "tanh": "tanh",
                 "relu": "relu", "sine": "sine", "satlin": "satlin", "symsatlin": "symsatlin"}
 _ALGORITHMS = {"backprop": 1, "fast-backprop": 2, "rprop": 3, "lm": 4, "lbfgs": 5}
+_MISSING = {"fill": False, "indicator": True}
+
+
+def _is_frame(X):
+    return hasattr(X, "columns") and hasattr(X, "dtypes") and hasattr(X, "to_numpy")
+
+
+def _raw_columns(X):
+    """X as a C-ordered 2-D array of objects, its gaps None, when it holds
+    raw columns: text or gaps (None, NaN, pandas' NA) among objects, in an
+    array, a list or a DataFrame; None when it holds numbers alone, which
+    take the numeric path as they always have."""
+    if issparse(X):
+        return None
+    if _is_frame(X):
+        from pandas.api.types import is_numeric_dtype
+        if all(is_numeric_dtype(dtype) for dtype in X.dtypes) and not X.isna().to_numpy().any():
+            return None
+        cells = X.to_numpy(dtype=object)
+    else:
+        cells = X if isinstance(X, np.ndarray) else np.asarray(X)
+        if cells.dtype.kind not in "OUS":
+            return None
+        cells = np.array(X, dtype=object)
+    if cells.ndim != 2:
+        return None
+    gaps = _gaps(cells)
+    if not gaps.any() and not _texts(cells).any():
+        return None
+    cells = np.array(cells, order="C")
+    cells[gaps] = None
+    return cells
+
+
+def _gaps(cells):
+    try:
+        from pandas import isna
+    except ImportError:
+        return np.frompyfunc(lambda v: v is None or (isinstance(v, float) and v != v), 1, 1)(cells).astype(bool)
+    return isna(cells)
+
+
+def _texts(cells):
+    return np.frompyfunc(lambda v: isinstance(v, str), 1, 1)(cells).astype(bool)
 
 
 def _named(kind, value, names):
@@ -30,11 +76,21 @@ class _CorvalithMLP(BaseEstimator):
     corvalith-cli train takes for the algorithm (a decay of 2 and 200 epochs
     for L-BFGS; back-propagation has no decay). early_stopping holds
     validation_fraction of the rows back to stop on; random_state None draws
-    a seed and keeps it as random_state_."""
+    a seed and keeps it as random_state_.
+
+    X of raw columns (text or gaps among objects, in an array, a list or a
+    DataFrame) is taken as corvalith-cli new
+    --from-data takes a CSV file: a column of strings becomes one input per
+    category, and a gap (None, NaN, "", "NA", ...) is filled with what the
+    training part held most, its mean or most frequent category, with one
+    more input saying it was missing when missing is "indicator". The
+    network keeps all this, so predict takes raw rows too; a category it
+    never saw gives zeros and a warning, or a ValueError with
+    strict_categories."""
 
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
-                 random_state=None, threads=0):
+                 random_state=None, threads=0, missing="fill", strict_categories=False):
         self.hidden_layer_sizes = hidden_layer_sizes
         self.activation = activation
         self.algorithm = algorithm
@@ -45,6 +101,8 @@ class _CorvalithMLP(BaseEstimator):
         self.input_scaling = input_scaling
         self.random_state = random_state
         self.threads = threads
+        self.missing = missing
+        self.strict_categories = strict_categories
 
     def _seed(self):
         # A seed drawn once and kept, so that every fit can be replayed.
@@ -68,19 +126,57 @@ class _CorvalithMLP(BaseEstimator):
             raise ValueError(f"validation_fraction {self.validation_fraction} must lie between 0 and 1")
         return 100.0 * self.validation_fraction
 
-    def _run(self, X, Y, output_activation, class_names):
+    def _run(self, X, Y, output_activation, class_names, raw=None):
         hidden = self._hidden_sizes()
         activation = _named("activation", self.activation, _ACTIVATIONS)
         algorithm = _named("algorithm", self.algorithm, _ALGORITHMS)
+        indicators = _named("missing", self.missing, _MISSING)
         if self.max_iter is not None and (not isinstance(self.max_iter, (int, np.integer)) or self.max_iter < 1):
             raise ValueError(f"max_iter {self.max_iter!r} must be a whole number of 1 or more, or None")
         self.random_state_ = self._seed()
-        self.network_, self.record_, self._start = _train(
-            X, Y, hidden, activation, output_activation, self.input_scaling, self.random_state_, algorithm,
-            None if self.max_iter is None else int(self.max_iter), None if self.alpha is None else float(self.alpha),
-            self._validation_percent(),
-            int(self.threads), class_names)
+        settings = (hidden, activation, output_activation, self.input_scaling, self.random_state_, algorithm,
+                    None if self.max_iter is None else int(self.max_iter),
+                    None if self.alpha is None else float(self.alpha), self._validation_percent(),
+                    int(self.threads), class_names)
+        if raw is None:
+            self.network_, self.record_, self._start = _train(X, Y, *settings)
+        else:
+            cells, names = raw
+            self.network_, self.record_, self._start = _train_raw(cells, names, indicators, Y, *settings)
         self.n_iter_ = json.loads(self.record_)["result"]["epochs"]
+
+    def _raw_fit_data(self, X):
+        """The raw columns of X and their names, with the feature counts and
+        names scikit-learn keeps; None when X holds numbers alone."""
+        cells = _raw_columns(X)
+        if cells is None:
+            return None
+        self._check_feature_names(X, reset=True)
+        self.n_features_in_ = cells.shape[1]
+        names = [str(name) for name in X.columns] if _is_frame(X) else []
+        return cells, names
+
+    def _inputs_as_objects(self, X):
+        # Numbers alone for raw columns, NaN their gaps: checked as
+        # scikit-learn checks numbers, then taken cell by cell.
+        X = check_array(X, dtype=np.float64, order="C", force_all_finite="allow-nan")
+        return X.astype(object)
+
+    def _predicted(self, X):
+        """The network's outputs for X: raw rows for a network that takes
+        raw columns (warning of the categories it does not know), else
+        numbers as always."""
+        check_is_fitted(self, "network_")
+        if not self.network_.input_columns:
+            return self.network_.predict(self._inputs(X), int(self.threads))
+        self._check_feature_names(X, reset=False)
+        cells = _raw_columns(X)
+        if cells is None:
+            cells = self._inputs_as_objects(X)
+        outputs, unknown = self.network_.predict_raw(cells, int(self.threads), bool(self.strict_categories))
+        if unknown:
+            warnings.warn(unknown, stacklevel=3)
+        return outputs
 
     def save_run(self, prefix, X, y):
         """Writes what corvalith-cli replay needs to train the fit again bit
@@ -88,6 +184,8 @@ class _CorvalithMLP(BaseEstimator):
         (prefix.json), the starting network (prefix-start.crv) and the data
         (prefix.nld)."""
         check_is_fitted(self, "network_")
+        if self.network_.input_columns:
+            raise ValueError("save_run writes numeric data; this fit took raw columns, which train reads as CSV")
         X, Y, names = self._data(X, y, reset=False)
         write_dataset(f"{prefix}.nld", X, Y, names)
         Network.from_bytes(self._start).save(f"{prefix}-start.crv")
@@ -108,30 +206,38 @@ class MLPRegressor(RegressorMixin, _CorvalithMLP):
 
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
-                 output_activation="linear", random_state=None, threads=0):
+                 output_activation="linear", random_state=None, threads=0, missing="fill",
+                 strict_categories=False):
         super().__init__(hidden_layer_sizes, activation, algorithm, alpha, max_iter, early_stopping,
-                         validation_fraction, input_scaling, random_state, threads)
+                         validation_fraction, input_scaling, random_state, threads, missing, strict_categories)
         self.output_activation = output_activation
 
     def _data(self, X, y, reset=True):
         X, y = self._validate_data(X, y, reset=reset, dtype=np.float64, order="C", multi_output=True,
                                    y_numeric=True)
+        return X, self._targets(y, reset), []
+
+    def _targets(self, y, reset):
         if reset:
             self._one_column = y.ndim == 1
-        return X, np.ascontiguousarray(y.reshape(len(y), -1), dtype=np.float64), []
+        return np.ascontiguousarray(y.reshape(len(y), -1), dtype=np.float64)
 
     def fit(self, X, y):
         output = _named("output_activation", self.output_activation, _ACTIVATIONS)
-        X, Y, names = self._data(X, y)
-        self._run(X, Y, output, names)
+        raw = self._raw_fit_data(X)
+        if raw is None:
+            X, Y, names = self._data(X, y)
+        else:
+            y = np.asarray(y, dtype=np.float64)
+            X, Y, names = None, self._targets(y, True), []
+        self._run(X, Y, output, names, raw)
         return self
 
     def _more_tags(self):
         return {**super()._more_tags(), "multioutput": True}
 
     def predict(self, X):
-        X = self._inputs(X)
-        outputs = self.network_.predict(X, int(self.threads))
+        outputs = self._predicted(X)
         return outputs.ravel() if self._one_column else outputs
 
 
@@ -141,6 +247,9 @@ class MLPClassifier(ClassifierMixin, _CorvalithMLP):
 
     def _data(self, X, y, reset=True):
         X, y = self._validate_data(X, y, reset=reset, dtype=np.float64, order="C")
+        return (X, *self._targets(y, reset))
+
+    def _targets(self, y, reset):
         y = column_or_1d(y, warn=True)
         check_classification_targets(y)
         if reset:
@@ -151,16 +260,19 @@ class MLPClassifier(ClassifierMixin, _CorvalithMLP):
             raise ValueError("Classifier can't train when only one class is present.")
         Y = np.zeros((len(y), len(self.classes_)), dtype=np.float64)
         Y[np.arange(len(y)), np.searchsorted(self.classes_, y)] = 1.0
-        return X, Y, [str(c) for c in self.classes_]
+        return Y, [str(c) for c in self.classes_]
 
     def fit(self, X, y):
-        X, Y, names = self._data(X, y)
-        self._run(X, Y, "softmax", names)
+        raw = self._raw_fit_data(X)
+        if raw is None:
+            X, Y, names = self._data(X, y)
+        else:
+            X, (Y, names) = None, self._targets(np.asarray(y), True)
+        self._run(X, Y, "softmax", names, raw)
         return self
 
     def predict_proba(self, X):
-        X = self._inputs(X)
-        return self.network_.predict(X, int(self.threads))
+        return self._predicted(X)
 
     def predict(self, X):
         proba = self.predict_proba(X)

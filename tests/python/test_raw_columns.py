@@ -1,0 +1,177 @@
+"""Raw columns in Python: strings as categories and None/NaN as gaps, taken
+as corvalith-cli new --from-data takes the same cells written as CSV, kept
+in the network wherever it goes."""
+
+import pickle
+import subprocess
+import warnings
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import corvalith
+
+
+def run(*args):
+    done = subprocess.run([str(a) for a in args], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    return done
+
+
+def cell_text(value):
+    if value is None or (isinstance(value, float) and np.isnan(value)):
+        return ""
+    return value if isinstance(value, str) else "%.17g" % value
+
+
+def write_csv(path, X, y, header=None):
+    with open(path, "w") as f:
+        if header:
+            f.write(",".join(header) + "\n")
+        for row, target in zip(X, y):
+            f.write(",".join(cell_text(v) for v in [*row, target]) + "\n")
+
+
+@pytest.fixture
+def raw():
+    """Ninety rows: a colour that shifts the class, a size and a weight, some
+    cells of each left empty (the first row whole, so that CSV text without
+    a header starts with numbers)."""
+    rng = np.random.RandomState(4)
+    n = 90
+    colour = rng.choice(["red", "green", "blue", "Grey"], n)
+    size = rng.uniform(0, 10, n)
+    weight = rng.normal(50, 8, n)
+    X = np.empty((n, 3), dtype=object)
+    X[:, 0], X[:, 1], X[:, 2] = colour, size, weight
+    X[5::7, 0] = None
+    X[3::9, 1] = np.nan
+    X[4::10, 2] = None
+    label = np.where((colour == "red") ^ (size > 5), "yes", "no")
+    return X, label, size + 0.1 * weight
+
+
+@pytest.mark.parametrize("make, target, missing, named", [
+    (corvalith.MLPClassifier, "label", "fill", True),
+    (corvalith.MLPClassifier, "label", "indicator", False),
+    (corvalith.MLPRegressor, "value", "fill", True),
+])
+def test_a_fit_on_raw_columns_is_what_new_from_data_and_train_make(make, target, missing, named, raw, cli, tmp_path):
+    X, label, value = raw
+    y = label if target == "label" else value
+    header = ["colour", "size", "weight", "target"] if named else None
+    data = tmp_path / "data.csv"
+    write_csv(data, X, y, header)
+    run(cli, "new", "--from-data", data, "--layers", 6, "--missing", missing, "--seed", 8, "--out", tmp_path / "start.crv")
+    run(cli, "train", tmp_path / "start.crv", data, "--seed", 8, "--out", tmp_path / "cli.crv", "--quiet")
+    run(cli, "evaluate", tmp_path / "cli.crv", data, "--out", tmp_path / "outputs.csv")
+
+    given = pd.DataFrame(X, columns=header[:3]) if named else X
+    est = make(hidden_layer_sizes=(6,), missing=missing, random_state=8).fit(given, y)
+    assert est._start == (tmp_path / "start.crv").read_bytes()
+    assert est.network_.to_bytes() == (tmp_path / "cli.crv").read_bytes()
+    columns = est.network_.input_columns
+    assert [c["name"] for c in columns] == (header[:3] if named else ["x1", "x2", "x3"])
+    assert columns[0]["categories"] == ["Grey", "blue", "green", "red"]
+    assert [c["indicator"] for c in columns] == [missing == "indicator"] * 3
+
+    outputs = est.network_.output_count
+    evaluated = np.loadtxt(tmp_path / "outputs.csv", delimiter=",", skiprows=1, usecols=range(outputs))
+    predicted = est.predict_proba(given) if target == "label" else est.predict(given)
+    assert predicted.tobytes() == evaluated.reshape(predicted.shape).tobytes()
+
+
+def test_the_network_keeps_the_encoding_through_save_load_and_pickle(raw, tmp_path):
+    X, label, _ = raw
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(4,), max_iter=30, random_state=2).fit(X, label)
+    expected = est.predict_proba(X)
+    est.network_.save(str(tmp_path / "net.crv"))
+    loaded = corvalith.Network.load(str(tmp_path / "net.crv"))
+    assert loaded.input_columns == est.network_.input_columns
+    assert loaded.predict_raw(X)[0].tobytes() == expected.tobytes()
+    again = pickle.loads(pickle.dumps(est))
+    assert again.predict_proba(X).tobytes() == expected.tobytes()
+    assert (again.predict(X) == est.predict(X)).all()
+
+
+@pytest.mark.filterwarnings("ignore:X has feature names")
+def test_every_way_of_leaving_a_cell_empty_is_a_gap(raw):
+    X, label, _ = raw
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(4,), max_iter=30, random_state=2).fit(X, label)
+    expected = est.predict_proba(np.array([[None, None, 50.0]], dtype=object))
+    for colour, size in [(np.nan, np.nan), ("NA", float("nan")), ("", None), (pd.NA, pd.NA), (" n/a ", np.float32("nan"))]:
+        row = np.array([[colour, size, 50.0]], dtype=object)
+        assert est.predict_proba(row).tobytes() == expected.tobytes(), (colour, size)
+    frame = pd.DataFrame({"c": pd.Series([None], dtype="string"), "s": pd.array([pd.NA], dtype="Float64"),
+                          "w": [50.0]})
+    assert est.predict_proba(frame).tobytes() == expected.tobytes()
+
+
+def test_an_unknown_category_gives_zeros_and_a_warning_or_a_refusal(raw):
+    X, label, _ = raw
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(4,), max_iter=30, random_state=2).fit(
+        pd.DataFrame(X, columns=["colour", "size", "weight"]), label)
+    rows = pd.DataFrame([["purple", 2.0, 40.0], ["red", 2.0, 40.0]], columns=["colour", "size", "weight"])
+    with pytest.warns(UserWarning) as caught:
+        unknown = est.predict_proba(rows)
+    assert [str(w.message) for w in caught] == [
+        "categories the network does not know, taken as none of its own: colour=purple"]
+    assert not np.array_equal(unknown[0], unknown[1])
+    outputs, message = est.network_.predict_raw(rows)
+    assert outputs.tobytes() == unknown.tobytes() and message == str(caught[0].message)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        est.predict_proba(rows.iloc[1:])
+    est.set_params(strict_categories=True)
+    with pytest.raises(ValueError, match="^categories the network does not know: colour=purple$"):
+        est.predict_proba(rows)
+
+
+def test_numbers_alone_keep_the_numeric_path(table):
+    X, y = table
+    for given in (X, pd.DataFrame(X, columns=["a", "b", "c"]), X.tolist()):
+        est = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(given, y)
+        assert est.network_.input_columns == []
+        assert est.network_.input_count == 3
+    with pytest.raises(ValueError, match="NaN"):
+        corvalith.MLPRegressor().fit(np.where(X > 1.5, np.nan, X), y)
+    gappy = pd.DataFrame(np.where(X > 1.5, np.nan, X), columns=["a", "b", "c"])
+    est = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(gappy, y)
+    assert [c["kind"] for c in est.network_.input_columns] == ["number"] * 3
+    assert np.isfinite(est.predict(gappy)).all()
+
+
+def test_raw_columns_that_cannot_be_taken_are_refused_by_name(raw):
+    X, label, _ = raw
+    mixed = X.copy()
+    mixed[2, 0] = 3.5
+    infinite = X.copy()
+    infinite[1, 1] = np.inf
+    strange = X.copy()
+    strange[0, 2] = b"50"
+    for bad, message in [
+        (mixed, r"^Column 1 \(x1\) holds both text \('blue', row 1\) and numbers \(3.5, row 3\): a column holds "
+                r"categories or numbers, not both$"),
+        (infinite, r"^X\[1, 1\] is infinite$"),
+        (strange, r"^X\[0, 2\] holds a bytes, neither text nor a number$"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2).fit(bad, label)
+    with pytest.raises(ValueError, match="missing 'sometimes': the choices are fill, indicator"):
+        corvalith.MLPClassifier(missing="sometimes").fit(X, label)
+
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2, random_state=1).fit(X, label)
+    for bad, message in [
+        ([["red", "big", 50.0]], r"^row 0: the column 'x2' holds numbers, not the text 'big'$"),
+        ([["red", 1.0]], "^X has 2 columns, the network takes 3$"),
+    ]:
+        with pytest.raises(ValueError, match=message):
+            est.predict(bad)
+    with pytest.raises(ValueError, match="^the network takes 3 raw columns, categories and gaps among them: give "
+                                         "them to predict_raw$"):
+        est.network_.predict(np.zeros((1, 3)))
+    numeric = corvalith.MLPRegressor(hidden_layer_sizes=(2,), max_iter=2, random_state=1).fit(
+        np.arange(6.0).reshape(3, 2), [0.0, 1.0, 2.0])
+    with pytest.raises(ValueError, match="no raw columns: give them to predict$"):
+        numeric.network_.predict_raw(np.zeros((1, 2), dtype=object))
