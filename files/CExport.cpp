@@ -61,6 +61,13 @@ std::string upper(std::string s)
     return s;
 }
 
+// The shortest text that reads back as v, for comments.
+std::string shortestText(double v)
+{
+    char digits[32];
+    return std::string(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+}
+
 // The C text with each ${name} in it replaced by the value given for that
 // name, so that the C reads here as it will in the header.
 std::string fill(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string_view>> values)
@@ -573,6 +580,208 @@ int main(void)
                 {{"n", n}, {"N", N}, {"results", resultList(vectors.results)}});
 }
 
+bool takesRawColumns(const TNeuroNet& net)
+{
+    return !net.InputEncoding.Empty() && EncodedWidth(net.InputEncoding) == net.InputCount();
+}
+
+int columnCount(const TInputEncoding& encoding, TColumnKind kind)
+{
+    return int(std::count_if(encoding.Columns.begin(), encoding.Columns.end(),
+                             [kind](const TInputColumn& column) { return column.Kind == kind; }));
+}
+
+// A name or category inside a comment: as a C string, with no "*/" to end the comment early.
+std::string commentText(const std::string& text)
+{
+    std::string literal = cStringLiteral(text);
+    for (std::size_t at; (at = literal.find("*/")) != std::string::npos;)
+        literal.replace(at, 2, "*\\057");
+    return literal;
+}
+
+// The comment's list of the raw columns: where each goes and what a gap becomes.
+std::string columnList(const TInputEncoding& encoding, const std::string& n)
+{
+    constexpr std::size_t shown = 12;
+    std::string list;
+    int numbers = 0, categories = 0;
+    for (const TInputColumn& column : encoding.Columns) {
+        std::string line;
+        if (column.Kind == TColumnKind::Number) {
+            line = "numbers[" + std::to_string(numbers++) + "]     " + commentText(column.Name) + "; a gap is "
+                + shortestText(column.Fill);
+        } else {
+            line = "categories[" + std::to_string(categories) + "]  " + commentText(column.Name) + ": ";
+            for (std::size_t k = 0; k < column.Categories.size() && k < shown; ++k)
+                line += (k ? ", " : "") + commentText(column.Categories[k]);
+            if (column.Categories.size() > shown)
+                line += ", ... (" + std::to_string(column.Categories.size()) + " in " + n + "_categories_"
+                    + std::to_string(categories) + "_)";
+            line += "; a gap is " + commentText(column.Categories[std::size_t(column.Fill)]);
+            ++categories;
+        }
+        if (column.Indicator)
+            line += "; one more input is 1 for a gap";
+        list += "     " + line + "\n";
+    }
+    return list;
+}
+
+std::string rawRowComment(const TNeuroNet& net, const std::string& n, const std::string& N)
+{
+    return fill(R"C(
+   The inputs come from columns as a person has them, numbers and categories:
+   int ${n}_evaluate_row(const double *numbers, const char *const *categories,
+       double *outputs);
+     numbers: the ${N}_NUMBER_COUNT number columns below, in order, NaN for a gap;
+     categories: the ${N}_CATEGORY_COUNT category columns below, in order, each a
+     UTF-8 text matched byte for byte; NULL, "", NA, N/A, nan, null or ? (any
+     case, blanks around them ignored) for a gap. A gap takes what the training
+     data held most (a number column's mean, a category column's most frequent
+     category); a category the network does not know gives its column's inputs
+     all 0. Then as ${n}_evaluate: 1, or 0 when a value overflows.
+   int ${n}_encode_row(const double *numbers, const char *const *categories,
+       double *inputs);
+     Writes the ${N}_INPUT_COUNT inputs ${n}_evaluate takes for the row and returns
+     the number of its categories the network does not know, 0 when it knows
+     them all: to refuse such rows, encode first.
+   The columns:
+${columns})C",
+                {{"n", n}, {"N", N}, {"columns", columnList(net.InputEncoding, n)}});
+}
+
+std::string cStringArray(const std::vector<std::string>& texts)
+{
+    std::string body;
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        body += "    " + cStringLiteral(texts[k]) + (k + 1 < texts.size() ? ",\n" : "\n");
+    return body;
+}
+
+void appendRawRowHelpers(std::string& out, const TInputEncoding& encoding, const std::string& n)
+{
+    int m = 0;
+    for (const TInputColumn& column : encoding.Columns) {
+        if (column.Kind != TColumnKind::Category)
+            continue;
+        out += fill("/* ${name}'s categories, in the order of its inputs. */\n"
+                    "static const char *const ${n}_categories_${m}_[${count}] = {\n${texts}};\n",
+                    {{"name", commentText(column.Name)},
+                     {"n", n},
+                     {"m", std::to_string(m++)},
+                     {"count", std::to_string(column.Categories.size())},
+                     {"texts", cStringArray(column.Categories)}});
+    }
+    if (m == 0)
+        return;
+    out += fill(R"C(
+/* 1 for a text that stands for a gap: none, or "", NA, N/A, nan, null or ? in
+   any case, blanks around them ignored. */
+static inline int ${n}_is_gap_(const char *text)
+{
+    static const char *const gaps[6] = {"", "na", "n/a", "nan", "null", "\?"};
+    size_t from = 0, to, k, g;
+    if (!text)
+        return 1;
+    to = strlen(text);
+    while (from < to && (text[from] == ' ' || text[from] == '\t'))
+        ++from;
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
+        --to;
+    for (g = 0; g < 6; ++g) {
+        if (strlen(gaps[g]) != to - from)
+            continue;
+        for (k = 0; k < to - from; ++k) {
+            char c = text[from + k];
+            if (c >= 'A' && c <= 'Z')
+                c = (char)(c - 'A' + 'a');
+            if (c != gaps[g][k])
+                break;
+        }
+        if (k == to - from)
+            return 1;
+    }
+    return 0;
+}
+
+/* The input of a category column that is 1 for text: its category's place,
+   fill for a gap (*gap set), -1 for a text that is no category of the column. */
+static inline int ${n}_category_input_(const char *const *known, int count, const char *text, int fill, int *gap)
+{
+    int k;
+    *gap = ${n}_is_gap_(text);
+    if (*gap)
+        return fill;
+    for (k = 0; k < count; ++k)
+        if (strcmp(known[k], text) == 0)
+            return k;
+    return -1;
+}
+
+)C",
+                {{"n", n}});
+}
+
+// Each column's inputs in turn, as EncodeRow and FillGaps make them.
+std::string encodeColumns(const TInputEncoding& encoding, const std::string& n)
+{
+    std::string code;
+    int first = 0, numbers = 0, categories = 0;
+    for (const TInputColumn& column : encoding.Columns) {
+        const std::string at = std::to_string(first);
+        code += "    /* " + commentText(column.Name) + " */\n";
+        if (column.Kind == TColumnKind::Number) {
+            code += fill("    gap = isnan(numbers[${m}]);\n"
+                         "    inputs[${at}] = gap ? ${fill} : numbers[${m}];\n",
+                         {{"m", std::to_string(numbers++)}, {"at", at}, {"fill", hexLiteral(column.Fill)}});
+        } else {
+            const std::string count = std::to_string(column.Categories.size());
+            const std::string m = std::to_string(categories++);
+            code += fill("    place = ${n}_category_input_(${n}_categories_${m}_, ${count}, categories[${m}], ${fill}, &gap);\n"
+                         "    unknown += place < 0;\n"
+                         "    for (k = 0; k < ${count}; ++k)\n"
+                         "        inputs[${at} + k] = k == place ? 1.0 : 0.0;\n",
+                         {{"n", n}, {"m", m}, {"count", count}, {"at", at},
+                          {"fill", std::to_string(int(column.Fill))}});
+        }
+        if (column.Indicator)
+            code += "    inputs[" + std::to_string(first + EncodedWidth(column) - 1) + "] = gap ? 1.0 : 0.0;\n";
+        first += EncodedWidth(column);
+    }
+    return code;
+}
+
+void appendRawRow(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
+{
+    const TInputEncoding& encoding = net.InputEncoding;
+    const bool numbers = columnCount(encoding, TColumnKind::Number) > 0;
+    const bool categories = columnCount(encoding, TColumnKind::Category) > 0;
+    appendRawRowHelpers(out, encoding, n);
+    out += fill(R"C(/* A row of raw columns as the inputs ${n}_evaluate takes; the number of
+   categories the network does not know. */
+static inline int ${n}_encode_row(const double *numbers, const char *const *categories, double *inputs)
+{
+${declarations}${encode}    return unknown;
+}
+
+/* A row of raw columns through the network. */
+static inline int ${n}_evaluate_row(const double *numbers, const char *const *categories, double *outputs)
+{
+    double inputs[${N}_INPUT_COUNT];
+    ${n}_encode_row(numbers, categories, inputs);
+    return ${n}_evaluate(inputs, outputs);
+}
+
+)C",
+                {{"n", n},
+                 {"N", N},
+                 {"declarations", std::string("    int gap, unknown = 0;\n") + (categories ? "    int place, k;\n" : "")
+                                      + (numbers ? "" : "    (void)numbers;\n")
+                                      + (categories ? "" : "    (void)categories;\n")},
+                 {"encode", encodeColumns(encoding, n)}});
+}
+
 // The file name as one shell word, for the command a reader copies: quoted
 // when it holds anything but the plainest characters, and never read as an option.
 std::string shellWord(const std::string& word)
@@ -590,9 +799,16 @@ std::string shellWord(const std::string& word)
     return quoted + "'";
 }
 
+std::string columnCountMacros(const TInputEncoding& encoding, const std::string& N)
+{
+    return "#define " + N + "_NUMBER_COUNT " + std::to_string(columnCount(encoding, TColumnKind::Number)) + "\n#define "
+        + N + "_CATEGORY_COUNT " + std::to_string(columnCount(encoding, TColumnKind::Category)) + "\n";
+}
+
 void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N,
                     const std::string& fileName, bool nanMacro)
 {
+    const bool raw = takesRawColumns(net);
     out += fill(R"C(/* ${file}: a network of ${layers} layer(s), written by Corvalith as C.
 
    int ${n}_evaluate(const double *inputs, double *outputs);
@@ -604,7 +820,7 @@ void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n
    bit for bit; long double must be the 80-bit type and double arithmetic SSE2.
    To check it on your machine:
      cc -O2 -D${N}_SELF_TEST -x c ${word} -o ${n}_test -lm && ./${n}_test
-   or define ${N}_SELF_TEST and call ${n}_self_test() (1 when all match). */
+   or define ${N}_SELF_TEST and call ${n}_self_test() (1 when all match).${rawRow} */
 #ifndef ${N}_H_INCLUDED
 #define ${N}_H_INCLUDED
 
@@ -614,7 +830,7 @@ void appendPreamble(std::string& out, const TNeuroNet& net, const std::string& n
 
 ${nanMacro}#define ${N}_INPUT_COUNT ${inputs}
 #define ${N}_OUTPUT_COUNT ${outputs}
-#define ${N}_GUARD_ ${guard}
+${columnCounts}#define ${N}_GUARD_ ${guard}
 
 )C",
                 {{"file", fileName},
@@ -623,6 +839,8 @@ ${nanMacro}#define ${N}_INPUT_COUNT ${inputs}
                  {"N", N},
                  {"word", shellWord(fileName)},
                  {"nanMacro", nanMacro ? kNanMacros : ""},
+                 {"rawRow", raw ? rawRowComment(net, n, N) : ""},
+                 {"columnCounts", raw ? columnCountMacros(net.InputEncoding, N) : ""},
                  {"inputs", std::to_string(net.InputCount())},
                  {"outputs", std::to_string(net.OutputCount())},
                  {"guard", hexLiteral(Extended(1e50L))}});
@@ -691,6 +909,8 @@ std::string CHeaderText(const TNeuroNet& net, const std::string& fileName)
         appendLayerFunction(body, name, N, sigmoid, hasSoftmaxLayer(net));
     }
     appendEvaluate(body, net, name, N);
+    if (takesRawColumns(net))
+        appendRawRow(body, net, name, N);
     appendClasses(body, net, name, N);
     appendSelfTest(body, net, name, N);
     body += "#endif /* " + N + "_H_INCLUDED */\n";

@@ -9,6 +9,11 @@ class TNeuroNet;
 // what TNeuroNet::SetInputs followed by Evaluate computes, bit for bit on
 // x86-64. Under NAME_SELF_TEST the header also holds test vectors, inputs and
 // the engine's own outputs for them, and name_self_test() to check them.
+// A network that takes raw columns (an input encoding) also gets
+// name_encode_row(numbers, categories, inputs) and name_evaluate_row(numbers,
+// categories, outputs): the number columns as doubles, NaN for a gap, and the
+// category columns as texts, NULL or a gap text for a gap, made into the
+// inputs as EncodeRow and FillGaps make them.
 
 // The C name for a header file, the prefix of everything the header declares.
 // A plain lower-case name ending in ".h" gives its stem ("xor.h" gives "xor").

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/InputEncoding.h"
 #include "engine/Network.h"
+#include "files/EncodedTable.h"
+#include "files/TextDataset.h"
 #include "tests/files/TestFiles.h"
 #include "training/Confusion.h"
 #include "training/TrainingRun.h"
@@ -501,6 +504,205 @@ TEST(CExport, FailedWriteReportsAndLeavesNoFile)
     EXPECT_FALSE(ExportNetworkAsC(net, dir.file("missing/net.h"), error));
     EXPECT_NE(error.find("Cannot"), std::string::npos) << error;
     EXPECT_TRUE(dir.names().empty());
+}
+
+
+// Networks whose inputs come from raw columns: categories, gaps, and inputs
+// that say a cell was missing.
+struct RawNet {
+    std::string name;
+    TInputEncoding encoding;
+    std::vector<std::vector<std::string>> rows;  // cells as the CSV holds them
+};
+
+TInputColumn numberColumn(std::string name, double fill, bool indicator)
+{
+    return {std::move(name), TColumnKind::Number, {}, fill, indicator};
+}
+
+TInputColumn categoryColumn(std::string name, std::vector<std::string> categories, int fill, bool indicator)
+{
+    return {std::move(name), TColumnKind::Category, std::move(categories), double(fill), indicator};
+}
+
+const std::vector<RawNet>& rawNets()
+{
+    static const std::vector<RawNet> nets = {
+        {"mixed",
+         {{categoryColumn("colour", {"blue", "green", "red"}, 2, true), numberColumn("age", 41.5, true),
+           categoryColumn("size */", {"L", "M", "S\?\?/"}, 1, false), numberColumn("weight", -70.25, false)}},
+         {
+             {"red", "41", "M", "70.5"},
+             {"blue", "", "L", "-3e-5"},
+             {"NA", "17.25", "S\?\?/", "1e300"},
+             {"nan", "NaN", "N/A", "0"},
+             {"purple", "n/a", "XL", "null"},
+             {"Red", "?", "m", "12"},
+             {"", "NULL", "", ""},
+             {"green", "-0", "?", "nAn"},
+         }},
+        {"categories_only",
+         {{categoryColumn("a", {"x", "y"}, 0, true), categoryColumn("b", {"1", "10", "2"}, 2, false)}},
+         {{"y", "10"}, {"", "1"}, {"z", "NA"}, {"x", "2.0"}}},
+        {"numbers_only", {{numberColumn("u", 0.5, true), numberColumn("v", 3, true)}},
+         {{"1", "2"}, {"", "2"}, {"1", "nan"}, {"null", "?"}}},
+    };
+    return nets;
+}
+
+TNeuroNet makeRawNet(const RawNet& raw)
+{
+    const int width = EncodedWidth(raw.encoding);
+    std::mt19937_64 generator(std::hash<std::string>()(raw.name));
+    std::uniform_real_distribution<double> weight(-1.5, 1.5);
+    TNeuroNet net(width);
+    for (auto [neurons, code] : {std::pair{5, 2}, std::pair{3, 7}}) {
+        TLayerParams p;
+        p.WeightInit = p.BiasInit = 1;
+        SetActivation(p, ActivationFromCode(code));
+        net.AddLayer(neurons, p);
+        for (double& w : net.Layer(net.LayerCount()).Weights)
+            w = weight(generator);
+        for (double& b : net.Layer(net.LayerCount()).Bias)
+            b = weight(generator) / 2;
+    }
+    net.InputRanges.assign(std::size_t(width), TRange{-0.5, 3.75});
+    net.InputRanges[0] = TRange{};
+    net.InputEncoding = raw.encoding;
+    return net;
+}
+
+std::string csvOf(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string text;
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            text += (c ? "," : "") + std::string("\"") + row[c] + "\"";
+        text += "\n";
+    }
+    return text;
+}
+
+struct RawResult {
+    bool ok;
+    std::vector<double> outputs;
+    int unknown;
+};
+
+// How many of a row's categories the encoding does not know.
+int unknownCount(const TInputEncoding& encoding, const std::vector<std::string>& row)
+{
+    std::vector<TRawCell> cells;
+    for (std::size_t c = 0; c < row.size(); ++c)
+        cells.push_back(encoding.Columns[c].Kind == TColumnKind::Category ? TRawCell::Of(std::string_view(row[c]))
+                        : IsGapText(row[c])                               ? TRawCell::Gap()
+                                                                          : TRawCell::Of(std::stod(row[c])));
+    std::vector<double> inputs(std::size_t(EncodedWidth(encoding)));
+    std::vector<std::string> unseen;
+    std::string reason;
+    EXPECT_TRUE(EncodeRow(encoding, cells, inputs.data(), unseen, reason)) << reason;
+    return int(unseen.size());
+}
+
+// The rows as evaluate takes a CSV of raw columns: read for the network's
+// encoding, encoded, the gaps filled, then evaluated.
+std::vector<RawResult> engineResults(TNeuroNet& net, const RawNet& raw)
+{
+    TTextTable table;
+    std::string reason;
+    EXPECT_TRUE(ParseTextTable(csvOf(raw.rows), table, reason, TBadLines::Refuse, 1, TLastColumn::ByContent,
+                               InputCellsFor(net.InputEncoding)))
+        << reason;
+    TMatrix inputs, outputs;
+    std::vector<std::string> classNames, unseen;
+    EXPECT_TRUE(SplitEncodedTable(table, 0, net.InputEncoding, inputs, outputs, classNames, reason, unseen)) << reason;
+    TDatasetRows rows = RowsFromMatrices(inputs, outputs);
+    FillGaps(net.InputEncoding, rows);
+    std::vector<RawResult> results;
+    for (int p = 0; p < rows.PatternCount(); ++p) {
+        net.SetInputs(net.InputCount(), rows.Inputs(p).data());
+        const bool ok = net.Evaluate();
+        results.push_back({ok, ok ? net.Outputs : std::vector<double>(3, 0.0), unknownCount(net.InputEncoding, raw.rows[std::size_t(p)])});
+    }
+    return results;
+}
+
+std::string cLiteralOfCell(const std::string& cell)
+{
+    std::string out = "\"";
+    for (char c : cell)
+        out += c == '?' || c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    return out + "\"";
+}
+
+// A C program that runs each row through name_evaluate_row and prints its
+// result, its count of unknown categories and its outputs' bits (zeros, as
+// they were, where it overflows). A gap among
+// the numbers is NaN; an empty category cell is a null pointer.
+std::string rawRowProgram(const RawNet& raw)
+{
+    std::string rows;
+    for (const auto& row : raw.rows) {
+        std::string numbers, categories;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (raw.encoding.Columns[c].Kind == TColumnKind::Number)
+                numbers += (IsGapText(row[c]) ? "NAN" : row[c]) + ", ";
+            else
+                categories += (row[c].empty() ? "0" : cLiteralOfCell(row[c])) + ", ";
+        }
+        rows += "    {\n        const double numbers[] = {" + numbers + "0};\n        const char *const categories[] = {"
+            + categories + "0};\n        show(numbers, categories);\n    }\n";
+    }
+    const std::string& n = raw.name;
+    std::string N = n;
+    for (char& c : N)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return "#include <stdio.h>\n#include \"" + n + ".h\"\n"
+           "static void show(const double *numbers, const char *const *categories)\n{\n"
+           "    double inputs[" + N + "_INPUT_COUNT], outputs[3] = {0, 0, 0};\n"
+           "    unsigned long long bits;\n    int j, unknown = " + n + "_encode_row(numbers, categories, inputs);\n"
+           "    printf(\"%d %d\", " + n + "_evaluate_row(numbers, categories, outputs), unknown);\n"
+           "    for (j = 0; j < 3; ++j) {\n        memcpy(&bits, &outputs[j], sizeof bits);\n"
+           "        printf(\" %016llx\", bits);\n    }\n    printf(\"\\n\");\n}\n"
+           "int main(void)\n{\n" + rows + "    return 0;\n}\n";
+}
+
+std::string expectedLines(const std::vector<RawResult>& results)
+{
+    std::string lines;
+    for (const RawResult& result : results) {
+        lines += std::to_string(result.ok ? 1 : 0) + " " + std::to_string(result.unknown);
+        for (double v : result.outputs) {
+            unsigned long long bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            char hex[24];
+            std::snprintf(hex, sizeof hex, " %016llx", bits);
+            lines += hex;
+        }
+        lines += "\n";
+    }
+    return lines;
+}
+
+TEST(CExport, ARawRowGivesWhatTheNetworkGivesForItsCsvBitForBit)
+{
+    for (const RawNet& raw : rawNets()) {
+        TempDir dir;
+        TNeuroNet net = makeRawNet(raw);
+        std::string error;
+        ASSERT_TRUE(ExportNetworkAsC(net, dir.file(raw.name + ".h"), error)) << error;
+        const std::string expected = expectedLines(engineResults(net, raw));
+        writeText(dir.file("main.c"), rawRowProgram(raw));
+        for (const std::string compiler : {"cc -std=c99 -x c", "c++ -std=c++17 -x c++"}) {
+            CommandResult built = run(compiler + " -O2 -Wall -Wextra -pedantic -Werror '" + dir.file("main.c")
+                                          + "' -o '" + dir.file("main") + "' -lm",
+                                      dir);
+            ASSERT_EQ(built.status, 0) << raw.name << ", " << compiler << "\n" << built.output;
+            CommandResult ran = run("'" + dir.file("main") + "'", dir);
+            ASSERT_EQ(ran.status, 0) << ran.output;
+            EXPECT_EQ(ran.output, expected) << raw.name << ", " << compiler;
+        }
+    }
 }
 
 }  // namespace
