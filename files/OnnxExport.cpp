@@ -3,16 +3,27 @@
 #include <cmath>
 #include <set>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/InputEncoding.h"
 #include "engine/Network.h"
 #include "files/FileAccess.h"
 #include "onnx/onnx.pb.h"
 
 namespace {
+
+constexpr const char* kPlainDoc = "A multilayer perceptron: input is a batch of rows of the network's inputs in the "
+                                  "data's units, output the network's outputs for each row in the same units.";
+constexpr const char* kRawColumnsDoc =
+    "A multilayer perceptron on raw columns: one input per column, named after it, a batch of one value per row: "
+    "a number column's doubles, NaN for a gap; a category column's texts, matched byte for byte, a gap being "
+    "\"\", NA, N/A, nan, null or ? in any case (without blanks around them). A gap takes the fill learned in "
+    "training (the mean, the most frequent category); a category the network does not know makes its column's "
+    "inputs all 0. Output is the network's outputs for each row in the data's units.";
 
 // Every tensor is double. The engine stores weights, ranges and outputs as
 // double and sums in extended precision, so a float model would differ from
@@ -42,6 +53,25 @@ public:
     }
 
     std::string Scalar(const std::string& name, double value) { return Constant(name, std::span(&value, 1), true); }
+
+    // An int64 initializer: a vector, or a scalar when asScalar is set.
+    std::string Int64Constant(const std::string& name, std::span<const std::int64_t> values, bool asScalar = false)
+    {
+        if (!made_.insert(name).second)
+            return name;
+        onnx::TensorProto& tensor = *graph_.add_initializer();
+        tensor.set_name(name);
+        tensor.set_data_type(onnx::TensorProto::INT64);
+        if (!asScalar)
+            tensor.add_dims(std::int64_t(values.size()));
+        tensor.mutable_int64_data()->Add(values.begin(), values.end());
+        return name;
+    }
+
+    std::string Int64Scalar(const std::string& name, std::int64_t value)
+    {
+        return Int64Constant(name, std::span(&value, 1), true);
+    }
 
     // A neurons x inputs matrix, row-major as the layer keeps it.
     std::string Matrix(const std::string& name, const TLayer& layer)
@@ -86,14 +116,173 @@ void addIntAttribute(onnx::NodeProto& node, const std::string& name, std::int64_
     attribute.set_i(value);
 }
 
-// A double tensor of rows of width values; the batch dimension is open.
-void describeRows(onnx::ValueInfoProto& info, const std::string& name, int width)
+// A tensor of rows of width values, double unless said otherwise; the batch
+// dimension is open.
+void describeRows(onnx::ValueInfoProto& info, const std::string& name, int width,
+                  onnx::TensorProto::DataType type = kTensorType)
 {
     info.set_name(name);
     onnx::TypeProto_Tensor& tensor = *info.mutable_type()->mutable_tensor_type();
-    tensor.set_elem_type(kTensorType);
+    tensor.set_elem_type(type);
     tensor.mutable_shape()->add_dim()->set_dim_param("N");
     tensor.mutable_shape()->add_dim()->set_dim_value(width);
+}
+
+bool takesRawColumns(const TNeuroNet& net)
+{
+    return !net.InputEncoding.Empty() && EncodedWidth(net.InputEncoding) == net.InputCount();
+}
+
+// Text for a name the model holds: protobuf's readers take only UTF-8, so a
+// byte that is not is replaced, as the class names' are.
+std::string utf8Text(const std::string& text)
+{
+    const std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+void addStringsAttribute(onnx::NodeProto& node, const std::string& name, const std::vector<std::string>& values)
+{
+    onnx::AttributeProto& attribute = *node.add_attribute();
+    attribute.set_name(name);
+    attribute.set_type(onnx::AttributeProto::STRINGS);
+    for (const std::string& value : values)
+        attribute.add_strings(value);
+}
+
+void addIntsAttribute(onnx::NodeProto& node, const std::string& name, const std::vector<std::int64_t>& values)
+{
+    onnx::AttributeProto& attribute = *node.add_attribute();
+    attribute.set_name(name);
+    attribute.set_type(onnx::AttributeProto::INTS);
+    for (std::int64_t value : values)
+        attribute.add_ints(value);
+}
+
+// Where a category's text leads: the gap texts, in every mix of cases, to
+// kGapPlace; a category to its place; anything else to kUnknownPlace.
+constexpr std::int64_t kGapPlace = -2;
+constexpr std::int64_t kUnknownPlace = -1;
+
+std::vector<std::string> gapTextsInEveryCase()
+{
+    std::vector<std::string> texts;
+    for (const std::string lower : {"", "na", "n/a", "nan", "null", "?"}) {
+        std::vector<std::string> cased = {""};
+        for (char c : lower) {
+            std::vector<std::string> next;
+            for (const std::string& head : cased) {
+                next.push_back(head + c);
+                if (c >= 'a' && c <= 'z')
+                    next.push_back(head + char(c - 'a' + 'A'));
+            }
+            cased = std::move(next);
+        }
+        texts.insert(texts.end(), cased.begin(), cased.end());
+    }
+    return texts;
+}
+
+// A category column's text as the place of its one input that is 1: the
+// fill's for a gap, none (every input 0) for a text the column does not know.
+std::vector<std::string> encodeCategory(TGraphBuilder& builder, const TInputColumn& column, const std::string& input,
+                                        const std::string& prefix)
+{
+    std::vector<std::string> keys = gapTextsInEveryCase();
+    std::vector<std::int64_t> places(keys.size(), kGapPlace);
+    std::set<std::string> known(keys.begin(), keys.end());
+    for (std::size_t k = 0; k < column.Categories.size(); ++k) {
+        std::string key = utf8Text(column.Categories[k]);
+        if (known.insert(key).second) {
+            keys.push_back(std::move(key));
+            places.push_back(std::int64_t(k));
+        }
+    }
+    onnx::NodeProto& lookUp = builder.Node("LabelEncoder", {input}, prefix + "place");
+    lookUp.set_domain(kOnnxMlDomain);
+    addStringsAttribute(lookUp, "keys_strings", keys);
+    addIntsAttribute(lookUp, "values_int64s", places);
+    addIntAttribute(lookUp, "default_int64", kUnknownPlace);
+    const std::string gap = builder.Apply("Equal", {prefix + "place", builder.Int64Scalar("gap_place", kGapPlace)},
+                                          prefix + "gap");
+    const std::string filled = builder.Apply(
+        "Where", {gap, builder.Int64Scalar(prefix + "fill", std::int64_t(column.Fill)), prefix + "place"},
+        prefix + "filled");
+    std::vector<std::int64_t> each(column.Categories.size());
+    for (std::size_t k = 0; k < each.size(); ++k)
+        each[k] = std::int64_t(k);
+    const std::string hot = builder.Apply("Equal", {filled, builder.Int64Constant(prefix + "categories", each)},
+                                          prefix + "is_category");
+    onnx::NodeProto& cast = builder.Node("Cast", {hot}, prefix + "one_hot");
+    addIntAttribute(cast, "to", kTensorType);
+    return {prefix + "one_hot", gap};
+}
+
+// A number column's value, its gap (not a number) replaced by the fill.
+std::vector<std::string> encodeNumber(TGraphBuilder& builder, const TInputColumn& column, const std::string& input,
+                                      const std::string& prefix)
+{
+    const std::string gap = builder.Apply("IsNaN", {input}, prefix + "gap");
+    const std::string filled =
+        builder.Apply("Where", {gap, builder.Scalar(prefix + "fill", column.Fill), input}, prefix + "filled");
+    return {filled, gap};
+}
+
+// The raw columns as the network's inputs, side by side in one tensor, as
+// EncodeRow and FillGaps make them.
+std::string encodeColumns(TGraphBuilder& builder, const TInputEncoding& encoding,
+                          const std::vector<std::string>& inputs)
+{
+    std::vector<std::string> parts;
+    for (std::size_t c = 0; c < encoding.Columns.size(); ++c) {
+        const TInputColumn& column = encoding.Columns[c];
+        const std::string prefix = "column" + std::to_string(c + 1) + "_";
+        const std::vector<std::string> made = column.Kind == TColumnKind::Category
+                                                  ? encodeCategory(builder, column, inputs[c], prefix)
+                                                  : encodeNumber(builder, column, inputs[c], prefix);
+        parts.push_back(made[0]);
+        if (column.Indicator) {
+            onnx::NodeProto& cast = builder.Node("Cast", {made[1]}, prefix + "missing");
+            addIntAttribute(cast, "to", kTensorType);
+            parts.push_back(prefix + "missing");
+        }
+    }
+    onnx::NodeProto& concat = builder.Node("Concat", parts, "inputs_encoded");
+    addIntAttribute(concat, "axis", 1);
+    return "inputs_encoded";
+}
+
+// Every name the graph gives a value.
+std::set<std::string> valueNames(const onnx::GraphProto& graph)
+{
+    std::set<std::string> names;
+    for (const onnx::TensorProto& tensor : graph.initializer())
+        names.insert(tensor.name());
+    for (const onnx::NodeProto& node : graph.node())
+        for (const std::string& output : node.output())
+            names.insert(output);
+    return names;
+}
+
+// The inputs take their columns' names; one that another input or a value
+// of the graph already has gets "_2", "_3", ... until it is its own.
+void nameRawInputs(onnx::GraphProto& graph, const TInputEncoding& encoding, const std::vector<std::string>& provisional)
+{
+    std::set<std::string> taken = valueNames(graph);
+    for (std::size_t c = 0; c < encoding.Columns.size(); ++c) {
+        const std::string base = utf8Text(encoding.Columns[c].Name.empty() ? "x" + std::to_string(c + 1)
+                                                                            : encoding.Columns[c].Name);
+        std::string name = base;
+        for (int k = 2; taken.count(name); ++k)
+            name = base + "_" + std::to_string(k);
+        taken.insert(name);
+        for (onnx::NodeProto& node : *graph.mutable_node())
+            for (std::string& input : *node.mutable_input())
+                if (input == provisional[c])
+                    input = name;
+        const bool category = encoding.Columns[c].Kind == TColumnKind::Category;
+        describeRows(*graph.add_input(), name, 1, category ? onnx::TensorProto::STRING : kTensorType);
+    }
 }
 
 bool scalesInputs(const TNeuroNet& net)
@@ -229,9 +418,16 @@ void addMetadata(onnx::ModelProto& model, const char* key, const std::string& va
 void buildGraph(onnx::GraphProto& graph, const TNeuroNet& net)
 {
     graph.set_name("network");
-    describeRows(*graph.add_input(), "input", net.InputCount());
+    const bool raw = takesRawColumns(net);
+    // Until every value has its name, a raw column's input goes by one that
+    // no name of the graph can be: it holds a control character.
+    std::vector<std::string> provisional;
+    for (std::size_t c = 0; raw && c < net.InputEncoding.Columns.size(); ++c)
+        provisional.push_back("\x01" + std::to_string(c));
+    if (!raw)
+        describeRows(*graph.add_input(), "input", net.InputCount());
     TGraphBuilder builder(graph);
-    std::string v = "input";
+    std::string v = raw ? encodeColumns(builder, net.InputEncoding, provisional) : "input";
     if (scalesInputs(net))
         v = scaleInputs(builder, net, v);
     for (int k = 1; k <= net.LayerCount(); ++k)
@@ -240,6 +436,8 @@ void buildGraph(onnx::GraphProto& graph, const TNeuroNet& net)
         v = scaleOutputs(builder, net, v);
     builder.Apply("Identity", {v}, "output");
     describeRows(*graph.add_output(), "output", net.OutputCount());
+    if (raw)
+        nameRawInputs(graph, net.InputEncoding, provisional);
 }
 
 }  // namespace
@@ -249,10 +447,14 @@ std::string OnnxModelBytes(const TNeuroNet& net)
     onnx::ModelProto model;
     model.set_ir_version(kOnnxIrVersion);
     model.add_opset_import()->set_version(kOnnxOpsetVersion);
+    if (takesRawColumns(net)) {
+        onnx::OperatorSetIdProto& ml = *model.add_opset_import();
+        ml.set_domain(kOnnxMlDomain);
+        ml.set_version(kOnnxMlOpsetVersion);
+    }
     model.set_producer_name("Corvalith");
     model.set_producer_version(CORVALITH_VERSION);
-    model.set_doc_string("A multilayer perceptron: input is a batch of rows of the network's inputs in the data's "
-                         "units, output the network's outputs for each row in the same units.");
+    model.set_doc_string(takesRawColumns(net) ? kRawColumnsDoc : kPlainDoc);
     addMetadata(model, kOnnxVersionKey, CORVALITH_VERSION);
     // Labels read from text in another encoding than UTF-8 keep their place,
     // their stray bytes replaced, rather than failing the export.

@@ -17,6 +17,14 @@ class TNeuroNet;
 inline constexpr std::int64_t kOnnxIrVersion = 8;
 inline constexpr std::int64_t kOnnxOpsetVersion = 17;
 
+// A network that takes raw columns (an input encoding) takes one input per
+// column instead of "input": a double [N, 1] for a column of numbers, NaN
+// for a gap, and a string [N, 1] for a column of categories. Its categories
+// are looked up with the LabelEncoder of the ai.onnx.ml operator set, which
+// such a model imports besides the default one.
+inline constexpr const char* kOnnxMlDomain = "ai.onnx.ml";
+inline constexpr std::int64_t kOnnxMlOpsetVersion = 2;
+
 // The model's metadata keys: the program's version, and the class names
 // (a JSON array, one name per output) when the network classifies.
 inline constexpr const char* kOnnxVersionKey = "corvalith_version";

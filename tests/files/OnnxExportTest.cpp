@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,89 @@ TEST(OnnxExport, AFailedWriteSaysWhyAndLeavesNothing)
     EXPECT_FALSE(ExportNetworkAsOnnx(twoLayers(0), dir.file("missing/net.onnx"), error));
     EXPECT_EQ(error.rfind("Cannot create file", 0), 0u) << error;
     EXPECT_TRUE(dir.names().empty());
+}
+
+
+// A network whose inputs come from raw columns: a number column, a category
+// column, and the inputs that say a cell was missing.
+TNeuroNet rawColumnsNet(std::vector<TInputColumn> columns)
+{
+    TInputEncoding encoding{std::move(columns)};
+    TNeuroNet net(EncodedWidth(encoding));
+    net.AddLayer(2, TLayerParams{});
+    net.InputEncoding = std::move(encoding);
+    return net;
+}
+
+TEST(OnnxExport, RawColumnsAreInputsNamedForTheirColumnsEachItsOwn)
+{
+    // Names that the graph's own values or other columns already have.
+    const TNeuroNet net = rawColumnsNet({
+        {"output", TColumnKind::Number, {}, 1.5, true},
+        {"output", TColumnKind::Category, {"a", "b"}, 1, false},
+        {"column1_gap", TColumnKind::Number, {}, 0, false},
+        {"input", TColumnKind::Category, {"x"}, 0, true},
+    });
+    const onnx::ModelProto model = modelOf(net);
+    const std::pair<std::string, int> wanted[] = {
+        {"output_2", onnx::TensorProto::DOUBLE},
+        {"output_3", onnx::TensorProto::STRING},
+        {"column1_gap_2", onnx::TensorProto::DOUBLE},
+        {"input", onnx::TensorProto::STRING},
+    };
+    ASSERT_EQ(model.graph().input_size(), 4);
+    for (int c = 0; c < 4; ++c) {
+        const onnx::ValueInfoProto& input = model.graph().input(c);
+        EXPECT_EQ(input.name(), wanted[c].first);
+        EXPECT_EQ(input.type().tensor_type().elem_type(), wanted[c].second) << input.name();
+        ASSERT_EQ(input.type().tensor_type().shape().dim_size(), 2);
+        EXPECT_EQ(input.type().tensor_type().shape().dim(0).dim_param(), "N");
+        EXPECT_EQ(input.type().tensor_type().shape().dim(1).dim_value(), 1);
+    }
+    std::set<std::string> used;
+    for (const onnx::NodeProto& node : model.graph().node())
+        used.insert(node.input().begin(), node.input().end());
+    for (const auto& [name, type] : wanted)
+        EXPECT_TRUE(used.count(name)) << name << " feeds no node";
+
+    std::map<std::string, std::int64_t> opsets;
+    for (const onnx::OperatorSetIdProto& opset : model.opset_import())
+        opsets[opset.domain()] = opset.version();
+    EXPECT_EQ(opsets, (std::map<std::string, std::int64_t>{{"", kOnnxOpsetVersion}, {kOnnxMlDomain, kOnnxMlOpsetVersion}}));
+    EXPECT_EQ(modelOf(twoLayers(0)).opset_import_size(), 1) << "a network of numbers imports the default set alone";
+}
+
+// A category that reads as a gap is one, as the program reads it, and the
+// look-up holds each text once, as the runtime requires.
+TEST(OnnxExport, ACategoryColumnLooksUpEachTextOnceAGapInEveryCase)
+{
+    const TNeuroNet net = rawColumnsNet({{"colour", TColumnKind::Category, {"NA", "blue", "red"}, 2, false}});
+    const onnx::ModelProto model = modelOf(net);
+    const auto lookUp = std::find_if(model.graph().node().begin(), model.graph().node().end(),
+                                     [](const onnx::NodeProto& node) { return node.op_type() == "LabelEncoder"; });
+    ASSERT_NE(lookUp, model.graph().node().end());
+    EXPECT_EQ(lookUp->domain(), kOnnxMlDomain);
+    std::map<std::string, std::vector<std::string>> strings;
+    std::map<std::string, std::vector<std::int64_t>> ints;
+    for (const onnx::AttributeProto& attribute : lookUp->attribute()) {
+        strings[attribute.name()].assign(attribute.strings().begin(), attribute.strings().end());
+        ints[attribute.name()].assign(attribute.ints().begin(), attribute.ints().end());
+        if (attribute.name() == "default_int64")
+            ints[attribute.name()] = {attribute.i()};
+    }
+    const std::vector<std::string>& keys = strings["keys_strings"];
+    const std::vector<std::int64_t>& places = ints["values_int64s"];
+    ASSERT_EQ(keys.size(), places.size());
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), keys.size()) << "a text looked up twice";
+    std::map<std::string, std::int64_t> placeOf;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        placeOf[keys[k]] = places[k];
+    for (const std::string text : {"", "NA", "na", "nA", "N/a", "NaN", "nan", "NULL", "nUlL", "?"})
+        EXPECT_EQ(placeOf.at(text), -2) << "'" << text << "' is a gap";
+    EXPECT_EQ(placeOf.at("blue"), 1);
+    EXPECT_EQ(placeOf.at("red"), 2);
+    EXPECT_EQ(keys.size(), 2u + 1 + 4 + 4 + 8 + 16 + 1) << "the categories and the gap texts in every case";
+    EXPECT_EQ(ints["default_int64"], std::vector<std::int64_t>{-1}) << "a text of no category";
 }
 
 }  // namespace

@@ -9,6 +9,14 @@ types inferred), and by running it in onnxruntime-node, an ONNX runtime
 written independently of both, comparing every output with
 `corvalith-cli evaluate` on the same rows.
 
+Networks made with `corvalith-cli new --from-data` from a table with a
+category column and number columns with gaps (with and without
+`--missing indicator`) take the raw columns: one input per column, strings
+for the categories, NaN for a gap among the numbers. They are given raw rows
+with gaps written every way the CSV reader takes them, a category the
+network does not know, and categories in another case, as text to
+`evaluate` and as columns to the runtime.
+
 The models are double precision, so every output must equal the program's
 within 1e-12 relative to that output's magnitude (see compare). The largest
 difference is printed.
@@ -35,6 +43,7 @@ SKIPPED = 77
 TOLERANCE = 1e-12
 IR_VERSION = 8
 OPSET = 17
+ML_OPSET = 2
 
 ACTIVATIONS = ["linear", "logistic", "tanh", "sine", "satlin", "symsatlin", "relu"]
 CLASS_NAMES = ["setosa", "versi\"color, \u00e9", "virginica"]
@@ -135,7 +144,7 @@ class Check:
         rows += [[generator.gauss(0, 1e-3) for _ in range(inputs)] for _ in range(3)]
         return rows
 
-    def check_model(self, case, model_file, outputs, class_names):
+    def check_model(self, case, model_file, outputs, class_names, opsets_wanted=None):
         import onnx
         model = onnx.load(model_file)
         try:
@@ -143,7 +152,7 @@ class Check:
         except onnx.checker.ValidationError as e:
             self.fail(case, f"the ONNX checker refuses the model: {e}")
         opsets = {o.domain: o.version for o in model.opset_import}
-        if model.ir_version != IR_VERSION or opsets != {"": OPSET}:
+        if model.ir_version != IR_VERSION or opsets != (opsets_wanted or {"": OPSET}):
             self.fail(case, f"IR version {model.ir_version}, operator sets {opsets}")
         metadata = {p.key: p.value for p in model.metadata_props}
         if model.producer_name != "Corvalith" or metadata.get("corvalith_version") != self.version:
@@ -155,20 +164,25 @@ class Check:
         shape = model.graph.output[0].type.tensor_type.shape.dim
         if shape[0].dim_param != "N" or shape[1].dim_value != outputs:
             self.fail(case, f"output shape {shape}")
-        return metadata
+        return model
 
-    def evaluate(self, network, rows, name, outputs):
-        """The outputs evaluate writes; a classifier's lines go on with the classes' names."""
+    def evaluate(self, network, rows, name, outputs, header=None):
+        """The outputs evaluate writes; a classifier's lines go on with the classes' names.
+        Rows of texts are written as they are, under the header."""
         data = self.path(name + "-rows.csv")
         with open(data, "w", newline="") as f:
-            csv.writer(f).writerows([[repr(v) for v in row] for row in rows])
+            out = csv.writer(f)
+            if header:
+                out.writerow(header)
+            out.writerows([[v if isinstance(v, str) else repr(v) for v in row] for row in rows])
         text = self.run_cli("evaluate", network, data).splitlines()
         return [[float(v) for v in fields[:outputs]] for fields in csv.reader(text[1:])]
 
-    def run_runtime(self, model_file, rows):
+    def run_runtime(self, model_file, rows=None, columns=None):
+        request = {"columns": columns} if columns is not None else {"rows": rows}
         done = subprocess.run(["node", os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_model.js"),
                                self.runtime, model_file],
-                              input=json.dumps({"rows": rows}), capture_output=True, text=True)
+                              input=json.dumps(request), capture_output=True, text=True)
         if done.returncode != 0:
             raise RuntimeError(done.stderr.strip())
         return json.loads(done.stdout)
@@ -219,6 +233,91 @@ class Check:
         except RuntimeError as e:
             self.fail(case, str(e))
 
+    def raw_case(self, name, indicator, seed):
+        """A network of raw columns made and trained from a table, its model
+        given raw rows as columns, evaluate the same rows as CSV text."""
+        case = f"{name} (raw columns, {'indicator' if indicator else 'filled'})"
+        try:
+            data = self.path(name + "-training.csv")
+            with open(data, "w", newline="") as f:
+                csv.writer(f).writerows([RAW_HEADER + ["class"]] + raw_training_rows(seed))
+            start, network = self.path(name + "-start.crv"), self.path(name + ".crv")
+            self.run_cli("new", "--from-data", data, "--layers", "4", "--seed", str(seed), "--out", start,
+                         *(["--missing", "indicator"] if indicator else []))
+            self.run_cli("train", start, data, "--iterations", "3", "--quiet", "--out", network)
+            model_file = self.path(name + ".onnx")
+            self.run_cli("export-onnx", network, model_file)
+            model = self.check_model(case, model_file, len(RAW_CLASSES), RAW_CLASSES,
+                                     {"": OPSET, "ai.onnx.ml": ML_OPSET})
+            inputs = [(i.name, i.type.tensor_type.elem_type) for i in model.graph.input]
+            wanted = [(column, 8 if column in RAW_CATEGORY_COLUMNS else 11) for column in RAW_HEADER]
+            if inputs != wanted:
+                self.fail(case, f"inputs {inputs}, not {wanted} (8 string, 11 double)")
+            rows = RAW_ROWS + raw_training_rows(seed + 1000, 12, unseen=True)
+            expected = self.evaluate(network, rows, name, len(RAW_CLASSES), RAW_HEADER)
+            self.compare(case, expected, self.run_runtime(model_file, columns=raw_columns(rows)))
+        except RuntimeError as e:
+            self.fail(case, str(e))
+
+
+# A table of raw columns: categories, and numbers with gaps.
+RAW_HEADER = ["colour", "age", "size", "weight"]
+RAW_CATEGORY_COLUMNS = {"colour", "size"}
+RAW_CLASSES = ["high", "low", "mid"]
+GAP_TEXTS = ["", "NA", "nan", "N/A", "null", "?", "NaN", "Null", "n/a"]
+
+# Rows that a network trained on the table has not seen: every gap text in
+# each column, a category it does not know, one in another case.
+RAW_ROWS = [
+    ["red", "41", "M", "70.5"],
+    ["blue", "", "L", "NA"],
+    ["NA", "17.25", "S", "n/a"],
+    ["purple", "33", "XL", "60"],
+    ["", "nan", "?", "null"],
+    ["Red", "N/A", "m", "1e3"],
+    ["caf\u00e9", "-0", "NULL", "80"],
+    ["nan", "NaN", "Na", "-5"],
+    ["null", "?", "n/A", ""],
+]
+
+
+def raw_training_rows(seed, count=40, unseen=False):
+    """Rows of the four raw columns and, for training, a class from a rule;
+    about one cell in six of each column but size is a gap."""
+    generator = random.Random(seed)
+    colours = ["red", "green", "blue", "caf\u00e9"] + (["violet"] if unseen else [])
+    rows = []
+    for n in range(count):
+        colour, size = generator.choice(colours), ["S", "M", "L"][n % 3]
+        age, weight = generator.uniform(18, 80), generator.uniform(40, 120)
+        score = age / 40 + weight / 60 + (1 if colour == "red" else 0) + (0.5 if size == "L" else 0)
+        row = [colour, repr(round(age, 2)), size, repr(round(weight, 1))]
+        for c in (0, 1, 3):
+            if generator.random() < 1 / 6:
+                row[c] = generator.choice(GAP_TEXTS)
+        if not unseen:
+            row.append(RAW_CLASSES[0] if score > 4 else RAW_CLASSES[2] if score > 3 else RAW_CLASSES[1])
+        rows.append(row)
+    return rows
+
+
+def raw_columns(rows):
+    """The rows as the model's inputs: texts for the category columns, numbers
+    for the others with None (NaN) for a gap."""
+    columns = []
+    for c, name in enumerate(RAW_HEADER):
+        cells = [row[c] for row in rows]
+        if name in RAW_CATEGORY_COLUMNS:
+            columns.append({"name": name, "type": "string", "values": cells})
+        else:
+            values = [None if is_gap_text(cell) else float(cell) for cell in cells]
+            columns.append({"name": name, "type": "float64", "values": values})
+    return columns
+
+
+def is_gap_text(text):
+    return text.strip(" \t").lower() in ("", "na", "n/a", "nan", "null", "?")
+
 
 def main():
     if len(sys.argv) != 3:
@@ -255,6 +354,10 @@ def main():
             shape = "-".join(["3"] + ["8"] * (depth - 1) + ["2"])
             check.case(f"depth-{depth}", shape, "tanh", "linear", True, seed)
             seed += 1
+
+        check.raw_case("raw-filled", False, seed)
+        check.raw_case("raw-indicator", True, seed + 1)
+        seed += 2
 
         print(f"largest relative difference: {check.largest[0]:.3g} in {check.largest[1]} "
               f"(tolerance {TOLERANCE:g}; to each value alone {check.largest_pointwise:.3g}); double precision, "
