@@ -1,0 +1,109 @@
+#include "files/TableImport.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "files/EncodedTable.h"
+
+namespace {
+
+// The table as its outputs see it: the categories of its input columns are
+// not class labels.
+TTextTable withoutInputCategories(const TTextTable& table, int outputColumns)
+{
+    TTextTable copy;
+    copy.ColumnCount = table.ColumnCount;
+    const int inputColumns = table.ColumnCount - outputColumns;
+    for (const TClassColumn& column : table.ClassColumns)
+        if (column.Column >= inputColumns)
+            copy.ClassColumns.push_back(column);
+    return copy;
+}
+
+int gapsOf(const TTextTable& table, int c)
+{
+    return std::size_t(c) < table.GapCounts.size() ? table.GapCounts[std::size_t(c)] : 0;
+}
+
+std::string columnTitle(const TTextTable& table, int c)
+{
+    std::string title = "Column " + std::to_string(c + 1);
+    if (std::size_t(c) < table.ColumnNames.size() && !table.ColumnNames[std::size_t(c)].empty())
+        title += " (" + table.ColumnNames[std::size_t(c)] + ")";
+    return title;
+}
+
+void fillMatrixGaps(const TInputEncoding& encoding, TMatrix& inputs)
+{
+    std::vector<double> row(std::size_t(inputs.Cols()));
+    for (int p = 0; p < inputs.Rows(); ++p) {
+        for (int i = 0; i < inputs.Cols(); ++i)
+            row[std::size_t(i)] = double(inputs.GetItem(p, i));
+        FillGaps(encoding, row.data());
+        for (int i = 0; i < inputs.Cols(); ++i)
+            inputs.SetItem(p, i, row[std::size_t(i)]);
+    }
+}
+
+}  // namespace
+
+bool NeedsInputEncoding(const TTextTable& table, int outputColumns)
+{
+    const int inputColumns = table.ColumnCount - outputColumns;
+    for (int c = 0; c < inputColumns; ++c)
+        if (gapsOf(table, c) > 0)
+            return true;
+    return std::any_of(table.ClassColumns.begin(), table.ClassColumns.end(),
+                       [inputColumns](const TClassColumn& column) { return column.Column < inputColumns; });
+}
+
+std::string TableImportProblem(const TTextTable& table, int outputColumns)
+{
+    if (std::string problem = ClassColumnProblem(withoutInputCategories(table, outputColumns), outputColumns);
+        !problem.empty())
+        return problem;
+    for (int c = table.ColumnCount - outputColumns; c < table.ColumnCount; ++c)
+        if (const int gaps = gapsOf(table, c); gaps > 0)
+            return columnTitle(table, c) + " is an output column with " + std::to_string(gaps) + " missing "
+                   + (gaps == 1 ? "cell" : "cells") + ": each pattern needs all its targets";
+    return {};
+}
+
+int EncodedInputCount(const TTextTable& table, int outputColumns, bool indicators)
+{
+    const int inputColumns = table.ColumnCount - outputColumns;
+    int count = 0;
+    for (int c = 0; c < inputColumns; ++c) {
+        const auto categories = std::find_if(table.ClassColumns.begin(), table.ClassColumns.end(),
+                                             [c](const TClassColumn& column) { return column.Column == c; });
+        count += categories == table.ClassColumns.end() ? 1 : int(categories->Labels.size());
+        count += indicators && gapsOf(table, c) > 0 ? 1 : 0;
+    }
+    return count;
+}
+
+bool TakesSameColumns(const TInputEncoding& a, const TInputEncoding& b)
+{
+    return std::equal(a.Columns.begin(), a.Columns.end(), b.Columns.begin(), b.Columns.end(),
+                      [](const TInputColumn& x, const TInputColumn& y) { return x.Name == y.Name && x.Kind == y.Kind; });
+}
+
+bool ImportEncodedTable(const TTextTable& table, int outputColumns, bool indicators, const TInputEncoding& known,
+                        TEncodedImport& result, std::string& reason)
+{
+    if (std::string problem = TableImportProblem(table, outputColumns); !problem.empty()) {
+        reason = std::move(problem);
+        return false;
+    }
+    TEncodedImport made;
+    if (!LearnInputEncoding(table, outputColumns, indicators, made.Encoding, reason))
+        return false;
+    if (!known.Empty() && TakesSameColumns(known, made.Encoding))
+        made.Encoding = known;
+    if (!SplitEncodedTable(table, outputColumns, made.Encoding, made.Inputs, made.Outputs, made.ClassNames, reason,
+                           made.Unseen))
+        return false;
+    fillMatrixGaps(made.Encoding, made.Inputs);
+    result = std::move(made);
+    return true;
+}
