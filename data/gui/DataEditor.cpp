@@ -233,6 +233,7 @@ QFrame* TDataEditor::newSidePanel(const QString& panelName, const QString& title
 void TDataEditor::showEvent(QShowEvent* event)
 {
     updatePaste();
+    titleByNetwork();
     QDialog::showEvent(event);
 }
 
@@ -256,6 +257,8 @@ void TDataEditor::onInputCountChange(const QString& text)
         return;
     InputMatrix().Resize(InputMatrix().Rows(), count);
     inputEditor->SetColumnTitles({});
+    encoding_ = {};
+    titleByNetwork();
     inputEditor->UpdateGrid();
 }
 
@@ -326,7 +329,7 @@ void TDataEditor::ReadDataset(const QString& fileName)
 // The spin edits show the new counts (and resize the matrices on the way),
 // then the matrices take the dataset's own dimensions, beyond 1000 as well.
 void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles,
-                              std::vector<std::string> classNames)
+                              std::vector<std::string> classNames, TInputEncoding encoding)
 {
     pairCountEdit->setCount(inputs.Rows());
     inputCountEdit->setCount(inputs.Cols());
@@ -336,6 +339,9 @@ void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QString
     OutputMatrix() = std::move(outputs);
     classNames_ = std::move(classNames);
     inputEditor->SetColumnTitles(titles.mid(0, inputColumns));
+    encoding_ = std::move(encoding);
+    titledByNetwork_ = false;
+    titleByNetwork();
     QStringList outputTitles = titles.mid(inputColumns);
     if (!classNames_.empty()) {
         outputTitles.clear();
@@ -344,6 +350,19 @@ void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QString
     }
     outputEditor->SetColumnTitles(outputTitles);
     updateGrids();
+}
+
+void TDataEditor::titleByNetwork()
+{
+    if (!titledByNetwork_ && !inputEditor->ColumnTitles().isEmpty())
+        return;
+    const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
+    QStringList titles;
+    if (!network.Empty() && EncodedWidth(network) == InputMatrix().Cols())
+        for (const std::string& name : EncodedInputNames(network))
+            titles << QString::fromStdString(name);
+    inputEditor->SetColumnTitles(titles);
+    titledByNetwork_ = !titles.isEmpty();
 }
 
 std::vector<std::string> TDataEditor::ClassNames() const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QString>
 
 #include "data/PairSource.h"
 #include "data/Matrix.h"
+#include "engine/InputEncoding.h"
 
 class QAction;
 class QFrame;
@@ -15,6 +18,7 @@ class QToolBar;
 class QToolButton;
 class QWidget;
 class TCountEdit;
+struct TTextTable;
 class TMatrixEditor;
 
 // The training data editor: holds the program's dataset, one row per pair in
@@ -37,6 +41,13 @@ public:
     // class labels or a dataset file that names them; empty when the outputs
     // are not one column of classes.
     std::vector<std::string> ClassNames() const;
+    // How the inputs were made from a text's raw columns (categories one
+    // input each, gaps filled); empty for data that came as numbers.
+    const TInputEncoding& InputEncoding() const { return encoding_; }
+    // The window's network's encoding: an import of raw columns that the
+    // network takes too is encoded as the network encodes it, and inputs
+    // without names of their own are titled by it when they fit it.
+    std::function<TInputEncoding()> NetworkEncoding;
 
     // The editor's reader and writer of the dataset file.
     void ReadDataset(const QString& fileName);
@@ -76,6 +87,10 @@ public:
     void SyncOutputRows();
     void SyncInputRows();
 
+signals:
+    // Raw columns came in: InputEncoding holds how.
+    void inputEncodingImported();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -85,9 +100,17 @@ private:
     void addCountEdits();
     // titles name the columns, the inputs' first; none for numbers alone.
     // classNames, when given, name the outputs' classes and title them.
+    // encoding, when the inputs came from raw columns, says how.
     void takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QStringList& titles = {},
-                     std::vector<std::string> classNames = {});
+                     std::vector<std::string> classNames = {}, TInputEncoding encoding = {});
     void updateGrids();
+    // What an import makes of the table the dialog chose: numbers as they
+    // are, or raw columns encoded.
+    void takeNumbers(const TTextTable& table, int outputColumns);
+    void takeRawColumns(const TTextTable& table, int outputColumns, bool indicators);
+    // Titles the inputs by the network's encoding when they have none of
+    // their own and fit it.
+    void titleByNetwork();
     QWidget* newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
                            TCountEdit* edit);
     QFrame* newSidePanel(const QString& panelName, const QString& titleName, const QString& title);
@@ -97,4 +120,6 @@ private:
     QString saveFolder_;
     QString textFolder_;  // where the text import and export dialogs open
     std::vector<std::string> classNames_;
+    TInputEncoding encoding_;
+    bool titledByNetwork_ = false;
 };

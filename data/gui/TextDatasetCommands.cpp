@@ -8,12 +8,16 @@
 #include "data/gui/TextImportDialog.h"
 #include "data/gui/DataEditor.h"
 #include "data/gui/MatrixEditor.h"
+#include "files/EncodedTable.h"
+#include "files/TableImport.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
 
 // The editor's text import and export, beside its dataset file commands.
 
 namespace {
+
+const TInputCells kRawColumns{true, {}};
 
 const QString kTextFilter = QStringLiteral("Text Files (*.csv *.txt *.tsv *.dat);;All Files (*)");
 
@@ -22,7 +26,9 @@ std::string localPath(const QString& name) { return QFile::encodeName(name).toSt
 }  // namespace
 
 // The whole file is read and checked before the person is asked anything, so
-// a file that cannot be imported changes nothing and shows no dialog.
+// a file that cannot be imported changes nothing and shows no dialog. A file
+// of numbers alone is read as always; one whose input columns hold text or
+// gaps is read again with categories and gaps.
 void TDataEditor::onImportText()
 {
     if (textFolder_.isEmpty())
@@ -33,14 +39,20 @@ void TDataEditor::onImportText()
     textFolder_ = QFileInfo(name).absolutePath();
     RememberFolder(name);
 
+    const std::string path = localPath(name);
+    TBadLines badLines = TBadLines::Refuse;
+    const auto read = [&path, &badLines](const TInputCells& cells, TTextTable& table, std::string& error) {
+        return ReadTextTable(path, table, error, badLines, 2, TLastColumn::ByContent, cells);
+    };
     TTextTable table;
     std::string error;
-    if (!ReadTextTable(localPath(name), table, error)) {
+    if (!ReadTextTable(path, table, error) && !read(kRawColumns, table, error)) {
         // Lines with empty or unreadable cells can be left out, if the person
         // says so and some lines remain.
         TTextTable rest;
         std::string ignored;
-        if (!ReadTextTable(localPath(name), rest, ignored, TBadLines::Skip) || rest.SkippedLines.empty()) {
+        badLines = TBadLines::Skip;
+        if (!read(kRawColumns, rest, ignored) || rest.SkippedLines.empty()) {
             prompts().error(QString::fromStdString(error));
             return;
         }
@@ -53,12 +65,24 @@ void TDataEditor::onImportText()
         table = std::move(rest);
     }
     TTextImportDialog dialog(this);
-    dialog.SetTable(table, OutputMatrix().Cols());
+    dialog.SetTable(std::move(table), OutputMatrix().Cols(),
+                    [path, badLines](const TInputCells& cells, TTextTable& reread, std::string& message) {
+                        return ReadTextTable(path, reread, message, badLines, 2, TLastColumn::ByContent, cells);
+                    });
     if (!prompts().runModal(dialog))
         return;
+    if (NeedsInputEncoding(dialog.Table(), dialog.OutputColumns()))
+        takeRawColumns(dialog.Table(), dialog.OutputColumns(), dialog.MissingIndicators());
+    else
+        takeNumbers(dialog.Table(), dialog.OutputColumns());
+}
+
+void TDataEditor::takeNumbers(const TTextTable& table, int outputColumns)
+{
     TMatrix inputs, outputs;
     std::vector<std::string> classNames;
-    if (!SplitTextTable(table, dialog.OutputColumns(), inputs, outputs, classNames, error)) {
+    std::string error;
+    if (!SplitTextTable(table, outputColumns, inputs, outputs, classNames, error)) {
         prompts().error(QString::fromStdString(error));
         return;
     }
@@ -68,6 +92,33 @@ void TDataEditor::onImportText()
     if (titles.size() != table.ColumnCount)
         titles.clear();
     takeDataset(std::move(inputs), std::move(outputs), titles, std::move(classNames));
+}
+
+// The editor holds numbers alone: the gaps are filled at once, by the fills
+// of every row (a run learns its own from its training part).
+void TDataEditor::takeRawColumns(const TTextTable& table, int outputColumns, bool indicators)
+{
+    TEncodedImport imported;
+    std::string error;
+    const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
+    if (!ImportEncodedTable(table, outputColumns, indicators, network, imported, error)) {
+        prompts().error(QString::fromStdString(error));
+        return;
+    }
+    if (!imported.Unseen.empty()) {
+        QString message = QString::fromStdString(UnseenCategoriesMessage(imported.Unseen, false));
+        message[0] = message[0].toUpper();
+        prompts().warning(message);
+    }
+    QStringList titles;
+    for (const std::string& title : EncodedInputNames(imported.Encoding))
+        titles << QString::fromStdString(title);
+    if (table.ColumnNames.size() == std::size_t(table.ColumnCount))
+        for (int c = table.ColumnCount - outputColumns; c < table.ColumnCount; ++c)
+            titles << QString::fromStdString(table.ColumnNames[std::size_t(c)]);
+    takeDataset(std::move(imported.Inputs), std::move(imported.Outputs), titles, std::move(imported.ClassNames),
+                std::move(imported.Encoding));
+    emit inputEncodingImported();
 }
 
 void TDataEditor::onExportText()

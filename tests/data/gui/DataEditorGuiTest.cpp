@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -554,7 +555,7 @@ TEST_F(DataEditor, ImportTextTakesTheFileAsTheDialogDividesIt)
     EXPECT_EQ(form.OutputMatrix().GetItem(1, 0), 4.0L);
 
     // Nothing left to import: the refusal alone.
-    std::ofstream(dir.file("hopeless.csv"), std::ios::binary) << "a,b\n1,\n,2\n";
+    std::ofstream(dir.file("hopeless.csv"), std::ios::binary) << "a,b\n1,\n3,\n";
     script.answerFile(QString::fromStdString(dir.file("hopeless.csv")));
     form.importTextAction->trigger();
     ASSERT_EQ(script.errors().size(), 1u);
@@ -676,13 +677,98 @@ TEST_F(DataEditor, TheDialogRefusesClassLabelsAmongTheOutputsOfSeveral)
     EXPECT_EQ(split, "Column 4 holds class labels ('faulty'): it must be the only output column, counted as one");
     EXPECT_FALSE(okEnabled);
 
+    // Text among the inputs names categories.
     std::ofstream(dir.file("middle.csv"), std::ios::binary) << "1,good,3\n4,faulty,6\n";
     script.answerFile(QString::fromStdString(dir.file("middle.csv")));
+    script.answerDialog([&](QDialog& d) {
+        auto& dialog = dynamic_cast<TTextImportDialog&>(d);
+        split = dialog.splitLabel->text();
+        okEnabled = dialog.okButton->isEnabled();
+        return false;
+    });
     form.importTextAction->trigger();
-    ASSERT_EQ(script.errors().size(), 1u);
-    EXPECT_TRUE(script.errors()[0].endsWith("Column 2 holds text ('good' on line 1): only a target column can hold "
-                                            "class labels; put it last and count it as one output column"))
-        << script.errors()[0].toStdString();
+    EXPECT_EQ(split, "Inputs: columns 1 to 2; outputs: column 3; the input columns make 3 network inputs");
+    EXPECT_TRUE(okEnabled);
+    EXPECT_TRUE(script.errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kRawColumns = "colour,size,y\nred,1,0.5\nblue,,1.5\nred,4,2.5\n,2,3.5\n";
+
+// Categories and gaps among the inputs come in as the encoded numbers, every
+// gap filled, under titles that name each input; numbers alone afterwards
+// come in as always.
+TEST_F(DataEditor, RawColumnsComeInEncodedFilledAndTitled)
+{
+    int imported = 0;
+    QObject::connect(&form, &TDataEditor::inputEncodingImported, [&] { ++imported; });
+    std::ofstream(dir.file("raw.csv"), std::ios::binary) << kRawColumns;
+    script.answerFile(QString::fromStdString(dir.file("raw.csv")));
+    script.answerDialog([](QDialog& d) {
+        dynamic_cast<TTextImportDialog&>(d).missingEdit->setCurrentIndex(1);
+        return true;
+    });
+    form.importTextAction->trigger();
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(imported, 1);
+    const QStringList inputs{"colour=blue", "colour=red", "colour missing", "size", "size missing"};
+    EXPECT_EQ(form.InputTitles(), inputs);
+    EXPECT_EQ(form.OutputTitles(), QStringList{"y"});
+    EXPECT_EQ(EncodedInputNames(form.InputEncoding()),
+              (std::vector<std::string>{"colour=blue", "colour=red", "colour missing", "size", "size missing"}));
+    EXPECT_EQ(form.inputEditor->grid->fixedText(1, 0), "1 colour=blue");
+    ASSERT_EQ(form.InputMatrix().Cols(), 5);
+    ASSERT_EQ(form.InputMatrix().Rows(), 4);
+    EXPECT_EQ(form.InputMatrix().GetItem(1, 3), double(7.0L / 3)) << "the mean of the sizes given";
+    EXPECT_EQ(cell(*form.inputEditor, 4, 2), "2.33333333333333");
+    EXPECT_EQ(cell(*form.inputEditor, 2, 4), "1") << "the most frequent colour, red";
+    EXPECT_EQ(cell(*form.inputEditor, 3, 4), "1") << "marked missing";
+    EXPECT_EQ(form.OutputMatrix().GetItem(3, 0), 3.5L);
+
+    std::ofstream(dir.file("plain.csv"), std::ios::binary) << "a,b\n1,2\n3,4\n";
+    script.answerFile(QString::fromStdString(dir.file("plain.csv")));
+    script.answerDialog([](QDialog&) { return true; });
+    form.importTextAction->trigger();
+    EXPECT_TRUE(form.InputEncoding().Empty());
+    EXPECT_EQ(form.InputTitles(), QStringList{"a"});
+    EXPECT_EQ(imported, 1);
+}
+
+// The window's network's encoding, when it takes the same columns, encodes
+// the import; a category it does not know is said. Inputs without names of
+// their own that fit it are titled by it.
+TEST_F(DataEditor, TheNetworksEncodingEncodesItsColumnsAndTitlesInputsThatFit)
+{
+    TInputEncoding network;
+    network.Columns = {{"colour", TColumnKind::Category, {"blue", "green", "red"}, 1, false},
+                       {"size", TColumnKind::Number, {}, 10, true}};
+    form.NetworkEncoding = [&network] { return network; };
+    std::ofstream(dir.file("raw.csv"), std::ios::binary) << "colour,size,y\npurple,,1\nred,2,0\n";
+    script.answerFile(QString::fromStdString(dir.file("raw.csv")));
+    script.answerDialog([](QDialog&) { return true; });
+    form.importTextAction->trigger();
+    EXPECT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages.at(0).text, "Categories the network does not know, taken as none of its own: colour=purple");
+    EXPECT_EQ(form.InputEncoding(), network);
+    ASSERT_EQ(form.InputMatrix().Cols(), 5);
+    const double row1[5] = {0, 0, 0, 10, 1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form.InputMatrix().GetItem(0, i), row1[i]) << i;
+
+    const QStringList names{"colour=blue", "colour=green", "colour=red", "size", "size missing"};
+    setSizes(2, 4, 1);
+    EXPECT_TRUE(form.InputEncoding().Empty()) << "other inputs are no longer the encoding's";
+    EXPECT_TRUE(form.InputTitles().isEmpty());
+    setSizes(2, 5, 1);
+    EXPECT_EQ(form.InputTitles(), names);
+    EXPECT_EQ(form.inputEditor->grid->fixedText(3, 0), "3 colour=red");
+    network = {};
+    form.hide();
+    form.show();
+    EXPECT_TRUE(form.InputTitles().isEmpty()) << "a network without one leaves numbers";
 }
 
 }  // namespace

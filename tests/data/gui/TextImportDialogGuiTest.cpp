@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 
 #include "files/TextDataset.h"
 
@@ -17,6 +21,32 @@ TTextTable parsed(const std::string& text)
     EXPECT_TRUE(ParseTextTable(text, table, reason)) << reason;
     return table;
 }
+
+// Reads text as the import reads a file again, with the kinds asked for.
+TTextImportDialog::TTableReader readerOf(std::string text)
+{
+    return [text](const TInputCells& cells, TTextTable& table, std::string& error) {
+        return ParseTextTable(text, table, error, TBadLines::Refuse, 2, TLastColumn::ByContent, cells);
+    };
+}
+
+TTextTable rawParsed(const std::string& text)
+{
+    TTextTable table;
+    std::string reason;
+    EXPECT_TRUE(readerOf(text)(TInputCells{true, {}}, table, reason)) << reason;
+    return table;
+}
+
+// Each column's row of the table: its title, kind, categories and missing cells.
+QStringList columnRow(const TTextImportDialog& dialog, int c)
+{
+    const auto* kind = qobject_cast<QComboBox*>(dialog.columnTable->cellWidget(c, 1));
+    return {dialog.columnTable->item(c, 0)->text(), kind ? kind->currentText() : QString(),
+            dialog.columnTable->item(c, 2)->text(), dialog.columnTable->item(c, 3)->text()};
+}
+
+const std::string kMachines = "site,type,temp,state\n3,lathe,20.5,good\n1,mill,,faulty\n3,,22,good\n2,lathe,NA,good\n";
 
 TEST(TextImportDialog, ShowsTheFileAndProposesTheOutputColumns)
 {
@@ -42,6 +72,79 @@ TEST(TextImportDialog, ShowsTheFileAndProposesTheOutputColumns)
     // A spreadsheet's export where the comma is the decimal mark says so.
     dialog.SetTable(parsed("1,5;2\n3;4,25\n"), 1);
     EXPECT_EQ(dialog.columnsLabel->text(), "2 columns, 2 lines of values; the comma is read as the decimal mark");
+}
+
+TEST(TextImportDialog, ListsEachColumnsKindCategoriesAndMissingCells)
+{
+    TTextImportDialog dialog;
+    dialog.SetTable(rawParsed(kMachines), 1, readerOf(kMachines));
+    ASSERT_EQ(dialog.columnTable->rowCount(), 4);
+    EXPECT_EQ(columnRow(dialog, 0), (QStringList{"1 site", "number", "", "0"}));
+    EXPECT_EQ(columnRow(dialog, 1), (QStringList{"2 type", "category", "2: lathe, mill", "1"}));
+    EXPECT_EQ(columnRow(dialog, 2), (QStringList{"3 temp", "number", "", "2"}));
+    EXPECT_EQ(columnRow(dialog, 3), (QStringList{"4 state", "class labels (output)", "2 classes", "0"}));
+    EXPECT_TRUE(dialog.findChild<QComboBox*>("kindEdit1")->isEnabled());
+    EXPECT_FALSE(dialog.findChild<QComboBox*>("kindEdit4")->isEnabled()) << "an output's kind is the reader's";
+    EXPECT_EQ(dialog.classesLabel->text(), "column 4: 2 classes: faulty, good");
+    EXPECT_EQ(dialog.splitLabel->text(), "Inputs: columns 1 to 3; outputs: column 4, one output for each of its 2 classes; "
+                                         "the input columns make 4 network inputs");
+    EXPECT_TRUE(dialog.missingEdit->isEnabled());
+    EXPECT_FALSE(dialog.MissingIndicators());
+    dialog.missingEdit->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.MissingIndicators());
+    EXPECT_TRUE(dialog.splitLabel->text().endsWith("the input columns make 6 network inputs"));
+
+    // Numbers alone: nothing to encode, nothing missing.
+    dialog.SetTable(rawParsed("a,b\n1,2\n3,4\n"), 1, readerOf("a,b\n1,2\n3,4\n"));
+    EXPECT_EQ(dialog.columnTable->rowCount(), 2);
+    EXPECT_EQ(columnRow(dialog, 1), (QStringList{"2 b", "number (output)", "", "0"}));
+    EXPECT_EQ(dialog.splitLabel->text(), "Inputs: column 1; outputs: column 2");
+    EXPECT_FALSE(dialog.missingEdit->isEnabled());
+}
+
+// A numeric code becomes categories, and text back to numbers is refused
+// with the reader's message until the kind is changed again.
+TEST(TextImportDialog, AColumnsKindChangedReadsTheFileAgain)
+{
+    TTextImportDialog dialog;
+    dialog.SetTable(rawParsed(kMachines), 1, readerOf(kMachines));
+    dialog.SetColumnKind(0, TColumnReading::Category);
+    EXPECT_EQ(columnRow(dialog, 0), (QStringList{"1 site", "category", "3: 1, 2, 3", "0"}));
+    EXPECT_EQ(dialog.Table().ClassColumns.size(), 3u);
+    EXPECT_TRUE(dialog.splitLabel->text().endsWith("the input columns make 6 network inputs"));
+
+    dialog.SetColumnKind(1, TColumnReading::Number);
+    EXPECT_EQ(dialog.splitLabel->text().toStdString(), "Line 2, column 2: 'lathe' is not a valid floating point value\n"
+                                                       "Line 3, column 2: 'mill' is not a valid floating point value\n"
+                                                       "Line 5, column 2: 'lathe' is not a valid floating point value");
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    EXPECT_EQ(columnRow(dialog, 1)[1], "category") << "the table stays as last read";
+    dialog.SetColumnKind(1, TColumnReading::Category);
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+    EXPECT_EQ(columnRow(dialog, 0)[2], "3: 1, 2, 3");
+
+    // The box itself does the same, once it has let go.
+    auto* kind = dialog.findChild<QComboBox*>("kindEdit1");
+    kind->setCurrentIndex(0);
+    emit kind->activated(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(columnRow(dialog, 0), (QStringList{"1 site", "number", "", "0"}));
+
+    // A column asked to be categories that becomes an output is read as one again.
+    dialog.SetColumnKind(2, TColumnReading::Category);
+    EXPECT_EQ(columnRow(dialog, 2)[1], "category");
+    dialog.outputsEdit->setValue(2);
+    EXPECT_EQ(columnRow(dialog, 2), (QStringList{"3 temp", "number (output)", "", "2"}));
+    EXPECT_EQ(dialog.splitLabel->text(), "Column 4 holds class labels ('faulty'): it must be the only output column, "
+                                         "counted as one");
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+
+    // A target nobody filled in.
+    const std::string gaps = "x,y1,y2\n1,,3\n4,5,6\n";
+    dialog.SetTable(rawParsed(gaps), 2, readerOf(gaps));
+    EXPECT_EQ(dialog.splitLabel->text(), "Column 2 (y1) is an output column with 1 missing cell: each pattern needs "
+                                         "all its targets");
+    EXPECT_FALSE(dialog.okButton->isEnabled());
 }
 
 }  // namespace
