@@ -198,11 +198,11 @@ TReadAlgorithm readAlgorithm(const TDesignReader& r, const json& j)
     return read;
 }
 
-std::pair<std::string, std::string> readActivations(const TDesignReader& r, const json& j)
+std::pair<std::string, std::string> readActivations(const TDesignReader& r, const json& j, const std::string& output)
 {
     if (!j.is_object())
         r.Refuse("each of \"activations\" must be an object such as {\"hidden\": \"tanh\", \"output\": \"linear\"}");
-    std::pair<std::string, std::string> named{"tanh", "linear"};
+    std::pair<std::string, std::string> named{"tanh", output};
     for (const auto& [key, value] : j.items()) {
         if (key != "hidden" && key != "output")
             r.Refuse("\"activations\" take \"hidden\" and \"output\", not \"" + ShownText(key) + "\"");
@@ -234,9 +234,10 @@ void checkActivationPlaces(const TDesignReader& r, const std::vector<std::vector
 
 void checkKeys(const TDesignReader& r, const json& design)
 {
-    static const std::set<std::string> known = {"data", "outputs", "shapes", "activations", "algorithms",
-                                                "weightSeeds", "splitSeeds", "folds", "validation", "test",
-                                                "inputScaling"};
+    static const std::set<std::string> known = {"data", "outputs", "shapes", "layers", "missing",
+                                                "categoryColumns", "classes", "skipBadRows", "activations",
+                                                "algorithms", "weightSeeds", "splitSeeds", "folds", "validation",
+                                                "test", "inputScaling"};
     for (const auto& item : design.items())
         if (!known.count(item.key()))
             r.Refuse("\"" + ShownText(item.key()) + "\" is not a key of a sweep (see the README's \"Many runs\")");
@@ -264,16 +265,21 @@ std::string shapeText(const std::vector<int>& sizes)
 }
 
 // The patterns the runs split into folds, counted as train reads the data:
-// through a network of a shape the data fits. -1 when no shape fits it (the
-// runs then fail on their own, each saying why).
+// through a network of a shape the data fits, or one made from its columns.
+// -1 when no shape fits it (the runs then fail on their own, each saying why).
 int patternCount(const TSweepDesign& s, const std::vector<std::vector<int>>& shapes)
 {
+    const TTextReading reading{s.Classes, s.SkipBadRows};
     for (const std::vector<int>& sizes : shapes) {
         TNetworkShape shape;
         shape.Sizes = sizes;
         try {
-            const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, 1);
-            return ReadPatternsArgument(s.Data, s.Outputs, *net).Rows.PatternCount();
+            std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, 1);
+            if (!s.Columns.empty()) {
+                net->InputEncoding = s.Columns.front().Encoding;
+                net->ClassNames = s.Columns.front().ClassNames;
+            }
+            return ReadPatternsArgument(s.Data, s.Outputs, *net, reading).Rows.PatternCount();
         } catch (const std::exception&) {
         }
     }
@@ -361,6 +367,118 @@ std::vector<std::vector<int>> readShapes(const TDesignReader& r, const json& des
     return shapes;
 }
 
+// new --from-data's options for the design's runs, with one way with gaps.
+TNewOptions fromDataOptions(const TSweepDesign& s, const std::string& missing)
+{
+    TNewOptions options;
+    options.FromData = s.Data;
+    options.Outputs = s.Outputs > 0 ? s.Outputs : 1;
+    options.Missing = missing;
+    options.CategoryColumns = s.CategoryColumns;
+    options.Classes = s.Classes;
+    options.SkipBadRows = s.SkipBadRows;
+    return options;
+}
+
+// The data's columns for each way with gaps, from one reading of its table.
+std::vector<TDataColumns> sweepDataColumns(const TSweepDesign& s)
+{
+    const TTextTable table = ReadTableFromData(fromDataOptions(s, "fill"));
+    std::vector<TDataColumns> columns;
+    for (const std::string& missing : s.Missing)
+        columns.push_back(DataColumnsOf(table, fromDataOptions(s, missing)));
+    return columns;
+}
+
+// Texts from a list of choices, each once.
+std::vector<std::string> readChoices(const TDesignReader& r, const json& design, const std::string& key,
+                                     const std::set<std::string>& choices, const json& byDefault)
+{
+    std::vector<std::string> chosen;
+    for (const json& item : r.List(design, key, byDefault)) {
+        const std::string text = r.Text(item, key);
+        if (!choices.count(text))
+            r.Refuse("\"" + key + "\" takes " + *choices.begin() + " or " + *choices.rbegin() + ", not \""
+                     + ShownText(text) + "\"");
+        if (std::find(chosen.begin(), chosen.end(), text) != chosen.end())
+            r.Refuse("\"" + key + "\" names " + text + " twice: the runs would be the same");
+        chosen.push_back(text);
+    }
+    return chosen;
+}
+
+// Columns named by header or by number from 1; they reach new's line as one
+// comma-separated option, so a name may hold no comma.
+std::vector<std::string> readCategoryColumns(const TDesignReader& r, const json& design)
+{
+    std::vector<std::string> named;
+    if (!design.contains("categoryColumns") || design["categoryColumns"] == json::array())
+        return named;
+    for (const json& item : r.List(design, "categoryColumns", nullptr)) {
+        const std::string text = item.is_number() ? std::to_string(r.Whole(item, "categoryColumns", 1, INT_MAX))
+                                                  : r.Text(item, "categoryColumns");
+        if (text.empty() || text.find(',') != std::string::npos || ControlCharacterAt(text) != std::string::npos)
+            r.Refuse("\"categoryColumns\": \"" + ShownText(text)
+                     + "\" cannot name a column on new's line (empty, a comma or a control character); "
+                       "name it by its number from 1");
+        named.push_back(text);
+    }
+    return named;
+}
+
+// The hidden layers, each once compared as numbers, and the networks' full
+// shapes (for each layers, each way with gaps) from the data's columns, which
+// s.Columns gets.
+std::vector<std::vector<int>> readLayers(const TDesignReader& r, const json& design, TSweepDesign& s)
+{
+    std::vector<std::vector<int>> hidden;
+    for (const json& layers : r.List(design, "layers", nullptr)) {
+        const std::string text =
+            layers.is_number() ? std::to_string(r.Whole(layers, "layers", 1, INT_MAX)) : r.Text(layers, "layers");
+        std::vector<int> sizes;
+        std::string reason;
+        // Between an input and an output, so that a shape's own limits apply.
+        if (!ParseShape("1-" + text + "-1", sizes, reason))
+            r.Refuse("layers \"" + ShownText(text) + "\" are not the neurons of each hidden layer, 1 to "
+                     + std::to_string(kMaxNeurons) + " joined by '-' (such as 16 or 32-16), at most "
+                     + std::to_string(kMaxLayers - 1) + " layers");
+        sizes.erase(sizes.begin());
+        sizes.pop_back();
+        if (std::find(hidden.begin(), hidden.end(), sizes) != hidden.end())
+            r.Refuse("layers \"" + text + "\" are named twice: the runs would be the same");
+        hidden.push_back(sizes);
+        s.Layers.push_back(shapeText(sizes));
+    }
+    s.Missing = readChoices(r, design, "missing", {"fill", "indicator"}, json::array({"fill"}));
+    s.CategoryColumns = readCategoryColumns(r, design);
+    std::vector<std::vector<int>> shapes;
+    try {
+        s.Columns = sweepDataColumns(s);
+        for (const std::string& layers : s.Layers)
+            for (const TDataColumns& columns : s.Columns)
+                shapes.push_back(SizesFromData(columns, layers));
+    } catch (const CliError& e) {
+        r.Refuse(std::string("the runs' new --from-data cannot make their networks: ") + e.what());
+    }
+    return shapes;
+}
+
+// What goes only with networks made from the data's columns, or only with shapes.
+void checkShapesOrLayers(const TDesignReader& r, const json& design)
+{
+    if (design.contains("layers") && design.contains("shapes"))
+        r.Refuse("\"layers\" and \"shapes\" cannot go together: shapes fix the inputs and outputs, layers take "
+                 "them from the data's columns");
+    if (!design.contains("layers") && !design.contains("shapes"))
+        r.Refuse("\"shapes\" is missing, or \"layers\" for networks whose inputs and outputs follow from the "
+                 "data's columns");
+    if (!design.contains("layers"))
+        for (const char* key : {"missing", "categoryColumns"})
+            if (design.contains(key))
+                r.Refuse("\"" + std::string(key) + "\" goes with \"layers\": a network of one of \"shapes\" "
+                         "takes its inputs as numbers");
+}
+
 std::vector<TSweepAlgorithm> readAlgorithms(const TDesignReader& r, const json& design)
 {
     std::vector<TSweepAlgorithm> algorithms;
@@ -425,9 +543,17 @@ TSweepDesign ReadSweepDesign(const std::string& fileName)
     s.Data = readDataPath(r, design, fileName);
     if (design.contains("outputs"))
         s.Outputs = int(r.Whole(design["outputs"], "outputs", 1, 1024));
-    const std::vector<std::vector<int>> shapes = readShapes(r, design, s);
+    for (const auto& [key, flag] : {std::pair{"classes", &s.Classes}, std::pair{"skipBadRows", &s.SkipBadRows}})
+        if (design.contains(key))
+            *flag = r.Number(design[key], key, TOptionKind::Flag) != 0;
+    checkShapesOrLayers(r, design);
+    const std::vector<std::vector<int>> shapes =
+        design.contains("layers") ? readLayers(r, design, s) : readShapes(r, design, s);
+    // Without one named, the output is new's own for the network.
+    const std::string output =
+        s.Columns.empty() ? "linear" : std::string(ActivationShortName(DefaultOutputOf(s.Columns.front())));
     for (const json& a : r.List(design, "activations", json::object()))
-        s.Activations.push_back(readActivations(r, a));
+        s.Activations.push_back(readActivations(r, a, output));
     checkActivationPlaces(r, shapes, s.Activations);
     s.Algorithms = readAlgorithms(r, design);
     s.WeightSeeds = readSeeds(r, design, "weightSeeds");
@@ -457,10 +583,32 @@ std::size_t ControlCharacterAt(std::string_view text)
 
 namespace {
 
-std::string newCommand(const std::string& program, const TSweepRun& run, const std::string& start)
+// The options of train (and of new) that say how CSV text is read.
+std::string readingOptions(const TSweepDesign& design)
 {
-    return ShellQuoted(program) + " new " + run.Shape + " --hidden " + run.Hidden + " --output " + run.Output
-           + " --seed " + std::to_string(run.WeightSeed)
+    return (design.Outputs > 0 ? " --outputs " + std::to_string(design.Outputs) : std::string())
+           + (design.Classes ? " --classes" : "") + (design.SkipBadRows ? " --skip-bad-rows" : "");
+}
+
+// What makes the run's network: its shape, or its layers between the data's
+// columns. The column names go after '=', so that one beginning with '-' is
+// not taken for an option.
+std::string networkWords(const TSweepDesign& design, const TSweepRun& run)
+{
+    if (run.Layers.empty())
+        return " " + run.Shape;
+    std::string columns;
+    for (const std::string& named : design.CategoryColumns)
+        columns += (columns.empty() ? "" : ",") + named;
+    return " --from-data " + ShellQuoted(design.Data) + " --layers " + run.Layers + readingOptions(design)
+           + " --missing " + run.Missing + (columns.empty() ? "" : " --category-columns=" + ShellQuoted(columns));
+}
+
+std::string newCommand(const std::string& program, const TSweepDesign& design, const TSweepRun& run,
+                       const std::string& start)
+{
+    return ShellQuoted(program) + " new" + networkWords(design, run) + " --hidden " + run.Hidden + " --output "
+           + run.Output + " --seed " + std::to_string(run.WeightSeed)
            + (run.InputScaling.empty() ? "" : " --input-scaling " + run.InputScaling) + " --out " + ShellQuoted(start);
 }
 
@@ -470,9 +618,7 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
                          const TSweepRun& run, const std::string& start)
 {
     std::string line = "exec " + ShellQuoted(program) + " train " + ShellQuoted(start) + " " + ShellQuoted(design.Data);
-    if (design.Outputs > 0)
-        line += " --outputs " + std::to_string(design.Outputs);
-    line += " --algorithm " + std::to_string(algorithm.Code) + " --seed " + std::to_string(run.SplitSeed);
+    line += readingOptions(design) + " --algorithm " + std::to_string(algorithm.Code) + " --seed " + std::to_string(run.SplitSeed);
     if (!design.Validation.empty())
         line += " --validation " + design.Validation;
     else if (!ValidatesByDefault(algorithm.Run.Settings.Algorithm))
@@ -494,22 +640,57 @@ std::string trainCommand(const std::string& program, const TSweepDesign& design,
     return line + " --out " + ShellQuoted(run.Network) + " --record " + ShellQuoted(run.Record);
 }
 
-// The SHA-256 of the network the run's new makes, each one made once.
-std::string startSha256(const TSweepRun& run, std::map<std::string, std::string>& made)
+// The network the run's new makes: of its shape, or of its layers between
+// the data's columns (through new's own code); none when new would refuse.
+std::unique_ptr<TNeuroNet> startNetwork(const TSweepDesign& design, const std::vector<TDataColumns>& columns,
+                                        const TSweepRun& run)
 {
-    const std::string key = run.Shape + " " + run.Hidden + " " + run.Output + " " + std::to_string(run.WeightSeed)
-                            + " " + run.InputScaling;
-    if (const auto found = made.find(key); found != made.end())
-        return found->second;
     TNetworkShape shape;
-    std::string reason;
-    if (!ParseShape(run.Shape, shape.Sizes, reason))
-        return made[key] = "";
     shape.Hidden = ActivationFromName(run.Hidden).value_or(TActivation::Tanh);
     shape.Output = ActivationFromName(run.Output).value_or(TActivation::Linear);
     shape.InputScaling = InputScalingFromName(run.InputScaling).value_or(kDefaultInputScaling);
-    const std::vector<std::uint8_t> bytes = EncodeNetFile(*MakeNetwork(shape, run.WeightSeed));
-    return made[key] = Sha256Hex(bytes);
+    std::string reason;
+    if (run.Layers.empty())
+        return ParseShape(run.Shape, shape.Sizes, reason) ? MakeNetwork(shape, run.WeightSeed) : nullptr;
+    const auto missing = std::find(design.Missing.begin(), design.Missing.end(), run.Missing);
+    TNewOptions options = fromDataOptions(design, run.Missing);
+    options.Layers = run.Layers;
+    options.Output = run.Output;
+    options.Seed = run.WeightSeed;
+    try {
+        return NetworkFromColumns(columns.at(std::size_t(missing - design.Missing.begin())), options, shape);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The SHA-256 of the network the run's new makes, each one made once.
+std::string startSha256(const TSweepDesign& design, const std::vector<TDataColumns>& columns, const TSweepRun& run,
+                        std::map<std::string, std::string>& made)
+{
+    const std::string key = run.Shape + " " + run.Layers + " " + run.Missing + " " + run.Hidden + " " + run.Output
+                            + " " + std::to_string(run.WeightSeed) + " " + run.InputScaling;
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    const std::unique_ptr<TNeuroNet> net = startNetwork(design, columns, run);
+    return made[key] = net ? Sha256Hex(EncodeNetFile(*net)) : "";
+}
+
+// The networks of the runs, before their activations and seeds: each shape,
+// or each hidden layers with each way with gaps, its shape the full one.
+struct TPlannedNetwork {
+    std::string Shape, Layers, Missing;
+};
+
+std::vector<TPlannedNetwork> plannedNetworks(const TSweepDesign& design, const std::vector<TDataColumns>& columns)
+{
+    std::vector<TPlannedNetwork> networks;
+    for (const std::string& shape : design.Shapes)
+        networks.push_back({shape, "", ""});
+    for (const std::string& layers : design.Layers)
+        for (std::size_t m = 0; m < design.Missing.size(); ++m)
+            networks.push_back({shapeText(SizesFromData(columns.at(m), layers)), layers, design.Missing[m]});
+    return networks;
 }
 
 // A newline in a path would make one run two lines, the second any command.
@@ -529,19 +710,24 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
     refuseControlCharacters("The data's path", design.Data);
     std::vector<TSweepRun> runs;
     std::map<std::string, std::string> startNetworks;
+    const std::vector<TDataColumns> columns =
+        design.Layers.empty() || design.Columns.size() == design.Missing.size() ? design.Columns
+                                                                                 : sweepDataColumns(design);
     std::vector<int> folds = {0};  // 0: the run has no folds
     if (design.Folds > 0) {
         folds.resize(std::size_t(design.Folds));
         std::iota(folds.begin(), folds.end(), 1);
     }
-    for (const std::string& shape : design.Shapes)
+    for (const TPlannedNetwork& network : plannedNetworks(design, columns))
         for (const auto& [hidden, output] : design.Activations)
             for (const TSweepAlgorithm& algorithm : design.Algorithms)
                 for (std::uint32_t weightSeed : design.WeightSeeds)
                     for (std::uint32_t splitSeed : design.SplitSeeds)
                         for (int fold : folds) {
                             TSweepRun run;
-                            run.Shape = shape;
+                            run.Shape = network.Shape;
+                            run.Layers = network.Layers;
+                            run.Missing = network.Missing;
                             run.Hidden = hidden;
                             run.Output = output;
                             run.InputScaling = design.InputScaling;
@@ -555,8 +741,9 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             run.Settings = algorithm.Run;
                             run.Settings.Settings.SplitSeed = splitSeed;
                             run.Settings.Settings.Fold = fold;
-                            run.StartSha256 = startSha256(run, startNetworks);
-                            run.Name = shape + "_" + hidden + "-" + output + "_" + algorithm.Label + "_w"
+                            run.StartSha256 = startSha256(design, columns, run, startNetworks);
+                            run.Name = network.Shape + (network.Missing == "indicator" ? "_indicator" : "") + "_"
+                                       + hidden + "-" + output + "_" + algorithm.Label + "_w"
                                        + std::to_string(weightSeed) + "_s" + std::to_string(splitSeed);
                             if (fold > 0)
                                 run.Name += "_f" + std::to_string(fold) + "of" + std::to_string(design.Folds);
@@ -564,7 +751,7 @@ std::vector<TSweepRun> PlanSweep(const TSweepDesign& design, const std::string& 
                             run.Network = run.Folder + "/network.crv";
                             run.Record = run.Folder + "/record.json";
                             const std::string start = run.Folder + "/start.crv";
-                            run.Command = newCommand(program, run, start) + " && "
+                            run.Command = newCommand(program, design, run, start) + " && "
                                           + trainCommand(program, design, algorithm, run, start);
                             refuseControlCharacters("The line of run " + run.Name, run.Command);
                             runs.push_back(std::move(run));
@@ -600,6 +787,11 @@ std::string SweepRunJson(const TSweepRun& run)
               {"command", run.Command},
               {"settings", json::parse(RunSettingsJson(run.Settings))},
               {"startNetworkSha256", run.StartSha256}};
+    // Descriptions of runs of a shape stay as they were, so that their runs stay done.
+    if (!run.Layers.empty()) {
+        j["layers"] = run.Layers;
+        j["missing"] = run.Missing;
+    }
     if (run.Folds > 0) {
         j["fold"] = run.Fold;
         j["folds"] = run.Folds;

@@ -5,12 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/NetworkFromData.h"
 #include "training/RunRecord.h"
 
-// A sweep: the runs a sweep file asks for, every combination of its shapes,
-// activations, algorithms, weight seeds, split seeds and folds, each run a
-// shell command line of its own (new, then train with a record) so that any
-// scheduler can run it.
+// A sweep: the runs a sweep file asks for, every combination of its shapes
+// (or hidden layers and ways with gaps), activations, algorithms, weight
+// seeds, split seeds and folds, each run a shell command line of its own
+// (new, then train with a record) so that any scheduler can run it.
 
 struct TSweepAlgorithm {
     int Code = 3;
@@ -26,6 +27,13 @@ struct TSweepDesign {
     std::string Data;  // absolute
     int Outputs = -1;  // target columns of CSV text; -1: the network's outputs
     std::vector<std::string> Shapes;  // as new writes them: "1-2-1", never "01-2-1"
+    // Instead of shapes: hidden layers ("16", "32-16", written as new writes
+    // them) between the data's own inputs and outputs, each network made as
+    // new --from-data makes it, once for each of Missing ("fill",
+    // "indicator"), its text columns (and CategoryColumns) categories.
+    std::vector<std::string> Layers, Missing, CategoryColumns;
+    std::vector<TDataColumns> Columns;  // the data's, for each of Missing
+    bool Classes = false, SkipBadRows = false;  // how CSV text is read: train's (and new's) options
     std::vector<std::pair<std::string, std::string>> Activations;  // hidden, output
     std::vector<TSweepAlgorithm> Algorithms;
     std::vector<std::uint32_t> WeightSeeds, SplitSeeds;
@@ -42,6 +50,7 @@ TSweepDesign ReadSweepDesign(const std::string& fileName);
 struct TSweepRun {
     std::string Name;  // its folder under runs/
     std::string Shape, Hidden, Output, Algorithm;
+    std::string Layers, Missing;  // of a network made from the data's columns; empty for one of a shape
     std::string InputScaling;  // empty: new's default
     int AlgorithmCode = 3;
     std::uint32_t WeightSeed = 1, SplitSeed = 1;
