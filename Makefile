@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-sklearn fuzz sanitize tsan install package clean
+.PHONY: all deps configure build test run bench bench-sklearn bench-raw-columns fuzz sanitize tsan install package clean
 
 all: build
 
@@ -32,6 +32,11 @@ bench: build
 # Our default networks beside scikit-learn's MLP on the same rows, as a table.
 bench-sklearn: build
 	@/usr/bin/python3 bench/sklearn-compare.py --cli $(BUILD)/cli/corvalith-cli
+
+# A table with categories and gaps: new --from-data beside scikit-learn's
+# ColumnTransformer pipeline, and one network's outputs from every consumer.
+bench-raw-columns: build
+	@/usr/bin/python3 bench/raw-columns-compare.py --cli $(BUILD)/cli/corvalith-cli
 
 # Installs both programs, the menu entry, icons, file types and description
 # under PREFIX (DESTDIR, when set, is put in front of every path).
