@@ -164,6 +164,17 @@ std::size_t weightCount(const TNeuroNet& net)
     return count;
 }
 
+bool takesRawColumns(const TNeuroNet& net)
+{
+    return !net.InputEncoding.Empty() && EncodedWidth(net.InputEncoding) == net.InputCount();
+}
+
+int columnCount(const TInputEncoding& encoding, TColumnKind kind)
+{
+    return int(std::count_if(encoding.Columns.begin(), encoding.Columns.end(),
+                             [kind](const TInputColumn& column) { return column.Kind == kind; }));
+}
+
 // The engine's exponential, step for step in scalar double arithmetic: its
 // SSE2 lanes are independent and exactly rounded, so a lone double operation
 // gives each lane's bits. Contraction into fused multiply-adds would change
@@ -533,6 +544,116 @@ std::string resultList(const std::vector<int>& results)
     return list;
 }
 
+// Raw rows for the self-test: each column's cells in turn through its
+// categories, gaps written every way (a null pointer among them), a text of
+// no category (a control character, which no category holds), and numbers
+// about each column's fill.
+struct RawTestRows {
+    std::vector<double> numbers;
+    std::vector<const char*> categories;
+    std::vector<double> outputs;
+    std::vector<int> results;
+};
+
+const char* rawTestCategory(const TInputColumn& column, int row)
+{
+    static const char* const gaps[] = {"", "NA", " n/A\t", "nan", "NULL", "?", nullptr};
+    const int count = int(column.Categories.size());
+    const int at = row % (count + 2);
+    if (at < count)
+        return column.Categories[std::size_t(at)].c_str();
+    return at == count ? gaps[std::size_t(row / (count + 2)) % std::size(gaps)] : "\x01";
+}
+
+RawTestRows rawTestRows(const TNeuroNet& net, int count)
+{
+    const TInputEncoding& encoding = net.InputEncoding;
+    TWorkspace workspace(net);
+    VectorRandom random;
+    RawTestRows rows;
+    std::vector<double> x(std::size_t(net.InputCount()));
+    for (int r = 0; r < count; ++r) {
+        std::vector<TRawCell> cells;
+        for (const TInputColumn& column : encoding.Columns) {
+            if (column.Kind == TColumnKind::Category) {
+                const char* text = rawTestCategory(column, r);
+                rows.categories.push_back(text);
+                cells.push_back(text ? TRawCell::Of(std::string_view(text)) : TRawCell::Gap());
+            } else {
+                const double spread = std::max(1.0, std::fabs(column.Fill));
+                const double v = r % 4 == 1 ? std::numeric_limits<double>::quiet_NaN()
+                                            : column.Fill + random.uniform(-2, 2) * spread;
+                rows.numbers.push_back(v);
+                cells.push_back(TRawCell::Of(v));
+            }
+        }
+        std::vector<std::string> unseen;
+        std::string reason;
+        bool ok = EncodeRow(encoding, cells, x.data(), unseen, reason);
+        FillGaps(encoding, x.data());
+        try {
+            ok = ok && EvaluateInto(net, x, workspace);
+        } catch (const FloatingPointError&) {
+            ok = false;
+        }
+        if (ok)
+            rows.outputs.insert(rows.outputs.end(), workspace.Outputs.begin(), workspace.Outputs.end());
+        else
+            rows.outputs.insert(rows.outputs.end(), net.OutputCount(), 0.0);
+        rows.results.push_back(ok ? 1 : 0);
+    }
+    return rows;
+}
+
+std::string cTextArray(const std::vector<const char*>& texts)
+{
+    std::string body;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        body += k % 4 == 0 ? (k == 0 ? "    " : "\n    ") : " ";
+        body += texts[k] ? cStringLiteral(texts[k]) : "0";
+        if (k + 1 < texts.size())
+            body += ',';
+    }
+    return body;
+}
+
+// The raw rows' data and the loop that checks them, for the self-test.
+void appendRawTestRows(std::string& data, std::string& check, const TNeuroNet& net, const std::string& n,
+                       const std::string& N)
+{
+    const RawTestRows rows = rawTestRows(net, 32);
+    data += fill("\n/* Raw rows: numbers, categories (0 for none), and the outputs and result the workbench computed. */\n"
+                 "#define ${N}_RAW_TEST_COUNT_ ${count}\n",
+                 {{"N", N}, {"count", std::to_string(rows.results.size())}});
+    if (!rows.numbers.empty())
+        appendArray(data, n + "_raw_test_numbers_[" + N + "_RAW_TEST_COUNT_ * " + N + "_NUMBER_COUNT]", rows.numbers);
+    if (!rows.categories.empty())
+        data += fill("static const char *const ${n}_raw_test_categories_[${N}_RAW_TEST_COUNT_ * ${N}_CATEGORY_COUNT] = {\n"
+                     "${texts}\n};\n",
+                     {{"n", n}, {"N", N}, {"texts", cTextArray(rows.categories)}});
+    appendArray(data, n + "_raw_test_outputs_[" + N + "_RAW_TEST_COUNT_ * " + N + "_OUTPUT_COUNT]", rows.outputs);
+    data += fill("static const unsigned char ${n}_raw_test_results_[${N}_RAW_TEST_COUNT_] = {\n${results}\n};\n",
+                 {{"n", n}, {"N", N}, {"results", resultList(rows.results)}});
+    check = fill(R"C(    for (v = 0; v < ${N}_RAW_TEST_COUNT_; ++v) {
+        double outputs[${N}_OUTPUT_COUNT] = {0};
+        const double *expected = ${n}_raw_test_outputs_ + (long)v * ${N}_OUTPUT_COUNT;
+        int result = ${n}_evaluate_row(${numbers}, ${categories}, outputs);
+        if (result != ${n}_raw_test_results_[v] || (result && memcmp(outputs, expected, sizeof outputs) != 0)) {
+            if (rawFailures < 5)
+                fprintf(stderr, "${n}: raw row %d gives a different result\n", v + 1);
+            ++rawFailures;
+        }
+    }
+    printf("${n}: %d of %d raw rows match\n", ${N}_RAW_TEST_COUNT_ - rawFailures, ${N}_RAW_TEST_COUNT_);
+    failures += rawFailures;
+)C",
+                 {{"n", n},
+                  {"N", N},
+                  {"numbers", rows.numbers.empty() ? "0" : n + "_raw_test_numbers_ + (long)v * " + N + "_NUMBER_COUNT"},
+                  {"categories",
+                   rows.categories.empty() ? "0" : n + "_raw_test_categories_ + (long)v * " + N + "_CATEGORY_COUNT"}});
+}
+
 void appendSelfTest(std::string& out, const TNeuroNet& net, const std::string& n, const std::string& N)
 {
     TestVectors vectors = testVectors(net);
@@ -545,14 +666,17 @@ void appendSelfTest(std::string& out, const TNeuroNet& net, const std::string& n
                 {{"N", N}, {"count", std::to_string(vectors.results.size())}});
     appendArray(out, n + "_test_inputs_[" + N + "_TEST_COUNT_ * " + N + "_INPUT_COUNT]", vectors.inputs);
     appendArray(out, n + "_test_outputs_[" + N + "_TEST_COUNT_ * " + N + "_OUTPUT_COUNT]", vectors.outputs);
+    std::string rawData, rawCheck;
+    if (takesRawColumns(net) && net.LayerCount() > 0)
+        appendRawTestRows(rawData, rawCheck, net, n, N);
     out += fill(R"C(static const unsigned char ${n}_test_results_[${N}_TEST_COUNT_] = {
 ${results}
 };
-
+${rawData}
 /* 1 when every test vector gives the workbench's result and outputs bit for bit. */
 static inline int ${n}_self_test(void)
 {
-    int v, failures = 0;
+    int v, failures = 0${rawFailures};
     for (v = 0; v < ${N}_TEST_COUNT_; ++v) {
         double outputs[${N}_OUTPUT_COUNT];
         const double *expected = ${n}_test_outputs_ + (long)v * ${N}_OUTPUT_COUNT;
@@ -564,7 +688,7 @@ static inline int ${n}_self_test(void)
         }
     }
     printf("${n}: %d of %d test vectors match\n", ${N}_TEST_COUNT_ - failures, ${N}_TEST_COUNT_);
-    return failures == 0;
+${rawCheck}    return failures == 0;
 }
 
 /* Compiled on its own (cc -x c), the header is the self-test program. */
@@ -577,18 +701,9 @@ int main(void)
 #endif /* ${N}_SELF_TEST */
 
 )C",
-                {{"n", n}, {"N", N}, {"results", resultList(vectors.results)}});
-}
-
-bool takesRawColumns(const TNeuroNet& net)
-{
-    return !net.InputEncoding.Empty() && EncodedWidth(net.InputEncoding) == net.InputCount();
-}
-
-int columnCount(const TInputEncoding& encoding, TColumnKind kind)
-{
-    return int(std::count_if(encoding.Columns.begin(), encoding.Columns.end(),
-                             [kind](const TInputColumn& column) { return column.Kind == kind; }));
+                {{"n", n}, {"N", N}, {"results", resultList(vectors.results)}, {"rawData", rawData},
+                 {"rawCheck", rawCheck},
+                 {"rawFailures", rawCheck.empty() ? "" : ", rawFailures = 0"}});
 }
 
 // A name or category inside a comment: as a C string, with no "*/" to end the comment early.

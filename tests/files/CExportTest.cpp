@@ -705,4 +705,43 @@ TEST(CExport, ARawRowGivesWhatTheNetworkGivesForItsCsvBitForBit)
     }
 }
 
+
+// The self-test of a header on raw columns runs raw rows too, through the
+// whole row function: a fill changed in the header fails it.
+TEST(CExport, TheSelfTestOfRawColumnsChecksRawRows)
+{
+    for (const RawNet& raw : rawNets()) {
+        TempDir dir;
+        TNeuroNet net = makeRawNet(raw);
+        std::string error;
+        const std::string header = dir.file(raw.name + ".h");
+        ASSERT_TRUE(ExportNetworkAsC(net, header, error)) << error;
+        std::string N = raw.name;
+        for (char& c : N)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        const std::string build = "cc -std=c99 -O2 -Wall -Wextra -pedantic -Werror -D" + N + "_SELF_TEST -x c '" + header
+                                  + "' -o '" + dir.file("selftest") + "' -lm";
+        CommandResult built = run(build, dir);
+        ASSERT_EQ(built.status, 0) << raw.name << "\n" << built.output;
+        CommandResult tested = run("'" + dir.file("selftest") + "'", dir);
+        EXPECT_EQ(tested.status, 0) << tested.output;
+        EXPECT_NE(tested.output.find(raw.name + ": 32 of 32 raw rows match"), std::string::npos) << tested.output;
+    }
+
+    TempDir dir;
+    TNeuroNet net = makeRawNet(rawNets()[0]);
+    std::string text = CHeaderText(net, "mixed.h");
+    const std::string fill = "gap ? 0x1.4cp+5 :";  // age's 41.5
+    const std::size_t at = text.find(fill);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, fill.size(), "gap ? -0x1.4cp+5 :");
+    writeText(dir.file("mixed.h"), text);
+    CommandResult built = run("cc -O2 -DMIXED_SELF_TEST -x c '" + dir.file("mixed.h") + "' -o '" + dir.file("selftest") + "' -lm", dir);
+    ASSERT_EQ(built.status, 0) << built.output;
+    CommandResult tested = run("'" + dir.file("selftest") + "'", dir);
+    EXPECT_NE(tested.status, 0) << tested.output;
+    EXPECT_NE(tested.output.find("mixed: 256 of 256 test vectors match"), std::string::npos) << tested.output;
+    EXPECT_NE(tested.output.find("mixed: raw row"), std::string::npos) << tested.output;
+}
+
 }  // namespace
