@@ -105,6 +105,10 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
     dataEditor = new TDataEditor(this);
     trainingSetupDialog->SetEditor(dataEditor);
     graphsWindow->Editor = dataEditor;
+    dataEditor->NetworkEncoding = [this] { return Net->InputEncoding; };
+    connect(dataEditor, &TDataEditor::inputEncodingImported, this, [this] {
+        recordChange(QStringLiteral("Import text"), [this] { runCommand([this] { takeEditorEncoding(true); }); });
+    });
 
     noteNetworkSaved();
     RedrawDiagram();
@@ -198,6 +202,15 @@ void TMainWindow::swapNetwork(std::unique_ptr<TNeuroNet>& other)
     std::swap(*Net, *other);
     layerParametersAction->setEnabled(Net->LayerCount() > 0);
     RedrawDiagram();
+}
+
+void TMainWindow::takeEditorEncoding(bool replacing)
+{
+    const TInputEncoding& encoding = dataEditor->InputEncoding();
+    if (encoding.Empty() || EncodedWidth(encoding) != Net->InputCount())
+        return;
+    if (replacing || Net->InputEncoding.Empty())
+        Net->InputEncoding = encoding;
 }
 
 void TMainWindow::onUndo()

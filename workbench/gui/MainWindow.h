@@ -252,6 +252,10 @@ private:
     // empties the stack instead.
     void recordChange(const QString& name, const std::function<void()>& command);
     void swapNetwork(std::unique_ptr<TNeuroNet>& other);
+    // The encoding of the raw columns the editor holds, given to the network
+    // when it takes as many inputs: at the import, over any of its own; at a
+    // run's start, when it has none.
+    void takeEditorEncoding(bool replacing);
     static QString changeName(void (TMainWindow::*handler)());
 
     bool closeAfterTraining_ = false;

@@ -202,15 +202,18 @@ void TMainWindow::RunTraining()
 
 // The training data, from the editor or its file, and the part files, read
 // against the network; false when the dataset is refused. Loading the
-// training data clears the scaling ranges and may name the classes, before
-// the parts, whose labels need those names, can be read; a failure leaves the
-// network as it was.
+// training data clears the scaling ranges and may name the classes (and the
+// editor's raw columns), before the parts, whose labels need those names, can
+// be read; a failure leaves the network as it was.
 bool TMainWindow::loadTrainingData(TDatasetRows& validationFile, TDatasetRows& testFile)
 {
     const TTrainingSetupDialog& dialog = *trainingSetupDialog;
     const std::vector<TRange> inputRangesBefore = Net->InputRanges, outputRangesBefore = Net->OutputRanges;
     const std::vector<std::string> classNamesBefore = Net->ClassNames;
+    const TInputEncoding encodingBefore = Net->InputEncoding;
     try {
+        if (dialog.useEditorCheck->isChecked())
+            takeEditorEncoding(false);
         const bool loaded = dialog.useEditorCheck->isChecked()
                                 ? LoadTrainingSet(dataEditor->InputMatrix(), dataEditor->OutputMatrix(), *Net, TrainData)
                                 : LoadTrainingSet(dialog.datasetFileEdit->text().toStdString(), *Net, TrainData);
@@ -225,6 +228,7 @@ bool TMainWindow::loadTrainingData(TDatasetRows& validationFile, TDatasetRows& t
         Net->InputRanges = inputRangesBefore;
         Net->OutputRanges = outputRangesBefore;
         Net->ClassNames = classNamesBefore;
+        Net->InputEncoding = encodingBefore;
         throw;
     }
 }

@@ -1,0 +1,152 @@
+#include <fstream>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QChart>
+#include <QChartView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QXYSeries>
+#include <QTest>
+
+#include "analysis/gui/GraphsWindow.h"
+#include "data/gui/DataEditor.h"
+#include "data/gui/TextImportDialog.h"
+#include "engine/InputEncoding.h"
+#include "training/gui/ProgressWindow.h"
+#include "training/gui/TrainingSetupDialog.h"
+#include "workbench/gui/MainWindowFixture.h"
+
+namespace {
+
+// A category and a gap in each input column; the category "blue" and the
+// size's gap make five inputs.
+const char* const kMachines = "colour,size,load\nred,1,0.5\nblue,,1.5\nred,4,2.5\n,2,3.5\n";
+
+class RawColumns : public MainWindowFixture {
+protected:
+    void importMachines()
+    {
+        const QString file = path("machines.csv");
+        std::ofstream(file.toStdString(), std::ios::binary) << kMachines;
+        script.answerFile(file);
+        answerDialog<TTextImportDialog>([](TTextImportDialog& dialog) {
+            dialog.missingEdit->setCurrentIndex(1);
+            return true;
+        });
+        form->dataEditor->importTextAction->trigger();
+    }
+
+    // The machines' rows as the core encodes and evaluates them, one output each.
+    std::vector<double> coreOutputs() const
+    {
+        const TRawCell rows[4][2] = {{TRawCell::Of("red"), TRawCell::Of(1.0)},
+                                     {TRawCell::Of("blue"), TRawCell::Gap()},
+                                     {TRawCell::Of("red"), TRawCell::Of(4.0)},
+                                     {TRawCell::Gap(), TRawCell::Of(2.0)}};
+        const std::unique_ptr<TNeuroNet> net = form->Net->Clone();
+        std::vector<double> outputs;
+        for (const auto& row : rows) {
+            std::vector<double> inputs(std::size_t(EncodedWidth(net->InputEncoding)));
+            std::vector<std::string> unseen;
+            std::string reason;
+            EXPECT_TRUE(EncodeRow(net->InputEncoding, row, inputs.data(), unseen, reason)) << reason;
+            FillGaps(net->InputEncoding, inputs.data());
+            net->SetInputs(int(inputs.size()), inputs.data());
+            EXPECT_TRUE(net->Evaluate());
+            outputs.push_back(net->Outputs[0]);
+        }
+        return outputs;
+    }
+};
+
+TEST_F(RawColumns, TheNetworkTakesTheImportsEncodingWhenItFitsAndUndoGivesItBack)
+{
+    newNetwork(5);
+    addLayer(1, 0);
+    importMachines();
+    EXPECT_TRUE(script.messages.empty());
+    ASSERT_FALSE(form->dataEditor->InputEncoding().Empty());
+    EXPECT_EQ(form->Net->InputEncoding, form->dataEditor->InputEncoding());
+    EXPECT_TRUE(form->NetworkChanged());
+    EXPECT_EQ(form->undoAction->text(), "&Undo Import text");
+    form->undoAction->trigger();
+    EXPECT_TRUE(form->Net->InputEncoding.Empty());
+    EXPECT_TRUE(form->dataEditor->InputTitles().size() == 5) << "the data keep their own titles";
+
+    // Numbers alone leave the network's encoding as it is.
+    form->redoAction->trigger();
+    const QString plain = path("plain.csv");
+    std::ofstream(plain.toStdString(), std::ios::binary) << "1,2,3,4,5,6\n";
+    script.answerFile(plain);
+    answerDialog<TTextImportDialog>([](TTextImportDialog&) { return true; });
+    form->dataEditor->importTextAction->trigger();
+    EXPECT_TRUE(form->dataEditor->InputEncoding().Empty());
+    EXPECT_EQ(EncodedInputNames(form->Net->InputEncoding),
+              (std::vector<std::string>{"colour=blue", "colour=red", "colour missing", "size", "size missing"}));
+    EXPECT_EQ(form->dataEditor->InputTitles(),
+              (QStringList{"colour=blue", "colour=red", "colour missing", "size", "size missing"}))
+        << "inputs without names of their own are the network's";
+}
+
+// A network of other inputs is left as it is, as for any data that do not
+// fit it; once its inputs fit, a run on the editor's data gives it the encoding.
+TEST_F(RawColumns, ANetworkOfOtherInputsTakesTheEncodingAtARunsStart)
+{
+    newNetwork(2);
+    addLayer(1, 0);
+    importMachines();
+    EXPECT_TRUE(form->Net->InputEncoding.Empty());
+    EXPECT_EQ(form->undoAction->text(), "&Undo Add layer") << "nothing changed";
+
+    form->Net->SetInputCount(5);
+    answerDialog<TTrainingSetupDialog>([](TTrainingSetupDialog& dlg) {
+        dlg.useEditorCheck->setChecked(true);
+        dlg.algorithmTabs->setCurrentWidget(dlg.backPropagationPage);
+        dlg.iterationsEdit->setText("3");
+        EXPECT_TRUE(dlg.okButton->isEnabled());
+        return true;
+    });
+    form->trainingAction->trigger();
+    form->progressWindow->hide();
+    EXPECT_EQ(EncodedInputNames(form->Net->InputEncoding),
+              (std::vector<std::string>{"colour=blue", "colour=red", "colour missing", "size", "size missing"}));
+    const TInputEncoding& data = form->dataEditor->InputEncoding();
+    ASSERT_EQ(form->Net->InputEncoding.Columns.size(), data.Columns.size());
+    for (std::size_t c = 0; c < data.Columns.size(); ++c)
+        EXPECT_EQ(form->Net->InputEncoding.Columns[c].Categories, data.Columns[c].Categories);
+}
+
+// What the graphs window shows for the editor's rows is what the core makes
+// of the raw rows, to the last bit.
+TEST_F(RawColumns, TheGraphsWindowsOutputsAreTheCoresOfTheRawRows)
+{
+    newNetwork(5);
+    addLayer(3, 2);
+    addLayer(1, 0);
+    importMachines();
+    ASSERT_FALSE(form->Net->InputEncoding.Empty());
+    const std::vector<double> expected = coreOutputs();
+    QList<QPointF> points;
+    answerDialog<TGraphsWindow>([&](TGraphsWindow& g) {
+        g.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&g));
+        g.editorDataAction->trigger();
+        EXPECT_TRUE(g.HasData());
+        if (auto* series = qobject_cast<QXYSeries*>(g.lagChart->chart()->series().value(1)))
+            points = series->points();
+        g.hide();
+        return false;
+    });
+    form->graphsAction->trigger();
+    EXPECT_TRUE(script.messages.empty());
+    const double targets[4] = {0.5, 1.5, 2.5, 3.5};
+    ASSERT_EQ(points.size(), 4);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(points[p].x(), targets[p]);
+        EXPECT_EQ(points[p].y(), expected[std::size_t(p)]) << "pattern " << p + 1;
+    }
+}
+
+}  // namespace
