@@ -199,9 +199,10 @@ py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int t
 }
 
 // The cells of a 2-D array of objects, row by row: None a gap, a str a text
-// (its UTF-8 kept by the str itself, which the array holds), anything else
-// a number, NaN a gap.
+// (its UTF-8 kept by the str itself, which Objects holds), anything else a
+// number, NaN a gap.
 struct TRawRows {
+    py::array Objects;
     py::ssize_t Rows = 0, Columns = 0;
     std::vector<TRawCell> Cells;
 };
@@ -240,7 +241,7 @@ TRawRows rawRows(const py::object& given)
     const py::array array = py::module_::import("numpy").attr("ascontiguousarray")(given, py::arg("dtype") = "O");
     if (array.ndim() != 2)
         refuse("X must be a 2-D array, not " + std::to_string(array.ndim()) + "-D");
-    TRawRows raw{array.shape(0), array.shape(1), {}};
+    TRawRows raw{array, array.shape(0), array.shape(1), {}};
     if (raw.Rows < 1)
         refuse("X holds no rows");
     const auto* objects = static_cast<PyObject* const*>(array.data());

@@ -175,3 +175,13 @@ def test_raw_columns_that_cannot_be_taken_are_refused_by_name(raw):
         np.arange(6.0).reshape(3, 2), [0.0, 1.0, 2.0])
     with pytest.raises(ValueError, match="no raw columns: give them to predict$"):
         numeric.network_.predict_raw(np.zeros((1, 2), dtype=object))
+
+
+def test_rows_of_strings_predict_as_the_same_rows_of_objects():
+    colours = np.array(["crimson-%d" % k for k in range(40)] * 5)
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(3,), max_iter=5, random_state=1).fit(
+        colours.reshape(-1, 1).astype(object), np.arange(200) % 2)
+    strings = np.repeat(colours.reshape(-1, 1), 50, axis=0)
+    expected = est.network_.predict_raw(strings.astype(object))[0]
+    assert est.network_.predict_raw(strings)[0].tobytes() == expected.tobytes()
+    assert est.predict_proba(strings).tobytes() == expected.tobytes()
