@@ -266,6 +266,8 @@ TPatterns PatternsFromBytes(const std::string& fileName, std::span<const std::ui
                    outputs <= 0 && net.InputCount() == 1 && !reading.Classes ? 1 : 2);
         hint = classesHint(table, net, reading);
         patterns = patternsOfTable(fileName, table, outputs, net, hint);
+        patterns.InputNames = table.ColumnNames;
+        patterns.InputNames.resize(std::min(table.ColumnNames.size(), std::size_t(net.InputCount())));
     }
     const TDatasetHeader& h = patterns.Rows.Header;
     if (h.InputCount != net.InputCount() || (patterns.HasTargets && h.OutputCount != net.OutputCount()))

@@ -36,6 +36,7 @@ void RequireTextForReading(const std::string& fileName, const TTextReading& read
 struct TPatterns {
     TDatasetRows Rows;
     bool HasTargets = true;
+    std::vector<std::string> InputNames;  // text with a header: its input columns' names
 };
 TPatterns ReadPatternsArgument(const std::string& fileName, int outputs, const TNeuroNet& net,
                                const TTextReading& reading = {});

@@ -63,6 +63,29 @@ struct TSweepOptions {
 };
 int RunSweep(const TSweepOptions& options);
 
+// A trained network studied on a dataset, read as evaluate reads it.
+struct TStudyOptions {
+    std::string Network, Data, Out;
+    std::string Format = "csv";  // csv, markdown or json
+    int Outputs = -1;            // the text's target columns, as evaluate takes them
+    bool Classes = false, SkipBadRows = false, StrictCategories = false;
+};
+
+// How much worse the network does on the data with each input column shuffled.
+struct TImportanceOptions : TStudyOptions {
+    int Repeats = 5;
+    std::uint32_t Seed = 0;
+    std::string Measure;  // empty: accuracy for a classifier, else mse
+};
+int RunImportance(const TImportanceOptions& options);
+
+// The network's mean answer over the data as one input column moves.
+struct TResponseOptions : TStudyOptions {
+    std::string Input;  // a column's name or number from 1
+    int Points = 20;
+};
+int RunResponse(const TResponseOptions& options);
+
 // One table of many run records.
 struct TSummarizeOptions {
     std::vector<std::string> Inputs;  // sweep folders and record files

@@ -3,7 +3,6 @@
 #include <span>
 #include <vector>
 
-#include "files/EncodedTable.h"
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -11,6 +10,7 @@
 #include "cli/OutputsApart.h"
 #include "data/NumberText.h"
 #include "engine/Errors.h"
+#include "files/EncodedTable.h"
 #include "files/Sha256.h"
 #include "files/TextDataset.h"
 #include "training/Confusion.h"

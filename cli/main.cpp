@@ -196,6 +196,45 @@ void addNew(CLI::App& app, TNewOptions& o)
                   "maximum onto -1..1 (default: " + InputScalingName(kDefaultInputScaling) + ")");
 }
 
+void addStudy(CLI::App* c, TStudyOptions& o)
+{
+    c->add_option("network", o.Network, "Network file (.crv)")->required();
+    c->add_option("data", o.Data, "Dataset file (.nld) or CSV text, as evaluate reads it")->required();
+    c->add_option("--outputs", o.Outputs,
+                  "Target columns at the end of the CSV text (default: the network's outputs, when present; a column "
+                  "of class labels counts as one; 0: the text holds the inputs alone)");
+    c->add_option("--format", o.Format, "csv, markdown or json")->capture_default_str();
+    c->add_option("--out", o.Out, "Write to this file instead of the standard output");
+    addTextReading(c, o.Classes, o.SkipBadRows);
+    addStrictCategories(c, o.StrictCategories);
+}
+
+void addImportance(CLI::App& app, TImportanceOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "importance", "How much worse the network answers the data when each input column is shuffled "
+                      "(permutation importance), the strongest first");
+    addStudy(c, o);
+    c->add_option("--repeats", o.Repeats, "Shuffles of each column; the table gives their mean and deviation")
+        ->capture_default_str();
+    c->add_option("--seed", o.Seed, "Seed of the shuffles: the same seed gives the same figures")->capture_default_str();
+    c->add_option("--measure", o.Measure,
+                  "mse, accuracy or log-loss (default: accuracy for a classifier, else mse); the drop is the rise of "
+                  "an error or the fall of the accuracy");
+}
+
+void addResponse(CLI::App& app, TResponseOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "response", "The network's mean answer over the data as one input column moves over its range, the other "
+                    "inputs as each pattern has them (partial dependence)");
+    addStudy(c, o);
+    c->add_option("--input", o.Input, "The input column: its name or its number from 1")->required();
+    c->add_option("--points", o.Points, "Values from the column's smallest to its largest (a category column takes "
+                                        "each of its categories)")
+        ->capture_default_str();
+}
+
 void addReplay(CLI::App& app, TReplayOptions& o)
 {
     CLI::App* c = app.add_subcommand(
@@ -290,6 +329,10 @@ int main(int argc, char** argv)
     addSweep(app, sweep);
     TSummarizeOptions summarize;
     addSummarize(app, summarize);
+    TImportanceOptions importance;
+    addImportance(app, importance);
+    TResponseOptions response;
+    addResponse(app, response);
 
     TConvertOptions convert;
     addConvert(app, convert);
@@ -314,6 +357,10 @@ int main(int argc, char** argv)
             return RunSweep(sweep);
         if (app.got_subcommand("summarize"))
             return RunSummarize(summarize);
+        if (app.got_subcommand("importance"))
+            return RunImportance(importance);
+        if (app.got_subcommand("response"))
+            return RunResponse(response);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
         if (app.got_subcommand("export-onnx"))
