@@ -252,6 +252,24 @@ TRawRows rawRows(const py::object& given)
     return raw;
 }
 
+// The network's inputs for raw rows, row by row, their gaps not numbers.
+std::vector<double> encodedRows(const TNeuroNet& net, const TRawRows& raw, std::vector<std::string>& unseen)
+{
+    const TInputEncoding& encoding = net.InputEncoding;
+    if (raw.Columns != py::ssize_t(encoding.Columns.size()))
+        refuse("X has " + std::to_string(raw.Columns) + " columns, the network takes "
+               + std::to_string(encoding.Columns.size()));
+    const std::size_t width = std::size_t(net.InputCount());
+    std::vector<double> encoded(std::size_t(raw.Rows) * width);
+    std::string reason;
+    for (py::ssize_t r = 0; r < raw.Rows; ++r) {
+        if (!EncodeRow(encoding, std::span(raw.Cells).subspan(std::size_t(r * raw.Columns), std::size_t(raw.Columns)),
+                       encoded.data() + std::size_t(r) * width, unseen, reason))
+            refuse("row " + std::to_string(r) + ": " + reason);
+    }
+    return encoded;
+}
+
 // Raw rows as corvalith-cli evaluate takes them for a network with an
 // encoding: each row encoded, its gaps filled, then evaluated. Categories the
 // network does not know are refused when strict, else taken as none of its
@@ -264,20 +282,11 @@ py::tuple predictRaw(const TNetwork& network, const py::object& array, int threa
         refuse("the network takes numbers, one per input, and no raw columns: give them to predict");
     requireThreads(threads);
     const TRawRows raw = rawRows(array);
-    if (raw.Columns != py::ssize_t(encoding.Columns.size()))
-        refuse("X has " + std::to_string(raw.Columns) + " columns, the network takes "
-               + std::to_string(encoding.Columns.size()));
-    const std::size_t width = std::size_t(net.InputCount());
-    std::vector<double> encoded(std::size_t(raw.Rows) * width);
     std::vector<std::string> unseen;
-    std::string reason;
-    for (py::ssize_t r = 0; r < raw.Rows; ++r) {
-        double* row = encoded.data() + std::size_t(r) * width;
-        if (!EncodeRow(encoding, std::span(raw.Cells).subspan(std::size_t(r * raw.Columns), std::size_t(raw.Columns)),
-                       row, unseen, reason))
-            refuse("row " + std::to_string(r) + ": " + reason);
-        FillGaps(encoding, row);
-    }
+    std::vector<double> encoded = encodedRows(net, raw, unseen);
+    const std::size_t width = std::size_t(net.InputCount());
+    for (py::ssize_t r = 0; r < raw.Rows; ++r)
+        FillGaps(encoding, encoded.data() + std::size_t(r) * width);
     if (strict && !unseen.empty())
         refuse(UnseenCategoriesMessage(unseen, true));
     return py::make_tuple(predictRows(net, encoded.data(), raw.Rows, threads),
@@ -411,6 +420,32 @@ py::tuple trainRaw(const py::object& array, const std::vector<std::string>& name
     return runFit(request, inputs, matrixOf(targets));
 }
 
+// The dataset file a fit on raw columns trained on, as its record names it:
+// the rows encoded by the network, their gaps left for the run to fill.
+void writeRawDataset(const std::string& path, const TNetwork& network, const py::object& array,
+                     const TArray& targets, const std::vector<std::string>& classNames)
+{
+    const TNeuroNet& net = *network.Net;
+    if (net.InputEncoding.Empty())
+        refuse("the network takes numbers, one per input, and no raw columns: write them with write_dataset");
+    requireTable(targets, "y");
+    const TRawRows raw = rawRows(array);
+    if (raw.Rows != targets.shape(0))
+        refuse("X has " + std::to_string(raw.Rows) + " rows and y " + std::to_string(targets.shape(0)));
+    std::vector<std::string> unseen;
+    const std::vector<double> encoded = encodedRows(net, raw, unseen);
+    if (!unseen.empty())
+        refuse("X is not the data of the fit: " + UnseenCategoriesMessage(unseen, true));
+    const int width = net.InputCount();
+    TMatrix inputs(int(raw.Rows), width);
+    for (int r = 0; r < inputs.Rows(); ++r)
+        for (int i = 0; i < width; ++i)
+            inputs.SetItem(r, i, encoded[std::size_t(r) * std::size_t(width) + std::size_t(i)]);
+    std::string error;
+    if (!WriteDatasetFile(path, inputs, matrixOf(targets), error, classNames))
+        throw py::value_error(error);
+}
+
 void writeDataset(const std::string& path, const TArray& inputs, const TArray& targets,
                   const std::vector<std::string>& classNames)
 {
@@ -527,6 +562,9 @@ PYBIND11_MODULE(_corvalith, m)
                           replayInput(validationName, validation), replayInput(testName, test), threads);
         },
         "Trains a recorded run again from the bytes of its files; whether it gave the same network");
+    m.def("_write_raw_dataset", &writeRawDataset, py::arg("path"), py::arg("network"), py::arg("X"), py::arg("Y"),
+          py::arg("class_names"),
+          "Writes the dataset file (.nld) a fit on raw columns trained on: X encoded by the network, gaps NaN");
     m.def("write_dataset", &writeDataset, py::arg("path"), py::arg("X"), py::arg("Y"), py::arg("class_names"),
           "Writes a dataset file (.nld) of inputs X and targets Y, the classes they stand for named");
 }

@@ -11,7 +11,7 @@ from sklearn.utils import check_random_state
 from sklearn.utils.multiclass import check_classification_targets
 from sklearn.utils.validation import check_array, check_is_fitted, column_or_1d
 
-from ._corvalith import Network, _train, _train_raw, write_dataset
+from ._corvalith import Network, _train, _train_raw, _write_raw_dataset, write_dataset
 
 # scikit-learn's names and the command line's, for the same functions.
 _ACTIVATIONS = {"identity": "linear", "linear": "linear", "logistic": "logistic", "tanh": "tanh",
@@ -156,11 +156,15 @@ class _CorvalithMLP(BaseEstimator):
         names = [str(name) for name in X.columns] if _is_frame(X) else []
         return cells, names
 
-    def _inputs_as_objects(self, X):
-        # Numbers alone for raw columns, NaN their gaps: checked as
-        # scikit-learn checks numbers, then taken cell by cell.
-        X = check_array(X, dtype=np.float64, order="C", force_all_finite="allow-nan")
-        return X.astype(object)
+    def _raw_cells(self, X):
+        """X's rows for a network of raw columns; numbers alone (NaN their
+        gaps) are checked as scikit-learn checks numbers, then taken cell by
+        cell as the rest."""
+        self._check_feature_names(X, reset=False)
+        cells = _raw_columns(X)
+        if cells is None:
+            cells = check_array(X, dtype=np.float64, order="C", force_all_finite="allow-nan").astype(object)
+        return cells
 
     def _predicted(self, X):
         """The network's outputs for X: raw rows for a network that takes
@@ -169,11 +173,8 @@ class _CorvalithMLP(BaseEstimator):
         check_is_fitted(self, "network_")
         if not self.network_.input_columns:
             return self.network_.predict(self._inputs(X), int(self.threads))
-        self._check_feature_names(X, reset=False)
-        cells = _raw_columns(X)
-        if cells is None:
-            cells = self._inputs_as_objects(X)
-        outputs, unknown = self.network_.predict_raw(cells, int(self.threads), bool(self.strict_categories))
+        outputs, unknown = self.network_.predict_raw(self._raw_cells(X), int(self.threads),
+                                                     bool(self.strict_categories))
         if unknown:
             warnings.warn(unknown, stacklevel=3)
         return outputs
@@ -185,9 +186,11 @@ class _CorvalithMLP(BaseEstimator):
         (prefix.nld)."""
         check_is_fitted(self, "network_")
         if self.network_.input_columns:
-            raise ValueError("save_run writes numeric data; this fit took raw columns, which train reads as CSV")
-        X, Y, names = self._data(X, y, reset=False)
-        write_dataset(f"{prefix}.nld", X, Y, names)
+            Y, names = self._raw_targets(y)
+            _write_raw_dataset(f"{prefix}.nld", self.network_, self._raw_cells(X), Y, names)
+        else:
+            X, Y, names = self._data(X, y, reset=False)
+            write_dataset(f"{prefix}.nld", X, Y, names)
         Network.from_bytes(self._start).save(f"{prefix}-start.crv")
         with open(f"{prefix}.json", "w") as f:
             f.write(self.record_)
@@ -221,6 +224,9 @@ class MLPRegressor(RegressorMixin, _CorvalithMLP):
         if reset:
             self._one_column = y.ndim == 1
         return np.ascontiguousarray(y.reshape(len(y), -1), dtype=np.float64)
+
+    def _raw_targets(self, y):
+        return self._targets(np.asarray(y, dtype=np.float64), False), []
 
     def fit(self, X, y):
         output = _named("output_activation", self.output_activation, _ACTIVATIONS)
@@ -261,6 +267,9 @@ class MLPClassifier(ClassifierMixin, _CorvalithMLP):
         Y = np.zeros((len(y), len(self.classes_)), dtype=np.float64)
         Y[np.arange(len(y)), np.searchsorted(self.classes_, y)] = 1.0
         return Y, [str(c) for c in self.classes_]
+
+    def _raw_targets(self, y):
+        return self._targets(np.asarray(y), False)
 
     def fit(self, X, y):
         raw = self._raw_fit_data(X)

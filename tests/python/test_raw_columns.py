@@ -185,3 +185,21 @@ def test_rows_of_strings_predict_as_the_same_rows_of_objects():
     expected = est.network_.predict_raw(strings.astype(object))[0]
     assert est.network_.predict_raw(strings)[0].tobytes() == expected.tobytes()
     assert est.predict_proba(strings).tobytes() == expected.tobytes()
+
+
+@pytest.mark.parametrize("make, target", [(corvalith.MLPClassifier, "label"), (corvalith.MLPRegressor, "value")])
+def test_a_fit_on_raw_columns_replays_on_the_command_line(make, target, raw, cli, tmp_path):
+    X, label, value = raw
+    y = label if target == "label" else value
+    est = make(hidden_layer_sizes=(5,), missing="indicator", max_iter=25, random_state=6).fit(X, y)
+    prefix = tmp_path / "run"
+    est.save_run(str(prefix), X, y)
+    replayed = subprocess.run([cli, "replay", f"{prefix}.json", f"{prefix}-start.crv", f"{prefix}.nld", "--quiet"],
+                              capture_output=True, text=True)
+    assert replayed.stdout == "Reproduced: the same network, bit for bit\n", replayed.stderr
+    assert corvalith.replay(f"{prefix}.json", f"{prefix}-start.crv", f"{prefix}.nld")
+    other = X.copy()
+    other[0, 0] = "purple"
+    with pytest.raises(ValueError, match="^X is not the data of the fit: categories the network does not know: "
+                                         "x1=purple$"):
+        est.save_run(str(prefix), other, y)
