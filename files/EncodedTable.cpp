@@ -56,6 +56,11 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
             }
         }
         column.Indicator = indicators && std::size_t(c) < table.GapCounts.size() && table.GapCounts[std::size_t(c)] > 0;
+        // What the network file's reader would refuse is refused here, before a network is written.
+        if (std::string problem = InputEncodingProblem(TInputEncoding{{column}}); !problem.empty()) {
+            reason = "Column " + std::to_string(c + 1) + " ('" + ShownText(column.Name) + "'): " + problem;
+            return false;
+        }
         learned.Columns.push_back(std::move(column));
     }
     if (const int width = EncodedWidth(learned); width > kMaxInputs) {

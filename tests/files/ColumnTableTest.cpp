@@ -83,6 +83,19 @@ TEST(ColumnTable, UnnamedColumnsAndAColumnOfGapsAreNumbers)
     EXPECT_EQ(encoding.Columns[1].Fill, 3.5);
 }
 
+// A name the network file could not hold is refused before a network is made.
+TEST(ColumnTable, ANameWithAControlCharacterMakesNoEncoding)
+{
+    TTextTable table;
+    std::string reason;
+    ASSERT_TRUE(TableFromColumns({{TRawCell::Of(1.0)}, {TRawCell::Of("red")}}, {"size", "colour\nname"}, table, reason))
+        << reason;
+    TInputEncoding encoding;
+    EXPECT_FALSE(LearnInputEncoding(table, 0, false, encoding, reason));
+    EXPECT_EQ(reason, "Column 2 ('colour\\nname'): an input column's name holds a control character");
+    EXPECT_TRUE(encoding.Empty());
+}
+
 TEST(ColumnTable, RefusesColumnsItCannotTake)
 {
     const double inf = std::numeric_limits<double>::infinity();
