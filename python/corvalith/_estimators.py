@@ -153,7 +153,8 @@ class _CorvalithMLP(BaseEstimator):
             return None
         self._check_feature_names(X, reset=True)
         self.n_features_in_ = cells.shape[1]
-        names = [str(name) for name in X.columns] if _is_frame(X) else []
+        # Names as scikit-learn takes them: a DataFrame's when all are strings.
+        names = list(X.columns) if _is_frame(X) and all(isinstance(n, str) for n in X.columns) else []
         return cells, names
 
     def _raw_cells(self, X):

@@ -82,6 +82,15 @@ def test_a_fit_on_raw_columns_is_what_new_from_data_and_train_make(make, target,
     assert predicted.tobytes() == evaluated.reshape(predicted.shape).tobytes()
 
 
+def test_columns_take_a_data_frame_s_names_when_all_are_strings(raw):
+    X, label, _ = raw
+    for columns, names in [(["colour", "size", "weight"], ["colour", "size", "weight"]),
+                           ([0, 1, 2], ["x1", "x2", "x3"])]:
+        est = corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2, random_state=1).fit(
+            pd.DataFrame(X, columns=columns), label)
+        assert [c["name"] for c in est.network_.input_columns] == names, columns
+
+
 def test_the_network_keeps_the_encoding_through_save_load_and_pickle(raw, tmp_path):
     X, label, _ = raw
     est = corvalith.MLPClassifier(hidden_layer_sizes=(4,), max_iter=30, random_state=2).fit(X, label)
