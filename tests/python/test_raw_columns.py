@@ -126,7 +126,9 @@ def test_an_unknown_category_gives_zeros_and_a_warning_or_a_refusal(raw):
         unknown = est.predict_proba(rows)
     assert [str(w.message) for w in caught] == [
         "categories the network does not know, taken as none of its own: colour=purple"]
-    assert not np.array_equal(unknown[0], unknown[1])
+    # Zeros for the column: neither a known colour nor the gap's fill.
+    gap = est.predict_proba(pd.DataFrame([[None, 2.0, 40.0]], columns=["colour", "size", "weight"]))
+    assert not np.array_equal(unknown[0], unknown[1]) and not np.array_equal(unknown[0], gap[0])
     outputs, message = est.network_.predict_raw(rows)
     assert outputs.tobytes() == unknown.tobytes() and message == str(caught[0].message)
     with warnings.catch_warnings():
