@@ -260,8 +260,11 @@ class Check:
             self.fail(case, str(e))
 
 
-# A table of raw columns: categories, and numbers with gaps.
-RAW_HEADER = ["colour", "age", "size", "weight"]
+# A table of raw columns: categories, and numbers with gaps. Some names hold
+# what a model's strings must carry as they are: quotes, a backslash, a comma,
+# a comment's end.
+RAW_HEADER = ["colour", "age", "size", "weight */ \"kg\" \\"]
+HOSTILE_COLOURS = ["say \"hi\"", "back\\slash", "a,b", "x*/y"]
 RAW_CATEGORY_COLUMNS = {"colour", "size"}
 RAW_CLASSES = ["high", "low", "mid"]
 GAP_TEXTS = ["", "NA", "nan", "N/A", "null", "?", "NaN", "Null", "n/a"]
@@ -278,6 +281,11 @@ RAW_ROWS = [
     ["caf\u00e9", "-0", "NULL", "80"],
     ["nan", "NaN", "Na", "-5"],
     ["null", "?", "n/A", ""],
+    ["say \"hi\"", "52", "L", "90"],
+    ["a,b", "", "S", "44"],
+    ["x*/y", "29", "M", ""],
+    ["back\\slash", "61", "?", "75"],
+    ["a, b", "30", "L", "70"],
 ]
 
 
@@ -285,7 +293,7 @@ def raw_training_rows(seed, count=40, unseen=False):
     """Rows of the four raw columns and, for training, a class from a rule;
     about one cell in six of each column but size is a gap."""
     generator = random.Random(seed)
-    colours = ["red", "green", "blue", "caf\u00e9"] + (["violet"] if unseen else [])
+    colours = ["red", "green", "blue", "caf\u00e9"] + HOSTILE_COLOURS + (["violet"] if unseen else [])
     rows = []
     for n in range(count):
         colour, size = generator.choice(colours), ["S", "M", "L"][n % 3]
