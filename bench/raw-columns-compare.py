@@ -285,6 +285,27 @@ def consumers_table(cli, corvalith, folder, X_train, y_train, X_test, seed, defa
     return "\n".join(lines)
 
 
+def predict_times(corvalith, frame, label, copies=34):
+    """CPU seconds of predict_proba on the whole table repeated, raw rows as
+    a DataFrame, for ours fitted in Python and the peer, each the best of
+    three."""
+    ours = corvalith.MLPClassifier(hidden_layer_sizes=(16,), random_state=0).fit(frame, label)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", category=ConvergenceWarning)
+        peer = peer_model(0).fit(frame, label)
+    rows = pd.concat([frame] * copies, ignore_index=True)
+    times = {}
+    for name, model in (("ours", ours), ("peer", peer)):
+        best = float("inf")
+        for _ in range(3):
+            start = time.process_time()
+            model.predict_proba(rows)
+            best = min(best, time.process_time() - start)
+        times[name] = best
+    return "predict_proba of %d raw rows (a DataFrame), CPU s: ours %.3f, peer %.3f" % (
+        len(rows), times["ours"], times["peer"])
+
+
 def cpu_model():
     try:
         with open("/proc/cpuinfo") as info:
@@ -358,6 +379,8 @@ def main(argv):
     print(seed_table(results))
     print()
     print(consumers)
+    print()
+    print(predict_times(corvalith, frame, label))
 
 
 if __name__ == "__main__":

@@ -33,7 +33,8 @@ def _raw_columns(X):
         return None
     if _is_frame(X):
         from pandas.api.types import is_numeric_dtype
-        if all(is_numeric_dtype(dtype) for dtype in X.dtypes) and not X.isna().to_numpy().any():
+        gaps = X.isna().to_numpy()
+        if not gaps.any() and all(is_numeric_dtype(dtype) for dtype in X.dtypes):
             return None
         cells = X.to_numpy(dtype=object)
     else:
@@ -41,9 +42,11 @@ def _raw_columns(X):
         if cells.dtype.kind not in "OUS":
             return None
         cells = np.array(X, dtype=object)
-    if cells.ndim != 2:
-        return None
-    gaps = _gaps(cells)
+        if cells.ndim != 2:
+            return None
+        gaps = _gaps(cells)
+    # Gaps make raw columns at once; only a table without them needs its
+    # cells looked at one by one for text.
     if not gaps.any() and not _texts(cells).any():
         return None
     cells = np.array(cells, order="C")
