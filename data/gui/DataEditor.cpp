@@ -233,7 +233,8 @@ QFrame* TDataEditor::newSidePanel(const QString& panelName, const QString& title
 void TDataEditor::showEvent(QShowEvent* event)
 {
     updatePaste();
-    titleByNetwork();
+    if (titleByNetwork())
+        inputEditor->UpdateGrid();
     QDialog::showEvent(event);
 }
 
@@ -352,17 +353,20 @@ void TDataEditor::takeDataset(TMatrix&& inputs, TMatrix&& outputs, const QString
     updateGrids();
 }
 
-void TDataEditor::titleByNetwork()
+bool TDataEditor::titleByNetwork()
 {
     if (!titledByNetwork_ && !inputEditor->ColumnTitles().isEmpty())
-        return;
+        return false;
     const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
     QStringList titles;
     if (!network.Empty() && EncodedWidth(network) == InputMatrix().Cols())
         for (const std::string& name : EncodedInputNames(network))
             titles << QString::fromStdString(name);
+    if (titles == inputEditor->ColumnTitles())
+        return false;
     inputEditor->SetColumnTitles(titles);
     titledByNetwork_ = !titles.isEmpty();
+    return true;
 }
 
 std::vector<std::string> TDataEditor::ClassNames() const

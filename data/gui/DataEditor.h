@@ -109,8 +109,8 @@ private:
     void takeNumbers(const TTextTable& table, int outputColumns);
     void takeRawColumns(const TTextTable& table, int outputColumns, bool indicators);
     // Titles the inputs by the network's encoding when they have none of
-    // their own and fit it.
-    void titleByNetwork();
+    // their own and fit it; true when the titles changed.
+    bool titleByNetwork();
     QWidget* newCountPanel(const QString& panelName, const QString& labelName, const QString& caption,
                            TCountEdit* edit);
     QFrame* newSidePanel(const QString& panelName, const QString& titleName, const QString& title);

@@ -125,8 +125,12 @@ void TMatrixEditor::UpdateGrid()
     const int advance = metrics.horizontalAdvance(QLatin1Char('0'));
     grid->setGridColumnWidth(0, metrics.horizontalAdvance(QStringLiteral("  %1").arg(matrix_.Rows())));
     const std::vector<int> longest = LongestColumnTexts(matrix_);
+    // A column named by its title (colour=red) is as wide as the title, too.
+    const bool titled = !model_->columnTitles().isEmpty();
     for (int c = 1; c <= matrix_.Cols(); ++c) {
-        const int w = std::max(kDefaultColumnWidth, (longest[std::size_t(c - 1)] + 2) * advance);
+        int w = std::max(kDefaultColumnWidth, (longest[std::size_t(c - 1)] + 2) * advance);
+        if (titled)
+            w = std::max(w, metrics.horizontalAdvance(grid->fixedText(c, 0)) + 2 * advance);
         if (grid->gridColumnWidth(c) < w)
             grid->setGridColumnWidth(c, w);
     }

@@ -124,15 +124,15 @@ TTextImportDialog::TTextImportDialog(QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("The file's first lines:"), this));
-    layout->addWidget(previewText, 1);
+    layout->addWidget(previewText, 2);
     layout->addWidget(columnsLabel);
     layout->addWidget(classesLabel);
-    layout->addWidget(columnTable, 1);
+    layout->addWidget(columnTable, 3);
     layout->addLayout(outputsRow);
     layout->addLayout(missingRow);
     layout->addWidget(splitLabel);
     layout->addLayout(buttons);
-    resize(560, 480);
+    resize(600, 600);
 }
 
 void TTextImportDialog::SetTable(TTextTable table, int outputColumns, TTableReader reader)
@@ -150,6 +150,8 @@ void TTextImportDialog::SetTable(TTextTable table, int outputColumns, TTableRead
 
     columnTable->setRowCount(columns_);
     for (int c = 0; c < columns_; ++c) {
+        if (columnTable->cellWidget(c, kColumnKind))
+            continue;
         auto* kind = new QComboBox(columnTable);
         kind->setObjectName(QStringLiteral("kindEdit%1").arg(c + 1));
         // The file is read again in the choice's wake, once the box has let go.
@@ -182,7 +184,7 @@ bool TTextImportDialog::MissingIndicators() const
 
 void TTextImportDialog::SetColumnKind(int c, TColumnReading kind)
 {
-    if (c < 0 || c >= columns_)
+    if (!reader_ || c < 0 || c >= columns_)
         return;
     kinds_[std::size_t(c)] = kind;
     readAgain();
@@ -245,16 +247,18 @@ void TTextImportDialog::showColumns()
         if (std::size_t(c) < table_.ColumnNames.size())
             title += QLatin1Char(' ') + fromUtf8(table_.ColumnNames[std::size_t(c)]);
         setCell(*columnTable, c, kColumnTitle, title);
+        // An output's kind is the reader's to tell: plain text where an input has its box.
         auto* kind = static_cast<QComboBox*>(columnTable->cellWidget(c, kColumnKind));
         const QSignalBlocker blocker(kind);
         kind->clear();
-        if (input) {
-            kind->addItems({QStringLiteral("number"), QStringLiteral("category")});
-            kind->setCurrentIndex(labels ? 1 : 0);
-        } else {
-            kind->addItem(labels ? QStringLiteral("class labels (output)") : QStringLiteral("number (output)"));
-        }
-        kind->setEnabled(input && reader_);
+        kind->addItems({QStringLiteral("number"), QStringLiteral("category")});
+        // A kind the file cannot be read with stays chosen beside the reason.
+        const TColumnReading chosen = kinds_[std::size_t(c)];
+        kind->setCurrentIndex(chosen == TColumnReading::Auto ? (labels ? 1 : 0) : chosen == TColumnReading::Category ? 1 : 0);
+        kind->setEnabled(bool(reader_));
+        kind->setHidden(!input);
+        setCell(*columnTable, c, kColumnKind,
+                input ? QString() : labels ? QStringLiteral("class labels (output)") : QStringLiteral("number (output)"));
         const QString all = labels ? categoriesText(*labels, 1000) : QString();
         setCell(*columnTable, c, kColumnCategories,
                 !labels ? QString() : input ? categoriesText(*labels, 4) : QStringLiteral("%1 classes").arg(labels->Labels.size()),
@@ -282,7 +286,13 @@ void TTextImportDialog::showSplit()
     if (NeedsInputEncoding(table_, outputs))
         split += QStringLiteral("; the input columns make %1 network inputs")
                      .arg(EncodedInputCount(table_, outputs, MissingIndicators()));
-    const QString problem = !readProblem_.isEmpty() ? readProblem_ : QString::fromStdString(TableImportProblem(table_, outputs));
+    // The reader lists up to ten lines: the first says enough here, the rest waits in the tip.
+    QString problem = readProblem_.section(QLatin1Char('\n'), 0, 0);
+    if (problem != readProblem_)
+        problem += QStringLiteral(" ...");
+    if (problem.isEmpty())
+        problem = QString::fromStdString(TableImportProblem(table_, outputs));
     splitLabel->setText(problem.isEmpty() ? split : problem);
+    splitLabel->setToolTip(readProblem_);
     okButton->setEnabled(problem.isEmpty());
 }

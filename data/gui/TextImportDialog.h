@@ -41,7 +41,7 @@ public:
     // Missing input cells are to be marked by an input of their own.
     bool MissingIndicators() const;
     // Makes input column c (from 0) one of numbers or of categories and
-    // reads the file again.
+    // reads the file again; without a reader, nothing.
     void SetColumnKind(int c, TColumnReading kind);
 
     QPlainTextEdit* previewText;

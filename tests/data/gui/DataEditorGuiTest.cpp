@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -720,6 +721,10 @@ TEST_F(DataEditor, RawColumnsComeInEncodedFilledAndTitled)
     EXPECT_EQ(EncodedInputNames(form.InputEncoding()),
               (std::vector<std::string>{"colour=blue", "colour=red", "colour missing", "size", "size missing"}));
     EXPECT_EQ(form.inputEditor->grid->fixedText(1, 0), "1 colour=blue");
+    const QFontMetrics metrics(form.inputEditor->grid->font());
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_GT(form.inputEditor->grid->gridColumnWidth(c), metrics.horizontalAdvance(form.inputEditor->grid->fixedText(c, 0)))
+            << "the title " << form.inputEditor->grid->fixedText(c, 0).toStdString() << " shows whole";
     ASSERT_EQ(form.InputMatrix().Cols(), 5);
     ASSERT_EQ(form.InputMatrix().Rows(), 4);
     EXPECT_EQ(form.InputMatrix().GetItem(1, 3), double(7.0L / 3)) << "the mean of the sizes given";

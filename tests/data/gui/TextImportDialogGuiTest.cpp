@@ -42,7 +42,7 @@ TTextTable rawParsed(const std::string& text)
 QStringList columnRow(const TTextImportDialog& dialog, int c)
 {
     const auto* kind = qobject_cast<QComboBox*>(dialog.columnTable->cellWidget(c, 1));
-    return {dialog.columnTable->item(c, 0)->text(), kind ? kind->currentText() : QString(),
+    return {dialog.columnTable->item(c, 0)->text(), kind && !kind->isHidden() ? kind->currentText() : dialog.columnTable->item(c, 1)->text(),
             dialog.columnTable->item(c, 2)->text(), dialog.columnTable->item(c, 3)->text()};
 }
 
@@ -84,7 +84,7 @@ TEST(TextImportDialog, ListsEachColumnsKindCategoriesAndMissingCells)
     EXPECT_EQ(columnRow(dialog, 2), (QStringList{"3 temp", "number", "", "2"}));
     EXPECT_EQ(columnRow(dialog, 3), (QStringList{"4 state", "class labels (output)", "2 classes", "0"}));
     EXPECT_TRUE(dialog.findChild<QComboBox*>("kindEdit1")->isEnabled());
-    EXPECT_FALSE(dialog.findChild<QComboBox*>("kindEdit4")->isEnabled()) << "an output's kind is the reader's";
+    EXPECT_TRUE(dialog.findChild<QComboBox*>("kindEdit4")->isHidden()) << "an output's kind is the reader's";
     EXPECT_EQ(dialog.classesLabel->text(), "column 4: 2 classes: faulty, good");
     EXPECT_EQ(dialog.splitLabel->text(), "Inputs: columns 1 to 3; outputs: column 4, one output for each of its 2 classes; "
                                          "the input columns make 4 network inputs");
@@ -100,6 +100,12 @@ TEST(TextImportDialog, ListsEachColumnsKindCategoriesAndMissingCells)
     EXPECT_EQ(columnRow(dialog, 1), (QStringList{"2 b", "number (output)", "", "0"}));
     EXPECT_EQ(dialog.splitLabel->text(), "Inputs: column 1; outputs: column 2");
     EXPECT_FALSE(dialog.missingEdit->isEnabled());
+
+    // Without a reader the kinds stay as read.
+    dialog.SetTable(rawParsed(kMachines), 1);
+    EXPECT_FALSE(dialog.findChild<QComboBox*>("kindEdit1")->isEnabled());
+    dialog.SetColumnKind(0, TColumnReading::Category);
+    EXPECT_EQ(columnRow(dialog, 0)[1], "number");
 }
 
 // A numeric code becomes categories, and text back to numbers is refused
@@ -114,11 +120,13 @@ TEST(TextImportDialog, AColumnsKindChangedReadsTheFileAgain)
     EXPECT_TRUE(dialog.splitLabel->text().endsWith("the input columns make 6 network inputs"));
 
     dialog.SetColumnKind(1, TColumnReading::Number);
-    EXPECT_EQ(dialog.splitLabel->text().toStdString(), "Line 2, column 2: 'lathe' is not a valid floating point value\n"
-                                                       "Line 3, column 2: 'mill' is not a valid floating point value\n"
-                                                       "Line 5, column 2: 'lathe' is not a valid floating point value");
+    EXPECT_EQ(dialog.splitLabel->text(), "Line 2, column 2: 'lathe' is not a valid floating point value ...");
+    EXPECT_EQ(dialog.splitLabel->toolTip(), "Line 2, column 2: 'lathe' is not a valid floating point value\n"
+                                            "Line 3, column 2: 'mill' is not a valid floating point value\n"
+                                            "Line 5, column 2: 'lathe' is not a valid floating point value");
     EXPECT_FALSE(dialog.okButton->isEnabled());
-    EXPECT_EQ(columnRow(dialog, 1)[1], "category") << "the table stays as last read";
+    EXPECT_EQ(columnRow(dialog, 1), (QStringList{"2 type", "number", "2: lathe, mill", "1"}))
+        << "the kind chosen, beside the table as last read";
     dialog.SetColumnKind(1, TColumnReading::Category);
     EXPECT_TRUE(dialog.okButton->isEnabled());
     EXPECT_EQ(columnRow(dialog, 0)[2], "3: 1, 2, 3");
