@@ -82,14 +82,13 @@ class _CorvalithMLP(BaseEstimator):
     a seed and keeps it as random_state_.
 
     X of raw columns (text or gaps among objects, in an array, a list or a
-    DataFrame) is taken as corvalith-cli new
-    --from-data takes a CSV file: a column of strings becomes one input per
-    category, and a gap (None, NaN, "", "NA", ...) is filled with what the
-    training part held most, its mean or most frequent category, with one
-    more input saying it was missing when missing is "indicator". The
-    network keeps all this, so predict takes raw rows too; a category it
-    never saw gives zeros and a warning, or a ValueError with
-    strict_categories."""
+    DataFrame) is taken as corvalith-cli new --from-data takes a CSV file: a
+    column of strings becomes one input per category, and a gap (None, NaN,
+    "", "NA", ...) is filled with what the training part held most, its mean
+    or most frequent category, with one more input saying it was missing
+    when missing is "indicator". The network keeps all this, so predict
+    takes raw rows too; a category it never saw gives zeros and a warning,
+    or a ValueError with strict_categories."""
 
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
