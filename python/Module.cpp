@@ -228,8 +228,8 @@ TRawCell rawCell(PyObject* object, py::ssize_t r, py::ssize_t c)
     const double value = PyFloat_AsDouble(object);
     if (value == -1.0 && PyErr_Occurred()) {
         PyErr_Clear();
-        refuse(cellName(r, c) + " holds a " + std::string(Py_TYPE(object)->tp_name)
-               + ", neither text nor a number");
+        refuse(cellName(r, c) + " is of type " + std::string(Py_TYPE(object)->tp_name)
+               + ", neither text (str) nor a number");
     }
     if (std::isinf(value))
         refuse(cellName(r, c) + " is infinite");

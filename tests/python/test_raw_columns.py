@@ -165,7 +165,7 @@ def test_raw_columns_that_cannot_be_taken_are_refused_by_name(raw):
         (mixed, r"^Column 1 \(x1\) holds both text \('blue', row 1\) and numbers \(3.5, row 3\): a column holds "
                 r"categories or numbers, not both$"),
         (infinite, r"^X\[1, 1\] is infinite$"),
-        (strange, r"^X\[0, 2\] holds a bytes, neither text nor a number$"),
+        (strange, r"^X\[0, 2\] is of type bytes, neither text \(str\) nor a number$"),
     ]:
         with pytest.raises(ValueError, match=message):
             corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2).fit(bad, label)
