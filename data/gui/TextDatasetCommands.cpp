@@ -69,6 +69,11 @@ void TDataEditor::onImportText()
                     [path, badLines](const TInputCells& cells, TTextTable& reread, std::string& message) {
                         return ReadTextTable(path, reread, message, badLines, 2, TLastColumn::ByContent, cells);
                     });
+    // Columns the window's network takes raw are read as it reads them, a
+    // code of numbers as its categories.
+    const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
+    if (!network.Empty() && int(network.Columns.size()) == dialog.Table().ColumnCount - dialog.OutputColumns())
+        dialog.SetColumnKinds(InputCellsFor(network).Kinds);
     if (!prompts().runModal(dialog))
         return;
     if (NeedsInputEncoding(dialog.Table(), dialog.OutputColumns()))

@@ -190,6 +190,14 @@ void TTextImportDialog::SetColumnKind(int c, TColumnReading kind)
     readAgain();
 }
 
+void TTextImportDialog::SetColumnKinds(const std::vector<TColumnReading>& kinds)
+{
+    if (!reader_)
+        return;
+    std::copy_n(kinds.begin(), std::min(kinds.size(), kinds_.size()), kinds_.begin());
+    readAgain();
+}
+
 std::vector<TColumnReading> TTextImportDialog::askedKinds() const
 {
     std::vector<TColumnReading> kinds(kinds_.begin(), kinds_.begin() + (columns_ - outputsEdit->value()));
@@ -261,7 +269,9 @@ void TTextImportDialog::showColumns()
                 input ? QString() : labels ? QStringLiteral("class labels (output)") : QStringLiteral("number (output)"));
         const QString all = labels ? categoriesText(*labels, 1000) : QString();
         setCell(*columnTable, c, kColumnCategories,
-                !labels ? QString() : input ? categoriesText(*labels, 4) : QStringLiteral("%1 classes").arg(labels->Labels.size()),
+                !labels  ? QString()
+                : input  ? categoriesText(*labels, 4)
+                         : QStringLiteral("%1 classes").arg(labels->Labels.size()),
                 all);
         const int missing = std::size_t(c) < table_.GapCounts.size() ? table_.GapCounts[std::size_t(c)] : 0;
         setCell(*columnTable, c, kColumnMissing, QString::number(missing));

@@ -43,6 +43,8 @@ public:
     // Makes input column c (from 0) one of numbers or of categories and
     // reads the file again; without a reader, nothing.
     void SetColumnKind(int c, TColumnReading kind);
+    // The same for the first columns at once, one reading.
+    void SetColumnKinds(const std::vector<TColumnReading>& kinds);
 
     QPlainTextEdit* previewText;
     QLabel* columnsLabel;

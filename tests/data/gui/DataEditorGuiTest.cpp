@@ -763,6 +763,22 @@ TEST_F(DataEditor, TheNetworksEncodingEncodesItsColumnsAndTitlesInputsThatFit)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(form.InputMatrix().GetItem(0, i), row1[i]) << i;
 
+    // A code of numbers the network takes as categories is read as its categories.
+    network.Columns[1] = {"size", TColumnKind::Category, {"1", "2", "3"}, 2, false};
+    QString kind;
+    std::ofstream(dir.file("coded.csv"), std::ios::binary) << "colour,size,y\nred,3,1\nblue,1,0\n";
+    script.answerFile(QString::fromStdString(dir.file("coded.csv")));
+    script.answerDialog([&](QDialog& d) {
+        kind = dynamic_cast<TTextImportDialog&>(d).findChild<QComboBox*>("kindEdit2")->currentText();
+        return true;
+    });
+    form.importTextAction->trigger();
+    EXPECT_EQ(kind, "category");
+    EXPECT_EQ(form.InputEncoding(), network);
+    ASSERT_EQ(form.InputMatrix().Cols(), 6);
+    EXPECT_EQ(form.InputMatrix().GetItem(0, 5), 1.0L) << "red's size, 3";
+    network.Columns[1] = {"size", TColumnKind::Number, {}, 10, true};
+
     const QStringList names{"colour=blue", "colour=green", "colour=red", "size", "size missing"};
     setSizes(2, 4, 1);
     EXPECT_TRUE(form.InputEncoding().Empty()) << "other inputs are no longer the encoding's";
