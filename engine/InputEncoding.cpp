@@ -95,6 +95,18 @@ std::vector<int> FirstEncodedInputs(const TInputEncoding& encoding)
     return first;
 }
 
+std::vector<bool> ZeroOneInputs(const TInputEncoding& encoding)
+{
+    std::vector<bool> zeroOne;
+    for (const TInputColumn& column : encoding.Columns) {
+        zeroOne.insert(zeroOne.end(), column.Kind == TColumnKind::Category ? column.Categories.size() : 1,
+                       column.Kind == TColumnKind::Category);
+        if (column.Indicator)
+            zeroOne.push_back(true);
+    }
+    return zeroOne;
+}
+
 std::vector<std::string> EncodedInputNames(const TInputEncoding& encoding)
 {
     std::vector<std::string> names;

@@ -42,6 +42,10 @@ int EncodedWidth(const TInputEncoding& encoding);
 // The network input each column's first input is (0-based).
 std::vector<int> FirstEncodedInputs(const TInputEncoding& encoding);
 
+// For each encoded input, whether it only ever holds 0 or 1: a category's
+// input or a missing-value input.
+std::vector<bool> ZeroOneInputs(const TInputEncoding& encoding);
+
 // A title for each encoded input: "age", "colour=red", "age missing".
 std::vector<std::string> EncodedInputNames(const TInputEncoding& encoding);
 

@@ -224,9 +224,17 @@ TRange ColumnStandardRange(const TDatasetRows& rows, int column)
 
 void SetRangesFromData(TNeuroNet& net, const TDatasetRows& rows)
 {
-    for (int i = 1; i <= rows.Header.InputCount; ++i)
-        net.InputRanges[i - 1] = net.StandardizedInputs ? ColumnStandardRange(rows, i)
-                                                        : ColumnRange(rows, TColumns::Inputs, i);
+    // Scaled by its own spread, a rare category's input would stand out as a
+    // large number and take the place of the common ones; as 0 and 1 it
+    // weighs as much as they do.
+    const std::vector<bool> zeroOne = ZeroOneInputs(net.InputEncoding);
+    for (int i = 1; i <= rows.Header.InputCount; ++i) {
+        if (std::size_t(i) <= zeroOne.size() && zeroOne[std::size_t(i - 1)])
+            net.InputRanges[i - 1] = TRange{};
+        else
+            net.InputRanges[i - 1] = net.StandardizedInputs ? ColumnStandardRange(rows, i)
+                                                            : ColumnRange(rows, TColumns::Inputs, i);
+    }
     // A softmax layer's outputs are shares of one, as its targets are: scaling
     // a column by its own range would fit soft targets with shares that no
     // longer add up to one.

@@ -92,7 +92,8 @@ TRange ColumnRange(const TDatasetRows& rows, TColumns columns, int column);
 TRange ColumnStandardRange(const TDatasetRows& rows, int column);
 
 // Input and output ranges of net from the columns of the data: the inputs by
-// ColumnStandardRange when the network standardises them, else ColumnRange.
+// ColumnStandardRange when the network standardises them, else ColumnRange;
+// a category's inputs and a missing-value input are taken as they are.
 void SetRangesFromData(TNeuroNet& net, const TDatasetRows& rows);
 
 // Called now and then during an epoch so that windows stay painted; it must

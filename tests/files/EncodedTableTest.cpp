@@ -11,6 +11,7 @@
 #include "files/FileExtras.h"
 #include "files/NetFile.h"
 #include "training/RunSetup.h"
+#include "training/TrainingRun.h"
 
 namespace {
 
@@ -177,6 +178,30 @@ TEST(EncodedTable, ARunLearnsItsFillsFromItsTrainingPartAlone)
             EXPECT_EQ(filled.Inputs(p)[0], net->InputEncoding.Columns[0].Fill);
         }
     }
+}
+
+TEST(EncodedTable, CategoryAndMissingValueInputsKeepTheirZerosAndOnesWhileNumbersAreScaled)
+{
+    const TTextTable table = mixedTable("colour,w,y\nred,1,0\nblue,,1\nred,5,0\ngreen,3,1\nred,4,0\n");
+    TInputEncoding encoding;
+    std::string reason;
+    ASSERT_TRUE(LearnInputEncoding(table, 1, true, encoding, reason)) << reason;
+    EXPECT_EQ(ZeroOneInputs(encoding), (std::vector<bool>{true, true, true, false, true}));
+    TMatrix inputs, targets;
+    std::vector<std::string> classes, unseen;
+    ASSERT_TRUE(SplitEncodedTable(table, 1, encoding, inputs, targets, classes, reason, unseen)) << reason;
+    TDatasetRows rows = RowsFromMatrices(inputs, targets);
+    FillGaps(encoding, rows);
+    TNetworkShape shape;
+    shape.Sizes = {EncodedWidth(encoding), 2, 1};
+    const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, 1);
+    net->InputEncoding = encoding;
+    net->ResetRanges(net->InputCount(), net->OutputCount());
+    SetRangesFromData(*net, rows);
+    for (int i : {0, 1, 2, 4})
+        EXPECT_FALSE(net->InputRanges[std::size_t(i)].active()) << "input " << i;
+    EXPECT_TRUE(net->InputRanges[3].active());
+    EXPECT_TRUE(net->OutputRanges[0].active());
 }
 
 TEST(EncodedTable, TheNetworkFileKeepsTheEncodingAndRefusesOneThatDoesNotFit)
