@@ -12,85 +12,18 @@
 #include "data/NumberText.h"
 #include "files/TextDataset.h"
 #include "training/RunSummary.h"
+#include "training/SummaryTable.h"
 
 using nlohmann::json;
 
 namespace {
 
-// A cell: text, or a number (NaN: empty) that JSON keeps as a number.
-struct TCell {
-    std::string Text;
-    double Number = std::numeric_limits<double>::quiet_NaN();
-    bool IsNumber = false;
-};
-
-TCell text(const std::string& value) { return {value, 0, false}; }
-TCell number(double value) { return {{}, value, true}; }
-
-struct TTable {
-    std::vector<std::string> Columns;
-    std::vector<std::vector<TCell>> Rows;
-};
-
-TTable runTable(const std::vector<TRunRow>& rows)
-{
-    TTable t;
-    t.Columns = {"run", "shape", "hidden", "output", "algorithm", "weight_seed", "split_seed", "fold", "stop_reason"};
-    for (int m = 0; m < kMeasureCount; ++m)
-        t.Columns.push_back(MeasureName(TRunMeasure(m)));
-    for (const TRunRow& r : rows) {
-        std::vector<TCell> cells = {text(r.Name),       text(r.Shape),     text(r.Hidden),
-                                    text(r.Output),     text(r.Algorithm), text(r.WeightSeed),
-                                    text(r.SplitSeed),
-                                    text(r.Folds > 0 ? std::to_string(r.Fold) + "/" + std::to_string(r.Folds) : ""),
-                                    text(r.Outcome)};
-        for (double value : r.Measures)
-            cells.push_back(number(value));
-        t.Rows.push_back(std::move(cells));
-    }
-    return t;
-}
+using TCell = TSummaryCell;
+using TTable = TSummaryTable;
 
 std::string fourDigits(double value) { return SummaryFourDigits(value); }
 
-// Each measure's mean and deviation in columns of their own, or, for people
-// to read, in one cell: "0.0123 ± 0.0045".
-TTable groupTable(const std::vector<TRunGroup>& groups, const std::string& field, bool oneCell)
-{
-    TTable t;
-    t.Columns = {field, "runs", "runs_without_record"};
-    for (int m = 0; m < kMeasureCount; ++m) {
-        const std::string name = MeasureName(TRunMeasure(m));
-        if (oneCell)
-            t.Columns.push_back(name);
-        else
-            t.Columns.insert(t.Columns.end(), {name + "_mean", name + "_deviation"});
-    }
-    for (const TRunGroup& g : groups) {
-        std::vector<TCell> cells = {text(g.Key), number(g.Runs), number(g.WithoutRecord)};
-        for (std::size_t m = 0; m < kMeasureCount; ++m) {
-            if (!oneCell) {
-                cells.push_back(number(g.Mean[m]));
-                cells.push_back(number(g.Deviation[m]));
-            } else if (std::isnan(g.Mean[m])) {
-                cells.push_back(text(""));
-            } else {
-                cells.push_back(text(fourDigits(g.Mean[m])
-                                     + (std::isnan(g.Deviation[m]) ? "" : " ± " + fourDigits(g.Deviation[m]))));
-            }
-        }
-        t.Rows.push_back(std::move(cells));
-    }
-    return t;
-}
-
-// Every digit, so a script reads back the record's numbers.
-std::string cellText(const TCell& c)
-{
-    if (!c.IsNumber)
-        return c.Text;
-    return std::isnan(c.Number) ? std::string() : SummaryNumberText(c.Number);
-}
+std::string cellText(const TCell& c) { return SummaryCellText(c); }
 
 // An empty cell stays empty; text goes out as every CSV of the program does.
 std::string csvField(const std::string& value)
@@ -115,13 +48,7 @@ std::string csv(const TTable& t)
 // Four digits read at a glance; columns no row fills are left out.
 std::string markdown(const TTable& t)
 {
-    std::vector<std::size_t> shown;
-    for (std::size_t i = 0; i < t.Columns.size(); ++i)
-        for (const auto& row : t.Rows)
-            if (!cellText(row[i]).empty()) {
-                shown.push_back(i);
-                break;
-            }
+    const std::vector<std::size_t> shown = FilledColumns(t);
     const auto cell = [](const TCell& c) {
         if (!c.IsNumber || std::isnan(c.Number)) {
             std::string escaped;
@@ -210,12 +137,12 @@ int RunSummarize(const TSummarizeOptions& options)
     if (options.GroupBy.empty()) {
         if (sort >= 0)
             SortByMeasure(rows, TRunMeasure(sort));
-        table = runTable(rows);
+        table = RunTable(rows);
     } else {
         std::vector<TRunGroup> groups = GroupRuns(rows, options.GroupBy);
         if (sort >= 0)
             SortByMeasure(groups, TRunMeasure(sort));
-        table = groupTable(groups, options.GroupBy, options.Format == "markdown");
+        table = GroupTable(groups, options.GroupBy, options.Format == "markdown");
     }
     const std::string& f = options.Format;
     const std::string out = f == "markdown" ? markdown(table) : f == "json" ? jsonText(table) : csv(table);
