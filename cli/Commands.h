@@ -95,3 +95,15 @@ struct TSummarizeOptions {
     std::string Out;      // empty: the standard output
 };
 int RunSummarize(const TSummarizeOptions& options);
+
+// One HTML file of a run record or a sweep folder, for a person to read or mail.
+struct TReportOptions {
+    std::string Input;  // a run record, or a sweep folder
+    std::string Out;
+    std::string Network, Data;  // the network the run left and its data, checked against the record
+    std::string Part;           // training, validation, test or all; empty: the last part the run held out
+    std::string Log;            // train's --log of the run
+    int Repeats = 5;
+    std::uint32_t Seed = 0;
+};
+int RunReport(const TReportOptions& options);

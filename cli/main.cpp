@@ -279,6 +279,31 @@ void addSummarize(CLI::App& app, TSummarizeOptions& o)
     c->add_option("--out", o.Out, "Write to this file instead of the standard output");
 }
 
+void addReport(CLI::App& app, TReportOptions& o)
+{
+    CLI::App* c = app.add_subcommand(
+        "report", "Write one self-contained HTML file of a run record or a sweep folder: tables and charts a person "
+                  "can open in any browser or mail");
+    c->add_option("input", o.Input, "A run record (JSON) or a sweep folder")->required();
+    c->add_option("--out", o.Out, "The HTML file to write; - for the standard output")->required();
+    CLI::Option* network = c->add_option(
+        "--network", o.Network,
+        "The network the run left (its SHA-256 must be the record's): adds the confusion matrix, ROC curves or the "
+        "predictions, and the inputs' importance");
+    CLI::Option* data = c->add_option("--data", o.Data,
+                                      "The run's data, or its own validation or test file (checked against the record)");
+    network->needs(data);
+    data->needs(network);
+    c->add_option("--part", o.Part,
+                  "Which patterns of the data: training, validation, test or all (default: the test part when the run "
+                  "held one out, else the validation part, else the training part)")
+        ->check(CLI::IsMember({"training", "validation", "test", "all"}))
+        ->needs(data);
+    c->add_option("--log", o.Log, "The run's log from train --log: the training and validation errors per epoch");
+    c->add_option("--repeats", o.Repeats, "Shuffles of each input column for its importance")->capture_default_str();
+    c->add_option("--seed", o.Seed, "Seed of the shuffles")->capture_default_str();
+}
+
 void addExportC(CLI::App& app, std::string& network, std::string& header)
 {
     CLI::App* c = app.add_subcommand("export-c", "Write the network as one dependency-free C header");
@@ -333,6 +358,8 @@ int main(int argc, char** argv)
     addImportance(app, importance);
     TResponseOptions response;
     addResponse(app, response);
+    TReportOptions report;
+    addReport(app, report);
 
     TConvertOptions convert;
     addConvert(app, convert);
@@ -361,6 +388,8 @@ int main(int argc, char** argv)
             return RunImportance(importance);
         if (app.got_subcommand("response"))
             return RunResponse(response);
+        if (app.got_subcommand("report"))
+            return RunReport(report);
         if (app.got_subcommand("export-c"))
             return RunExportC(network, header);
         if (app.got_subcommand("export-onnx"))
