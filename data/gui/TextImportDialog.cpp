@@ -149,18 +149,6 @@ void TTextImportDialog::SetTable(TTextTable table, int outputColumns, TTableRead
     previewText->setPlainText(lines.join(QLatin1Char('\n')));
 
     columnTable->setRowCount(columns_);
-    for (int c = 0; c < columns_; ++c) {
-        if (columnTable->cellWidget(c, kColumnKind))
-            continue;
-        auto* kind = new QComboBox(columnTable);
-        kind->setObjectName(QStringLiteral("kindEdit%1").arg(c + 1));
-        // The file is read again in the choice's wake, once the box has let go.
-        connect(kind, &QComboBox::activated, this, [this, c](int index) {
-            if (c < columns_ - outputsEdit->value())
-                SetColumnKind(c, index == 1 ? TColumnReading::Category : TColumnReading::Number);
-        }, Qt::QueuedConnection);
-        columnTable->setCellWidget(c, kColumnKind, kind);
-    }
     if (OutputClassColumn(table_, 1))
         outputColumns = 1;
     {
@@ -228,6 +216,28 @@ void TTextImportDialog::readAgain()
     showSplit();
 }
 
+// The box of an input column's kind, made when the column first is one.
+void TTextImportDialog::showKind(int c, bool categories)
+{
+    auto* kind = static_cast<QComboBox*>(columnTable->cellWidget(c, kColumnKind));
+    if (!kind) {
+        kind = new QComboBox(columnTable);
+        kind->setObjectName(QStringLiteral("kindEdit%1").arg(c + 1));
+        kind->addItems({QStringLiteral("number"), QStringLiteral("category")});
+        // The file is read again in the choice's wake, once the box has let go.
+        connect(kind, &QComboBox::activated, this, [this, c](int index) {
+            if (c < columns_ - outputsEdit->value())
+                SetColumnKind(c, index == 1 ? TColumnReading::Category : TColumnReading::Number);
+        }, Qt::QueuedConnection);
+        columnTable->setCellWidget(c, kColumnKind, kind);
+    }
+    // A kind the file cannot be read with stays chosen beside the reason.
+    const TColumnReading chosen = kinds_[std::size_t(c)];
+    const QSignalBlocker blocker(kind);
+    kind->setCurrentIndex(chosen == TColumnReading::Auto ? (categories ? 1 : 0) : chosen == TColumnReading::Category ? 1 : 0);
+    kind->setEnabled(bool(reader_));
+}
+
 void TTextImportDialog::showColumns()
 {
     QString counts = QStringLiteral("%1 columns, %2 lines of values").arg(table_.ColumnCount).arg(table_.RowCount);
@@ -256,17 +266,12 @@ void TTextImportDialog::showColumns()
             title += QLatin1Char(' ') + fromUtf8(table_.ColumnNames[std::size_t(c)]);
         setCell(*columnTable, c, kColumnTitle, title);
         // An output's kind is the reader's to tell: plain text where an input has its box.
-        auto* kind = static_cast<QComboBox*>(columnTable->cellWidget(c, kColumnKind));
-        const QSignalBlocker blocker(kind);
-        kind->clear();
-        kind->addItems({QStringLiteral("number"), QStringLiteral("category")});
-        // A kind the file cannot be read with stays chosen beside the reason.
-        const TColumnReading chosen = kinds_[std::size_t(c)];
-        kind->setCurrentIndex(chosen == TColumnReading::Auto ? (labels ? 1 : 0) : chosen == TColumnReading::Category ? 1 : 0);
-        kind->setEnabled(bool(reader_));
-        kind->setHidden(!input);
         setCell(*columnTable, c, kColumnKind,
                 input ? QString() : labels ? QStringLiteral("class labels (output)") : QStringLiteral("number (output)"));
+        if (input)
+            showKind(c, labels != nullptr);
+        else if (columnTable->cellWidget(c, kColumnKind))
+            columnTable->removeCellWidget(c, kColumnKind);
         const QString all = labels ? categoriesText(*labels, 1000) : QString();
         setCell(*columnTable, c, kColumnCategories,
                 !labels  ? QString()

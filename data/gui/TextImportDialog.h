@@ -58,6 +58,7 @@ public:
 
 private:
     void showColumns();
+    void showKind(int c, bool categories);
     void showSplit();
     void readAgain();
     std::vector<TColumnReading> askedKinds() const;

@@ -42,7 +42,7 @@ TTextTable rawParsed(const std::string& text)
 QStringList columnRow(const TTextImportDialog& dialog, int c)
 {
     const auto* kind = qobject_cast<QComboBox*>(dialog.columnTable->cellWidget(c, 1));
-    return {dialog.columnTable->item(c, 0)->text(), kind && !kind->isHidden() ? kind->currentText() : dialog.columnTable->item(c, 1)->text(),
+    return {dialog.columnTable->item(c, 0)->text(), kind ? kind->currentText() : dialog.columnTable->item(c, 1)->text(),
             dialog.columnTable->item(c, 2)->text(), dialog.columnTable->item(c, 3)->text()};
 }
 
@@ -84,7 +84,7 @@ TEST(TextImportDialog, ListsEachColumnsKindCategoriesAndMissingCells)
     EXPECT_EQ(columnRow(dialog, 2), (QStringList{"3 temp", "number", "", "2"}));
     EXPECT_EQ(columnRow(dialog, 3), (QStringList{"4 state", "class labels (output)", "2 classes", "0"}));
     EXPECT_TRUE(dialog.findChild<QComboBox*>("kindEdit1")->isEnabled());
-    EXPECT_TRUE(dialog.findChild<QComboBox*>("kindEdit4")->isHidden()) << "an output's kind is the reader's";
+    EXPECT_EQ(dialog.columnTable->cellWidget(3, 1), nullptr) << "an output's kind is the reader's";
     EXPECT_EQ(dialog.classesLabel->text(), "column 4: 2 classes: faulty, good");
     EXPECT_EQ(dialog.splitLabel->text(), "Inputs: columns 1 to 3; outputs: column 4, one output for each of its 2 classes; "
                                          "the input columns make 4 network inputs");
