@@ -75,8 +75,11 @@ TEST_F(RawColumns, TheNetworkTakesTheImportsEncodingWhenItFitsAndUndoGivesItBack
     EXPECT_TRUE(form->Net->InputEncoding.Empty());
     EXPECT_TRUE(form->dataEditor->InputTitles().size() == 5) << "the data keep their own titles";
 
-    // Numbers alone leave the network's encoding as it is.
+    // A network read from its file keeps its encoding, and numbers alone leave it as it is.
     form->redoAction->trigger();
+    ASSERT_TRUE(form->WriteNetFile(path("machines.crv")));
+    form->ReadNetFile(path("machines.crv"));
+    EXPECT_EQ(form->Net->InputEncoding, form->dataEditor->InputEncoding());
     const QString plain = path("plain.csv");
     std::ofstream(plain.toStdString(), std::ios::binary) << "1,2,3,4,5,6\n";
     script.answerFile(plain);
@@ -118,8 +121,8 @@ TEST_F(RawColumns, ANetworkOfOtherInputsTakesTheEncodingAtARunsStart)
         EXPECT_EQ(form->Net->InputEncoding.Columns[c].Categories, data.Columns[c].Categories);
 }
 
-// What the graphs window shows for the editor's rows is what the core makes
-// of the raw rows, to the last bit.
+// What the graphs window and the evaluation show for the editor's rows is
+// what the core makes of the raw rows, to the last bit.
 TEST_F(RawColumns, TheGraphsWindowsOutputsAreTheCoresOfTheRawRows)
 {
     newNetwork(5);
@@ -147,6 +150,12 @@ TEST_F(RawColumns, TheGraphsWindowsOutputsAreTheCoresOfTheRawRows)
         EXPECT_EQ(points[p].x(), targets[p]);
         EXPECT_EQ(points[p].y(), expected[std::size_t(p)]) << "pattern " << p + 1;
     }
+
+    // The fourth row, its colour missing, typed as the editor shows it and evaluated (F9).
+    EXPECT_EQ(form->dataEditor->InputMatrix().GetItem(3, 2), 1.0L);
+    typeInputs({"0", "1", "1", "2", "0"});
+    form->evaluateAction->trigger();
+    EXPECT_EQ(form->Net->Outputs.at(0), expected[3]);
 }
 
 }  // namespace
