@@ -23,6 +23,14 @@ const QString kTextFilter = QStringLiteral("Text Files (*.csv *.txt *.tsv *.dat)
 
 std::string localPath(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
+// The file read with categories and gaps as cells asks, lines left out or not.
+TTextImportDialog::TTableReader fileReader(const std::string& path, TBadLines badLines)
+{
+    return [path, badLines](const TInputCells& cells, TTextTable& table, std::string& error) {
+        return ReadTextTable(path, table, error, badLines, 2, TLastColumn::ByContent, cells);
+    };
+}
+
 }  // namespace
 
 // The whole file is read and checked before the person is asked anything, so
@@ -41,18 +49,15 @@ void TDataEditor::onImportText()
 
     const std::string path = localPath(name);
     TBadLines badLines = TBadLines::Refuse;
-    const auto read = [&path, &badLines](const TInputCells& cells, TTextTable& table, std::string& error) {
-        return ReadTextTable(path, table, error, badLines, 2, TLastColumn::ByContent, cells);
-    };
     TTextTable table;
     std::string error;
-    if (!ReadTextTable(path, table, error) && !read(kRawColumns, table, error)) {
-        // Lines with empty or unreadable cells can be left out, if the person
-        // says so and some lines remain.
+    if (!ReadTextTable(path, table, error) && !fileReader(path, badLines)(kRawColumns, table, error)) {
+        // Lines with an empty target or an unreadable cell can be left out,
+        // if the person says so and some lines remain.
         TTextTable rest;
         std::string ignored;
         badLines = TBadLines::Skip;
-        if (!read(kRawColumns, rest, ignored) || rest.SkippedLines.empty()) {
+        if (!fileReader(path, badLines)(kRawColumns, rest, ignored) || rest.SkippedLines.empty()) {
             prompts().error(QString::fromStdString(error));
             return;
         }
@@ -65,10 +70,7 @@ void TDataEditor::onImportText()
         table = std::move(rest);
     }
     TTextImportDialog dialog(this);
-    dialog.SetTable(std::move(table), OutputMatrix().Cols(),
-                    [path, badLines](const TInputCells& cells, TTextTable& reread, std::string& message) {
-                        return ReadTextTable(path, reread, message, badLines, 2, TLastColumn::ByContent, cells);
-                    });
+    dialog.SetTable(std::move(table), OutputMatrix().Cols(), fileReader(path, badLines));
     // Columns the window's network takes raw are read as it reads them, a
     // code of numbers as its categories.
     const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
