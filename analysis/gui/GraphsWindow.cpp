@@ -27,6 +27,7 @@
 
 #include "widgets/ChartParts.h"
 #include "data/PairSource.h"
+#include "engine/InputEncoding.h"
 #include "files/Sha256.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
@@ -380,15 +381,20 @@ bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 }
 
 // Columns that came with names (a text's header, through the editor) show
-// them after their numbers, and a classifier's outputs their classes' names;
-// others their numbers alone.
+// them after their numbers, inputs the network makes of raw columns the
+// names it gives them (colour=red), and a classifier's outputs their
+// classes' names; others their numbers alone.
 void TGraphsWindow::nameColumns(const std::vector<std::string>& titles)
 {
     const int inputs = Net->InputCount();
     const bool named = titles.size() == std::size_t(inputs + Net->OutputCount());
     const bool classes = Net->ClassNames.size() == std::size_t(Net->OutputCount());
+    const std::vector<std::string> encoded = named ? std::vector<std::string>{} : EncodedInputNames(Net->InputEncoding);
+    const bool encodedNames = encoded.size() == std::size_t(inputs);
     const auto title = [&](int column) {
-        std::string name = named ? titles[std::size_t(column)] : std::string();
+        std::string name = named                                 ? titles[std::size_t(column)]
+                           : encodedNames && column < inputs ? encoded[std::size_t(column)]
+                                                                 : std::string();
         if (name.empty() && classes && column >= inputs)
             name = Net->ClassNames[std::size_t(column - inputs)];
         return name.empty() ? QString() : QStringLiteral(" ") + QString::fromStdString(name);

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QXYSeries>
@@ -150,6 +151,21 @@ TEST_F(RawColumns, TheGraphsWindowsOutputsAreTheCoresOfTheRawRows)
         EXPECT_EQ(points[p].x(), targets[p]);
         EXPECT_EQ(points[p].y(), expected[std::size_t(p)]) << "pattern " << p + 1;
     }
+
+    // The same numbers as a dataset file, which has no names of its own:
+    // the network's name its inputs.
+    form->dataEditor->WriteDataset(path("machines.nld"));
+    script.answerFile(path("machines.nld"));
+    QStringList named;
+    answerDialog<TGraphsWindow>([&](TGraphsWindow& g) {
+        g.loadAction->trigger();
+        for (int i = 0; i < g.inputList->count(); ++i)
+            named << g.inputList->item(i)->text();
+        return false;
+    });
+    form->graphsAction->trigger();
+    EXPECT_EQ(named, (QStringList{" Input 1 colour=blue", " Input 2 colour=red", " Input 3 colour missing",
+                                  " Input 4 size", " Input 5 size missing"}));
 
     // The fourth row, its colour missing, typed as the editor shows it and evaluated (F9).
     EXPECT_EQ(form->dataEditor->InputMatrix().GetItem(3, 2), 1.0L);
