@@ -256,7 +256,7 @@ json linearScale(const std::string& name, const json& domain, const std::string&
 
 json axis(const std::string& orient, const std::string& scale, const std::string& title, bool grid = false)
 {
-    return {{"orient", orient}, {"scale", scale}, {"title", title}, {"grid", grid}};
+    return {{"orient", orient}, {"scale", scale}, {"title", title}, {"grid", grid}, {"labelOverlap", true}};
 }
 
 json dataField(const std::string& data, const std::string& field) { return {{"data", data}, {"field", field}}; }
@@ -301,6 +301,8 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
                                   {{"name", "color"}, {"type", "ordinal"}, {"domain", dataField("points", "series")},
                                    {"range", "category"}}});
     spec["axes"] = json::array({axis("bottom", "x", xTitle), axis("left", "y", yTitle, true)});
+    if (y["type"] == "log")
+        spec["axes"][1]["tickCount"] = 6;
     std::set<std::string> series;
     for (const TSeriesPoint& p : points)
         series.insert(p.Series);
