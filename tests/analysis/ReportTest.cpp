@@ -281,7 +281,11 @@ TEST(RunReport, ARegressionPlotsEveryAnswerAgainstItsTargetAndItsResidual)
     report.Record = someRecord(2);
     report.Net = net.get();
     report.Rows = &rows;
-    const std::vector<json> specs = specsOf(RunReportHtml(report, ""));
+    const std::string page = RunReportHtml(report, "");
+    // A network that does not classify has no accuracy to show.
+    EXPECT_NE(page.find("<th>mse</th>"), std::string::npos);
+    EXPECT_EQ(page.find("<th>accuracy</th>"), std::string::npos);
+    const std::vector<json> specs = specsOf(page);
     ASSERT_EQ(specs.size(), 4u);  // the curve, predicted against true, the residuals, the importance
     const json& predicted = dataNamed(specs[1], "points")["values"];
     ASSERT_EQ(predicted.size(), 5u);
@@ -295,9 +299,16 @@ TEST(RunReport, FromTheRecordAloneALongRunsCurveIsThinnedToItsLastEpoch)
 {
     TRunReport report;
     report.Record = someRecord(5001);
+    report.Record.Settings.Algorithm = TAlgorithm::Resilient;
     const std::string page = RunReportHtml(report, "");
+    // The settings of the algorithm that ran, not those of the others.
+    EXPECT_NE(page.find("<td>resilient.maxStep</td>"), std::string::npos);
+    for (const char* other : {"<td>lbfgs.memory</td>", "<td>levenbergMarquardt.maxStep</td>", "<td>speed</td>",
+                              "<td>momentum</td>"})
+        EXPECT_EQ(page.find(other), std::string::npos) << other;
     const std::vector<json> specs = specsOf(page);
     ASSERT_EQ(specs.size(), 1u);
+    EXPECT_FALSE(specs[0].contains("legends")) << "a legend for one line";
     const json& points = dataNamed(specs[0], "points")["values"];
     EXPECT_LE(points.size(), 2001u);
     EXPECT_EQ(points.front(), (json{{"series", "largest relative error"}, {"x", 1.0}, {"y", 100.0}}));
@@ -346,4 +357,20 @@ TEST(SweepReport, ShapesBestFirstByTheirValidationErrorElseTheirTestError)
         EXPECT_EQ(count(page, "_run</td>"), c.Rows.size());
         EXPECT_EQ(page.find(" ± ") != std::string::npos, c.Spread);
     }
+}
+
+TEST(RunReport, ClassesOfOneNameStayApartInTheConfusion)
+{
+    const std::unique_ptr<TNeuroNet> net = twoClasses({"same", "same"});
+    const TDatasetRows rows = classRows();
+    TRunReport report;
+    report.Record = someRecord(1);
+    report.Net = net.get();
+    report.Rows = &rows;
+    const std::vector<json> specs = specsOf(RunReportHtml(report, ""));
+    ASSERT_GE(specs.size(), 2u);
+    std::map<std::string, int> patterns;
+    for (const json& cell : dataNamed(specs[1], "cells")["values"])
+        patterns[cell["true"]] += cell["count"].get<int>();
+    EXPECT_EQ(patterns, (std::map<std::string, int>{{"same", 3}, {"same (2)", 5}}));
 }

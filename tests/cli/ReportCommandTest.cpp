@@ -122,3 +122,18 @@ TEST_F(ReportCommand, ASweepFolderGivesItsSummaryAndItsErrorByShape)
     // Inside the folder, a record is an input too.
     EXPECT_EQ(cli("report " + file("sweep") + " --out " + file("sweep/runs.txt") + " 2>/dev/null").status, 2);
 }
+
+TEST_F(ReportCommand, ARunsOwnValidationFileIsReportedWhole)
+{
+    ASSERT_EQ(cli("train " + file("start.crv") + " " + file(data) + " --algorithm 3 --iterations 10 --validation-file "
+                  + file("other.csv") + " --quiet --out " + file("net3.crv") + " --record " + file("run3.json"))
+                  .status,
+              0);
+    const std::string run = file("run3.json") + " --network " + file("net3.crv") + " --data " + file("other.csv");
+    ASSERT_EQ(cli("report " + run + " --out " + file("own.html")).status, 0);
+    EXPECT_NE(readAll(dir.file("own.html")).find("the validation file (81 patterns)"), std::string::npos);
+    const auto refused = cli("report " + run + " --part test --out " + file("refused.html") + " 2>&1");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.out.find("is the run's validation file: --part test is in the run's data"), std::string::npos)
+        << refused.out;
+}
