@@ -141,6 +141,23 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
     return true;
 }
 
+bool CheckEncodedText(const std::string& fileName, const TInputEncoding& encoding, int netOutputs, std::string& reason)
+{
+    TTextTable table;
+    if (!ReadTextTable(fileName, table, reason, TBadLines::Refuse, 2, TLastColumn::ByContent, InputCellsFor(encoding)))
+        return false;
+    const TClassColumn* classes = OutputClassColumn(table, 1);
+    TMatrix inputs, targets;
+    std::vector<std::string> names, unseen;
+    if (!SplitEncodedTable(table, classes ? 1 : netOutputs, encoding, inputs, targets, names, reason, unseen))
+        return false;
+    if (classes ? targets.Cols() <= netOutputs : targets.Cols() == netOutputs)
+        return true;
+    reason = "The text has " + std::to_string(targets.Cols()) + (classes ? " classes" : " outputs") + " for the network's "
+             + std::to_string(netOutputs) + " outputs";
+    return false;
+}
+
 std::string NonFiniteBesidesGaps(const TDatasetRows& rows, const TInputEncoding& encoding)
 {
     if (encoding.Empty())

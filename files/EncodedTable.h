@@ -35,6 +35,12 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
                        TMatrix& outputs, std::vector<std::string>& classNames, std::string& reason,
                        std::vector<std::string>& unseen, const std::vector<std::string>& knownClasses = {});
 
+// Whether the text fileName holds rows a network of this encoding and
+// netOutputs outputs takes: its input columns raw, then its targets (a
+// column of at most netOutputs classes, or netOutputs columns). False with
+// the reason.
+bool CheckEncodedText(const std::string& fileName, const TInputEncoding& encoding, int netOutputs, std::string& reason);
+
 // NonFiniteValueMessage for rows of a network with this encoding: gaps
 // among the inputs are no numbers until a run or the network fills them.
 std::string NonFiniteBesidesGaps(const TDatasetRows& rows, const TInputEncoding& encoding);

@@ -33,9 +33,11 @@ void FillRunGaps(TNeuroNet& net, TDatasetRows& rows, const TTrainingSettings& se
 {
     if (net.InputEncoding.Empty())
         return;
-    const TSplitIndices indices = RunSplitIndices(rows.PatternCount(), settings, validationFile.PatternCount() > 0,
-                                                  testFile.PatternCount() > 0);
-    LearnFills(net.InputEncoding, rows, indices.Training);
+    if (HasGaps(rows)) {
+        const TSplitIndices indices = RunSplitIndices(rows.PatternCount(), settings, validationFile.PatternCount() > 0,
+                                                      testFile.PatternCount() > 0);
+        LearnFills(net.InputEncoding, rows, indices.Training);
+    }
     FillGaps(net.InputEncoding, rows);
     FillGaps(net.InputEncoding, validationFile);
     FillGaps(net.InputEncoding, testFile);

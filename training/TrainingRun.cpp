@@ -161,15 +161,17 @@ bool LoadTrainingSet(const std::string& fileName, TNeuroNet& net, TDatasetRows& 
     if (std::filesystem::is_regular_file(fileName, ignored) && !IsDatasetFile(fileName)) {
         TTextTable table;
         std::string error;
-        if (!ReadTextTable(fileName, table, error))
+        if (!ReadTextTable(fileName, table, error, TBadLines::Refuse, 2, TLastColumn::ByContent,
+                           InputCellsFor(net.InputEncoding)))
             throw TError(TErrorKind::BadInput, error);
         if (const std::optional<std::string> problem =
-                TextDatasetSizesProblem(table, net.InputCount(), net.OutputCount()))
+                TextDatasetSizesProblem(table, net.InputCount(), net.OutputCount());
+            problem && net.InputEncoding.Empty())
             throw TError(TErrorKind::BadInput, fileName + " - " + *problem);
         TMatrix inputs, outputs;
-        std::vector<std::string> classNames;
-        if (!SplitTextTable(table, NetworkOutputColumns(table, net.OutputCount()), inputs, outputs, classNames, error,
-                            net.ClassNames))
+        std::vector<std::string> classNames, unseen;
+        if (!SplitEncodedTable(table, NetworkOutputColumns(table, net.OutputCount()), net.InputEncoding, inputs, outputs,
+                               classNames, error, unseen, net.ClassNames))
             throw TError(TErrorKind::BadInput, fileName + " - " + error);
         if (!LoadTrainingSet(inputs, outputs, net, rows))
             return false;

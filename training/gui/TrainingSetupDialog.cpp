@@ -21,6 +21,7 @@
 #include "data/PairSource.h"
 #include "data/NumberText.h"
 #include "files/DatasetFile.h"
+#include "files/EncodedTable.h"
 #include "files/TextDataset.h"
 #include "platform/gui/Prompts.h"
 #include "platform/gui/ScreenPlacement.h"
@@ -424,8 +425,9 @@ void TTrainingSetupDialog::onBrowse()
         RememberFolder(name);
         std::string reason;
         const std::string file = name.toStdString();
-        const bool fits = IsDatasetFile(file) ? CheckDatasetFile(file, NetInputs, NetOutputs, reason)
-                                              : CheckTextDataset(file, NetInputs, NetOutputs, reason);
+        const bool fits = IsDatasetFile(file)     ? CheckDatasetFile(file, NetInputs, NetOutputs, reason)
+                          : NetEncoding.Empty() ? CheckTextDataset(file, NetInputs, NetOutputs, reason)
+                                                : CheckEncodedText(file, NetEncoding, NetOutputs, reason);
         if (fits) {
             datasetFileEdit->setText(name);
             FileChecked = true;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "engine/Algorithm.h"
+#include "engine/InputEncoding.h"
 
 class QAction;
 class QSettings;
@@ -30,6 +31,9 @@ public:
     void SetEditor(PairSource* editor) { editor_ = editor; }
 
     int NetInputs = 0;
+    // The raw columns the network's inputs come from, if any: a text file
+    // then holds those columns.
+    TInputEncoding NetEncoding;
     int NetOutputs = 0;
     // The network or the editor's data names the classes a part's labels are matched to.
     bool ClassesNamed = false;

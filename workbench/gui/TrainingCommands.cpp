@@ -62,6 +62,7 @@ void TMainWindow::onTraining()
         return;
     }
     trainingSetupDialog->NetInputs = Net->InputCount();
+    trainingSetupDialog->NetEncoding = Net->InputEncoding;
     trainingSetupDialog->NetOutputs = Net->OutputCount();
     trainingSetupDialog->ClassesNamed = !Net->ClassNames.empty() || !dataEditor->ClassNames().empty();
     trainingSetupDialog->updateStart();

@@ -175,3 +175,51 @@ TEST_F(RawColumns, TheGraphsWindowsOutputsAreTheCoresOfTheRawRows)
 }
 
 }  // namespace
+
+namespace {
+
+// Weights of every layer, for comparing two runs.
+std::vector<double> weightsOf(const TNeuroNet& net)
+{
+    std::vector<double> all;
+    for (const auto& layer : net.Layers) {
+        all.insert(all.end(), layer->Weights.begin(), layer->Weights.end());
+        all.insert(all.end(), layer->Bias.begin(), layer->Bias.end());
+    }
+    return all;
+}
+
+// The same raw file chosen with Browse trains the network as its import
+// into the editor does: its gaps are filled with the same fills.
+TEST_F(RawColumns, ARawFileChosenForARunTrainsAsItsImportDoes)
+{
+    newNetwork(5);
+    addLayer(1, 0);
+    importMachines();
+    ASSERT_FALSE(form->Net->InputEncoding.Empty());
+    const std::unique_ptr<TNeuroNet> start = form->Net->Clone();
+    std::vector<std::vector<double>> trained;
+    for (const bool editor : {true, false}) {
+        if (!editor)
+            script.answerFile(path("machines.csv"));
+        answerDialog<TTrainingSetupDialog>([editor](TTrainingSetupDialog& dlg) {
+            dlg.useEditorCheck->setChecked(editor);
+            if (!editor)
+                dlg.browseButton->click();
+            dlg.algorithmTabs->setCurrentWidget(dlg.backPropagationPage);
+            dlg.iterationsEdit->setText("5");
+            EXPECT_TRUE(dlg.okButton->isEnabled()) << (editor ? "the editor" : "the file");
+            return true;
+        });
+        form->trainingAction->trigger();
+        form->progressWindow->hide();
+        EXPECT_TRUE(script.errors().empty()) << (script.errors().empty() ? "" : script.errors()[0].toStdString());
+        trained.push_back(weightsOf(*form->Net));
+        EXPECT_EQ(form->Net->InputEncoding, start->InputEncoding);
+        form->undoAction->trigger();
+    }
+    EXPECT_EQ(trained[0], trained[1]);
+    EXPECT_NE(trained[0], weightsOf(*start));
+}
+
+}  // namespace
