@@ -437,8 +437,15 @@ json confusionSpec(const TConfusion& confusion, const std::vector<std::string>& 
                                   {{"name", "y"}, {"type", "band"}, {"domain", names}, {"range", "height"}},
                                   {{"name", "color"}, {"type", "linear"}, {"domain", {0, 1}}, {"range", {"#f7fbff", "#08519c"}}}});
     spec["axes"] = json::array({axis("top", "x", "predicted class"), axis("left", "y", "true class")});
-    spec["axes"][0]["labelAngle"] = names.size() > 4 ? -40 : 0;
-    spec["axes"][0]["labelAlign"] = names.size() > 4 ? "left" : "center";
+    // Every class keeps its label: long or many names are slanted rather than dropped.
+    std::size_t longest = 0;
+    for (const std::string& name : names)
+        longest = std::max(longest, name.size());
+    const bool slanted = names.size() > 4 || longest > 10;
+    for (json& a : spec["axes"])
+        a["labelOverlap"] = false;
+    spec["axes"][0]["labelAngle"] = slanted ? -40 : 0;
+    spec["axes"][0]["labelAlign"] = slanted ? "left" : "center";
     spec["legends"] = json::array({{{"fill", "color"}, {"title", "share of the true class"}, {"format", ".0%"},
                                     {"orient", "right"}, {"gradientLength", std::min(side, 200)}}});
     spec["marks"] = json::array(

@@ -247,6 +247,9 @@ TEST(RunReport, AClassifiersChartsHoldItsConfusionAndACurvePerClass)
         counts[{cell["true"], cell["predicted"]}] = cell["count"];
     EXPECT_EQ(counts, (std::map<std::pair<std::string, std::string>, int>{
                           {{"alba", "alba"}, 3}, {{"alba", "rubra"}, 0}, {{"rubra", "alba"}, 2}, {{"rubra", "rubra"}, 3}}));
+    // Every class keeps its label, however long: none is dropped as overlapping.
+    for (const json& axis : specs[1]["axes"])
+        EXPECT_EQ(axis["labelOverlap"], false) << axis;
     std::set<std::string> curves;
     for (const json& point : dataNamed(specs[2], "points")["values"])
         curves.insert(point["series"].get<std::string>());
