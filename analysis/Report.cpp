@@ -504,8 +504,7 @@ THtmlTable filesTable(const TRunRecord& r)
 
 THtmlTable outcomeTable(const TRunRecord& r)
 {
-    THtmlTable t{{"", ""}, {}, {}, {}};
-    t.Columns = {"outcome", "value"};
+    THtmlTable t{{"outcome", "value"}, {}, {}, {}};
     t.Rows.push_back({"stop", r.Outcome});
     t.Rows.push_back({"epochs", std::to_string(r.Epochs)});
     if (r.BestEpoch >= 0)
@@ -750,15 +749,15 @@ std::vector<TEpochLogLine> ParseEpochLog(const std::string& text)
     std::istringstream in(text);
     std::string line;
     std::vector<TEpochLogLine> log;
-    int number = 0;
+    int lineNumber = 0;
     const auto refuse = [&](const std::string& why) {
-        throw TError(TErrorKind::BadInput, "Line " + std::to_string(number) + " of the log " + why);
+        throw TError(TErrorKind::BadInput, "Line " + std::to_string(lineNumber) + " of the log " + why);
     };
     while (std::getline(in, line)) {
-        ++number;
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (number == 1) {
+        if (lineNumber == 1) {
             if (line != "epoch,training_mse,validation_mse,largest_relative_error")
                 refuse("is not the header train --log writes, epoch,training_mse,validation_mse,largest_relative_error");
             continue;
@@ -779,7 +778,7 @@ std::vector<TEpochLogLine> ParseEpochLog(const std::string& text)
             read.Epoch = std::stoi(cells[0], &used);
             if (used != cells[0].size())
                 throw std::invalid_argument(cells[0]);
-            const auto number = [](const std::string& cell) {
+            const auto cellValue = [](const std::string& cell) {
                 if (cell.empty())
                     return std::numeric_limits<double>::quiet_NaN();
                 std::size_t taken = 0;
@@ -788,15 +787,15 @@ std::vector<TEpochLogLine> ParseEpochLog(const std::string& text)
                     throw std::invalid_argument(cell);
                 return value;
             };
-            read.TrainingMse = number(cells[1]);
-            read.ValidationMse = number(cells[2]);
-            read.LargestRelativeError = number(cells[3]);
+            read.TrainingMse = cellValue(cells[1]);
+            read.ValidationMse = cellValue(cells[2]);
+            read.LargestRelativeError = cellValue(cells[3]);
         } catch (const std::exception&) {
             refuse("holds a cell that is not a number");
         }
         log.push_back(read);
     }
-    if (number == 0)
+    if (lineNumber == 0)
         throw TError(TErrorKind::BadInput, "The log is empty");
     return log;
 }
