@@ -303,12 +303,19 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
     spec["axes"] = json::array({axis("bottom", "x", xTitle), axis("left", "y", yTitle, true)});
     if (y["type"] == "log")
         spec["axes"][1]["tickCount"] = 6;
+    // Curves of a perfect classifier lie on one another: a dash each keeps all of them in sight.
+    if (diagonal)
+        spec["scales"].push_back({{"name", "dash"}, {"type", "ordinal"}, {"domain", dataField("points", "series")},
+                                  {"range", {{1, 0}, {8, 4}, {2, 3}, {12, 3, 2, 3}, {5, 2}, {1, 5}}}});
     std::set<std::string> series;
     for (const TSeriesPoint& p : points)
         series.insert(p.Series);
-    if (series.size() > 1)
+    if (series.size() > 1) {
         spec["legends"] = json::array({{{"stroke", "color"}, {"orient", diagonal ? "bottom-right" : "top-right"},
-                                        {"symbolType", "stroke"}, {"fill", "color"}}});
+                                        {"symbolType", "stroke"}, {"fill", "color"}, {"symbolStrokeWidth", 2}}});
+        if (diagonal)
+            spec["legends"][0]["strokeDash"] = "dash";
+    }
     json marks = json::array();
     if (diagonal)
         marks.push_back({{"type", "rule"},
@@ -323,8 +330,9 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
                         {"from", {{"data", "series"}}},
                         {"encode",
                          {{"enter", {{"x", {{"scale", "x"}, {"field", "x"}}}, {"y", {{"scale", "y"}, {"field", "y"}}},
-                                     {"stroke", {{"scale", "color"}, {"field", "series"}}}, {"strokeWidth", {{"value", 2}}},
-                                     {"interpolate", {{"value", diagonal ? "step-after" : "linear"}}}}}}}}})}});
+                                     {"stroke", {{"scale", "color"}, {"field", "series"}}}, {"strokeWidth", {{"value", 2}}}}}}}}})}});
+    if (diagonal)
+        marks.back()["marks"][0]["encode"]["enter"]["strokeDash"] = {{"scale", "dash"}, {"field", "series"}};
     spec["marks"] = marks;
     return spec;
 }

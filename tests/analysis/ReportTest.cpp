@@ -255,6 +255,11 @@ TEST(RunReport, AClassifiersChartsHoldItsConfusionAndACurvePerClass)
         curves.insert(point["series"].get<std::string>());
     EXPECT_EQ(curves.size(), 2u);
     EXPECT_EQ(curves.begin()->rfind("alba (area ", 0), 0u) << *curves.begin();
+    // Curves on top of one another stay apart by their dashes, and tied scores
+    // join their points straight, as a diagonal, never as a step.
+    const json& line = specs[2]["marks"].back()["marks"][0]["encode"]["enter"];
+    EXPECT_EQ(line["strokeDash"], (json{{"scale", "dash"}, {"field", "series"}}));
+    EXPECT_FALSE(line.contains("interpolate")) << line;
     // Precision of rubra 3/3, recall 3/5; accuracy 6/8.
     EXPECT_NE(page.find("<td>rubra</td><td class=\"n\">5</td><td class=\"n\">3</td><td class=\"n\">1</td>"
                         "<td class=\"n\">0.6</td>"),
