@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "analysis/Importance.h"
 #include "analysis/RelativeError.h"
 #include "data/NumberText.h"
 #include "training/DataSplit.h"
@@ -112,18 +113,51 @@ private:
                 begin(PlotChart::Graphs, 2 * t + 1, false);
                 continue;
             }
-            if (single && span.Step > 0)
+            if (request_.Averaged)
+                averagedResponse(line.Points, t);
+            else if (single && span.Step > 0)
                 sweepResponse(line.Points, span, t);
             // The line's fill stays in place while the targets are added to
             // the next one, so index it rather than hold a reference.
             const std::size_t lineIndex = result_.Fills.size() - 1;
-            begin(PlotChart::Graphs, 2 * t + 1, true);
-            for (int p = 0; p < rows_.PatternCount(); ++p) {
+            const bool targets = !request_.Averaged || averagedOverInput_;
+            begin(PlotChart::Graphs, 2 * t + 1, targets);
+            for (int p = 0; p < rows_.PatternCount() && targets; ++p) {
                 double x = rows_.Inputs(p)[k];
-                if (!single)
+                if (!single && !request_.Averaged)
                     result_.Fills[lineIndex].Points.push_back({x, patternOutputs(p)[t]});
                 result_.Fills.back().Points.push_back({x, rows_.Targets(p)[t]});
             }
+        }
+    }
+
+    // The mean of output t over the patterns as the selected input's column
+    // moves, worked out once for every output.
+    void averagedResponse(PlotPoints& line, int t)
+    {
+        if (!averaged_) {
+            const int k = request_.Input - 1;
+            const std::vector<TInputBlock> columns = InputBlocks(net_);
+            const auto column = std::find_if(columns.begin(), columns.end(),
+                                             [k](const TInputBlock& c) { return c.First <= k && k < c.First + c.Count; });
+            averaged_ = AveragedResponse(net_, rows_, *column, request_.AveragedPoints);
+            // The targets stand at the selected input's values: on the same
+            // axis only when that input is the column's number itself.
+            averagedOverInput_ = averaged_->Labels.empty() && column->First == k;
+            if (!averaged_->Labels.empty()) {
+                std::string title = column->Name + ":";
+                for (std::size_t c = 0; c < averaged_->Labels.size(); ++c)
+                    title += (c ? ", " : " ") + std::to_string(c) + " " + averaged_->Labels[c];
+                result_.InputTitle = title;
+            }
+        }
+        for (std::size_t v = 0; v < averaged_->Values.size(); ++v) {
+            const double mean = averaged_->Means[v][std::size_t(t)];
+            if (std::isnan(mean)) {
+                result_.Ending = PlotEnding::Overflow;
+                throw Stop{};
+            }
+            line.push_back({averaged_->Values[v], mean});
         }
     }
 
@@ -231,6 +265,8 @@ private:
     std::vector<double> sweep_;
     std::vector<double> sweepOutputs_;  // position after position, outputCount_ each
     std::size_t sweptPositions_ = 0;
+    std::optional<TResponse> averaged_;
+    bool averagedOverInput_ = false;
 };
 
 }  // namespace

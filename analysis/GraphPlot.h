@@ -23,6 +23,11 @@ struct PlotRequest {
     // Which part of the last run each pattern was in: training, validation or
     // test. Empty when the patterns are one set.
     std::vector<std::uint8_t> Parts;
+    // "averaged over the data": the response chart's lines are the mean
+    // output over the patterns as the selected input's column takes
+    // AveragedPoints values (each category of a category column).
+    bool Averaged = false;
+    int AveragedPoints = 51;
 };
 
 enum TPatternPart : std::uint8_t { kTrainingPart = 0, kValidationPart = 1, kTestPart = 2 };
@@ -68,6 +73,9 @@ struct PlotResult {
     std::exception_ptr Error;
     // Some pattern or position was evaluated: the workspace holds the last.
     bool Evaluated = false;
+    // What the response chart's x axis shows when it is not the selected
+    // input itself: an averaged category column, its categories by number.
+    std::optional<std::string> InputTitle;
 };
 
 // Evaluates net on the patterns of rows, whose input and output counts must be

@@ -1,6 +1,7 @@
 #include "analysis/gui/GraphsWindow.h"
 
 #include "analysis/gui/ClassesView.h"
+#include "analysis/gui/ImportanceView.h"
 
 #include <span>
 #include <utility>
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLegend>
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "widgets/BusyPointer.h"
 #include "widgets/ChartParts.h"
 #include "data/PairSource.h"
 #include "engine/InputEncoding.h"
@@ -184,7 +187,14 @@ TGraphsWindow::TGraphsWindow(QWidget* parent) : QDialog(parent)
     classesView->setObjectName(QStringLiteral("classesView"));
     tabs->addTab(classesView, QStringLiteral(" Classes "));
     tabs->setTabVisible(tabs->indexOf(classesView), false);
+    importanceView = new TImportanceView(this);
+    importanceView->setObjectName(QStringLiteral("importanceView"));
+    tabs->addTab(importanceView, QStringLiteral(" Importance "));
     tabs->setCurrentWidget(errorsTab);
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+        if (tabs->currentWidget() == importanceView)
+            RunReporting([this] { importanceView->ComputeIfQuick(); });
+    });
 
     statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("statusBar"));
@@ -279,9 +289,16 @@ QWidget* TGraphsWindow::createGraphsTab()
     splitter->addWidget(graphChart);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({129, 561});
+    averagedCheck = new QCheckBox(QStringLiteral("averaged over the data"), tab);
+    averagedCheck->setObjectName(QStringLiteral("averagedCheck"));
+    averagedCheck->setToolTip(QStringLiteral(
+        "The mean output over the loaded patterns as the selected input's column takes each value across its range,\n"
+        "the other inputs as each pattern has them (partial dependence). Unchecked: the network's response itself."));
+    connect(averagedCheck, &QCheckBox::toggled, this, [this] { UpdateGraphs(); });
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(averagedCheck);
     connectList(inputList, false);
     connectList(outputList, true);
     return tab;
@@ -312,6 +329,7 @@ void TGraphsWindow::SetNetwork(TNeuroNet* net)
         list->clear();
     for (QChartView* view : {graphChart, errorChart, lagChart})
         view->chart()->removeAllSeries();
+    studyImportance();
     if (!Net)
         return;
 
@@ -348,9 +366,24 @@ void TGraphsWindow::SetNetwork(TNeuroNet* net)
 
 bool TGraphsWindow::LoadData(const QString& fileName, bool fromEditor)
 {
+    const bool loaded = loadData(fileName, fromEditor);
+    studyImportance();
+    return loaded;
+}
+
+void TGraphsWindow::studyImportance()
+{
+    importanceView->SetStudy(Net, HasData() ? &Data : nullptr, inputNames_);
+    if (tabs->currentWidget() == importanceView)
+        importanceView->ComputeIfQuick();
+}
+
+bool TGraphsWindow::loadData(const QString& fileName, bool fromEditor)
+{
     Data = TDatasetRows{};
     DataLoaded = false;
     dataPrint_.clear();
+    inputNames_.clear();
     if (!Net)
         return false;
     if (fromEditor) {
@@ -388,6 +421,8 @@ void TGraphsWindow::nameColumns(const std::vector<std::string>& titles)
 {
     const int inputs = Net->InputCount();
     const bool named = titles.size() == std::size_t(inputs + Net->OutputCount());
+    if (named)
+        inputNames_.assign(titles.begin(), titles.begin() + inputs);
     const bool classes = Net->ClassNames.size() == std::size_t(Net->OutputCount());
     const std::vector<std::string> encoded = named ? std::vector<std::string>{} : EncodedInputNames(Net->InputEncoding);
     const bool encodedNames = encoded.size() == std::size_t(inputs);
@@ -422,6 +457,7 @@ PlotRequest TGraphsWindow::request() const
     request.ErrorOutputs = checkMarks(*errorOutputList);
     request.LagOutput = lagOutputList->currentRow() + 1;
     request.Parts = PatternParts(Data.PatternCount(), validationPercent_, testPercent_, splitSeed_);
+    request.Averaged = averagedCheck->isChecked();
     return request;
 }
 
@@ -469,6 +505,8 @@ void TGraphsWindow::Plot()
         return;
     const PlotRequest plotted = request();
     TWorkspace workspace(*Net);
+    // Averaging evaluates every pattern at every point of the curve.
+    const BusyPointer busy(plotted.Averaged);
     PlotResult result = ComputePlot(*Net, Data, plotted, workspace);
     // The network shows the last pattern plotted, as the other commands that
     // evaluate it show theirs.
@@ -533,7 +571,8 @@ void TGraphsWindow::apply(const PlotResult& result, bool parted)
         FitAxes(chart, shown);
     }
     if (!result.Fills.empty() && inputList->currentItem())
-        graphChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(inputList->currentItem()->text().trimmed());
+        graphChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(
+            result.InputTitle ? QString::fromStdString(*result.InputTitle) : inputList->currentItem()->text().trimmed());
 }
 
 void TGraphsWindow::UpdateGraphs()
@@ -559,6 +598,9 @@ void TGraphsWindow::onEditorData()
 void TGraphsWindow::onCopy()
 {
     QWidget* tab = tabs->currentWidget();
-    QChartView* view = tab == errorsTab ? errorChart : tab == lagsTab ? lagChart : graphChart;
+    QChartView* view = tab == errorsTab        ? errorChart
+                       : tab == lagsTab        ? lagChart
+                       : tab == importanceView ? importanceView->importanceChart
+                                               : graphChart;
     CopyChartToClipboard(*view);
 }

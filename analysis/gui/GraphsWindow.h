@@ -15,6 +15,7 @@
 class QAction;
 class QChart;
 class QChartView;
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QStatusBar;
@@ -25,6 +26,7 @@ class QWidget;
 class PairSource;
 class TNeuroNet;
 class TClassesView;
+class TImportanceView;
 
 // The graphs window: compares the network lent to it with a dataset from a
 // file or from the training data editor, in three charts, and for a
@@ -58,7 +60,11 @@ public:
     QListWidget* inputList;
     QListWidget* outputList;
     QChartView* graphChart;
+    // "averaged over the data": the response lines become the mean output
+    // over the loaded patterns as the selected input's column moves.
+    QCheckBox* averagedCheck;
     TClassesView* classesView;  // " Classes ", shown for a network that classifies
+    TImportanceView* importanceView;  // " Importance "
 
     void SetNetwork(TNeuroNet* net);
     // The held-back parts of the last run, so outputs against targets can
@@ -80,6 +86,9 @@ public:
     void UpdateGraphs();
 
 private:
+    bool loadData(const QString& fileName, bool fromEditor);
+    // Hands the importance page the network and data it measures.
+    void studyImportance();
     void nameColumns(const std::vector<std::string>& titles);
     QWidget* createErrorsTab();
     QWidget* createLagsTab();
@@ -94,6 +103,7 @@ private:
     std::uint32_t splitSeed_ = 1;
     std::string runDataPrint_;  // of the last run's data; empty before a run
     std::string dataPrint_;     // of Data, worked out when first needed
+    std::vector<std::string> inputNames_;  // the inputs' titles from the editor; empty for a file
     bool isRunData();
     // What each series shows, for scaling the axes to the visible ones.
     std::array<std::vector<PlotBounds>, 3> seriesBounds_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/GraphPlot.h"
+#include "analysis/Importance.h"
 #include "training/DataSplit.h"
 #include "analysis/PlotData.h"
 #include "analysis/RelativeError.h"
@@ -303,3 +304,65 @@ TEST(GraphPlot, EditorMatricesBecomeRowsNarrowedToDoubles)
 }
 
 }  // namespace
+
+namespace {
+
+// A category of three (inputs 1-3, red weighing 2) and a number with its
+// missing-value input (inputs 4-5, weighing 1).
+struct CategoryStudy {
+    TNeuroNet net = LinearNet({{0, 0, 2, 1, 0}}, {0});
+    TDatasetRows rows;
+    CategoryStudy()
+    {
+        net.InputEncoding.Columns = {{"colour", TColumnKind::Category, {"blue", "green", "red"}, 0, false},
+                                     {"weight", TColumnKind::Number, {}, 0, true}};
+        std::vector<std::vector<double>> patterns;
+        for (int p = 0; p < 6; ++p)
+            patterns.push_back({p % 3 == 0 ? 1.0 : 0, p % 3 == 1 ? 1.0 : 0, p % 3 == 2 ? 1.0 : 0, p * 0.5, 0,
+                                (p % 3 == 2 ? 2 : 0) + p * 0.5});
+        rows = MakeRows(5, 1, patterns);
+    }
+};
+
+}  // namespace
+
+TEST(GraphPlot, AveragedOverTheDataTheLineFollowsTheSelectedInputsColumn)
+{
+    CategoryStudy study;
+    struct Case {
+        int input;           // selected, 1-based
+        std::vector<double> xs;
+        bool targets;        // drawn: they stand on the same axis as the line
+        std::optional<std::string> title;
+    };
+    const Case cases[] = {
+        {1, {0, 1, 2}, false, "colour: 0 blue, 1 green, 2 red"},
+        {3, {0, 1, 2}, false, "colour: 0 blue, 1 green, 2 red"},
+        {4, {}, true, std::nullopt},
+        {5, {}, false, std::nullopt},  // the missing-value input: the line is of the number, the targets are not
+    };
+    for (const Case& c : cases) {
+        PlotRequest request = allChecked(1);
+        request.Input = c.input;
+        request.Averaged = true;
+        request.AveragedPoints = 6;
+        const PlotResult plot = plotShown(study.net, study.rows, request);
+        const TResponse expected =
+            AveragedResponse(study.net, study.rows, InputBlocks(study.net)[c.input <= 3 ? 0 : 1], 6);
+        const SeriesFill* line = findFill(plot, PlotChart::Graphs, 0);
+        const SeriesFill* targets = findFill(plot, PlotChart::Graphs, 1);
+        ASSERT_TRUE(line && targets) << "input " << c.input;
+        ASSERT_EQ(line->Points.size(), expected.Values.size()) << "input " << c.input;
+        for (std::size_t v = 0; v < expected.Values.size(); ++v) {
+            EXPECT_EQ(line->Points[v].X, expected.Values[v]);
+            EXPECT_EQ(line->Points[v].Y, expected.Means[v][0]);
+        }
+        if (!c.xs.empty()) {
+            EXPECT_EQ(expected.Values, c.xs);
+            EXPECT_EQ(line->Points[2].Y, 2 + 1.25) << "red, and the mean weight";
+        }
+        EXPECT_EQ(targets->Visible, c.targets) << "input " << c.input;
+        EXPECT_EQ(targets->Points.size(), c.targets ? 6u : 0u) << "input " << c.input;
+        EXPECT_EQ(plot.InputTitle, c.title) << "input " << c.input;
+    }
+}

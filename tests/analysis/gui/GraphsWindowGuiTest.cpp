@@ -11,10 +11,18 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCheckBox>
+#include <QAbstractBarSeries>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
 
 #include "analysis/RelativeError.h"
 #include "analysis/gui/ClassesView.h"
 #include "analysis/gui/GraphsWindow.h"
+#include "analysis/gui/ImportanceView.h"
 #include "data/gui/DataEditor.h"
 #include "data/gui/MatrixEditor.h"
 #include "files/DatasetFile.h"
@@ -304,6 +312,148 @@ TEST_F(Grapher, TheEditorsColumnNamesNameTheLists)
         script.answerFile(file);
         g.loadAction->trigger();
         EXPECT_EQ(g.inputList->item(0)->text(), " Input 1");
+    });
+    EXPECT_TRUE(script.messages.empty());
+}
+
+// y = 0 a + 0.5 b + 3 c: c matters most, a not at all, against the order of the columns.
+class GrapherStudy : public Grapher {
+protected:
+    void ruleNetwork()
+    {
+        newNetwork(3);
+        addLayer(1, 0, true);
+        const double weights[] = {0, 0.5, 3};
+        for (int i = 0; i < 3; ++i)
+            form->Net->Layer(1).Weight(0, i) = weights[i];
+        std::vector<std::vector<double>> inputs, targets;
+        for (int p = 0; p < 24; ++p) {
+            inputs.push_back({std::sin(p * 2.9 + 1), std::cos(p * 0.7), std::sin(p * 1.3)});
+            targets.push_back({0.5 * inputs.back()[1] + 3 * inputs.back()[2] + 0.01 * std::cos(p * 5.1)});
+        }
+        fillMatrix(form->dataEditor->InputMatrix(), inputs);
+        fillMatrix(form->dataEditor->OutputMatrix(), targets);
+        form->dataEditor->inputEditor->SetColumnTitles({"a", "b", "c"});
+        form->dataEditor->outputEditor->SetColumnTitles({"y"});
+    }
+
+    static QBarSet* barSet(TGraphsWindow& g)
+    {
+        auto* bars = qobject_cast<QAbstractBarSeries*>(g.importanceView->importanceChart->chart()->series().value(0));
+        return bars && bars->count() ? bars->barSets().front() : nullptr;
+    }
+
+    static QStringList barNames(TGraphsWindow& g)
+    {
+        QStringList names;
+        for (QAbstractAxis* axis : g.importanceView->importanceChart->chart()->axes(Qt::Vertical))
+            if (auto* categories = qobject_cast<QBarCategoryAxis*>(axis))
+                names = categories->categories();
+        return names;
+    }
+};
+
+TEST_F(GrapherStudy, TheImportancePageShowsTheCoresFiguresStrongestAtTheTop)
+{
+    ruleNetwork();
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        ASSERT_TRUE(g.HasData());
+        TImportanceView& page = *g.importanceView;
+        EXPECT_EQ(page.measureBox->currentText(), "mse") << "the command line's default";
+        EXPECT_FALSE(qobject_cast<QStandardItemModel*>(page.measureBox->model())->item(1)->isEnabled())
+            << "accuracy needs a classifier";
+        EXPECT_TRUE(page.Importance.Columns.empty()) << "nothing is computed before the page is shown";
+
+        g.tabs->setCurrentWidget(&page);
+        EXPECT_EQ(page.Importance.Columns.size(), 3u) << "a small study is computed when the page is shown";
+
+        page.repeatsEdit->setValue(4);
+        page.seedEdit->setText("7");
+        QTest::mouseClick(page.computeButton, Qt::LeftButton);
+        const TImportance expected = PermutationImportance(*form->Net, g.Data, InputBlocks(*form->Net, {"a", "b", "c"}),
+                                                           TImportanceMeasure::Mse, 4, 7);
+        ASSERT_EQ(page.Importance.Columns.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(page.Importance.Columns[k].Drops, expected.Columns[k].Drops);
+
+        // Bottom to top: the weakest first, so the strongest stands at the top.
+        EXPECT_EQ(barNames(g), (QStringList{"a", "b", "c"}));
+        QBarSet* bars = barSet(g);
+        ASSERT_NE(bars, nullptr);
+        ASSERT_EQ(bars->count(), 3);
+        const std::vector<int> order = ImportanceOrder(expected);
+        EXPECT_EQ(order, (std::vector<int>{2, 1, 0}));
+        std::vector<QXYSeries*> whiskers;
+        for (QAbstractSeries* series : page.importanceChart->chart()->series())
+            if (auto* line = qobject_cast<QXYSeries*>(series))
+                whiskers.push_back(line);
+        ASSERT_EQ(whiskers.size(), 3u);
+        for (int row = 0; row < 3; ++row) {
+            const TColumnImportance& column = expected.Columns[std::size_t(order[std::size_t(2 - row)])];
+            EXPECT_EQ(bars->at(row), column.Mean) << column.Column.Name;
+            double low = HUGE_VAL, high = -HUGE_VAL;
+            for (const QPointF& point : whiskers[std::size_t(row)]->points()) {
+                low = std::min(low, point.x());
+                high = std::max(high, point.x());
+                EXPECT_NEAR(point.y(), row, 0.2);
+            }
+            EXPECT_EQ(low, column.Mean - column.Deviation);
+            EXPECT_EQ(high, column.Mean + column.Deviation);
+        }
+        EXPECT_EQ(expected.Columns[0].Mean, 0) << "a weight of 0: shuffling a changes nothing";
+        EXPECT_TRUE(page.captionLabel->text().contains("over 4 shuffles (seed 7)")) << page.captionLabel->text().toStdString();
+
+        // Data of another shape: the bars of the old data go, and nothing is offered to compute.
+        fillMatrix(form->dataEditor->InputMatrix(), {{1, 2}});
+        g.editorDataAction->trigger();
+        EXPECT_TRUE(page.Importance.Columns.empty());
+        EXPECT_TRUE(page.importanceChart->chart()->series().isEmpty());
+        EXPECT_FALSE(page.computeButton->isEnabled());
+    });
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(GrapherStudy, AWrongSeedIsSaidAndTheBarsStay)
+{
+    ruleNetwork();
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        g.tabs->setCurrentWidget(g.importanceView);
+        const TImportance before = g.importanceView->Importance;
+        g.importanceView->seedEdit->setText("4294967296");
+        QTest::mouseClick(g.importanceView->computeButton, Qt::LeftButton);
+        EXPECT_EQ(g.importanceView->Importance.Columns.size(), before.Columns.size());
+    });
+    EXPECT_EQ(script.errors(), std::vector<QString>{"The seed must be a whole number from 0 to 4294967295"});
+}
+
+TEST_F(GrapherStudy, AveragedOverTheDataDrawsTheCoresAveragedResponseAndUncheckedThePatternsAgain)
+{
+    ruleNetwork();
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        click(g.inputList, 2);
+        const QList<QPointF> perPattern = series(g.graphChart, 0)->points();
+        ASSERT_EQ(perPattern.size(), 24);
+
+        g.averagedCheck->setChecked(true);
+        const TResponse expected = AveragedResponse(*form->Net, g.Data, InputBlocks(*form->Net)[2], 51);
+        QList<QPointF> curve;
+        for (std::size_t v = 0; v < expected.Values.size(); ++v)
+            curve.append({expected.Values[v], expected.Means[v][0]});
+        ASSERT_EQ(curve.size(), 51);
+        EXPECT_EQ(series(g.graphChart, 0)->points(), curve);
+        EXPECT_EQ(series(g.graphChart, 1)->count(), 24) << "the targets stay, on the same axis";
+
+        click(g.inputList, 0);
+        const TResponse flat = AveragedResponse(*form->Net, g.Data, InputBlocks(*form->Net)[0], 51);
+        EXPECT_EQ(series(g.graphChart, 0)->at(0).y(), flat.Means[0][0]);
+        EXPECT_EQ(series(g.graphChart, 0)->at(0).y(), series(g.graphChart, 0)->at(50).y()) << "a does not matter";
+
+        g.averagedCheck->setChecked(false);
+        click(g.inputList, 2);
+        EXPECT_EQ(series(g.graphChart, 0)->points(), perPattern);
     });
     EXPECT_TRUE(script.messages.empty());
 }
