@@ -3,13 +3,17 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "analysis/Report.h"
+#include "analysis/ReportRows.h"
 #include "data/gui/DataEditor.h"
 #include "files/CExport.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
 #include "files/OnnxExport.h"
 #include "platform/gui/Prompts.h"
+#include "files/Sha256.h"
 #include "training/RunSummary.h"
+#include "widgets/BusyPointer.h"
 #include "workbench/gui/MainWindow.h"
 #include "workbench/gui/SweepSummaryDialog.h"
 
@@ -155,6 +159,53 @@ void TMainWindow::onSaveRunRecord()
     const std::string text = RunRecordJson(LastRunRecord);
     std::string error;
     if (!WriteFileAtomically(localPath(name), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                             error))
+        prompts().error(QString::fromStdString(error));
+}
+
+void TMainWindow::offerReport(bool ready)
+{
+    saveReportAction->setEnabled(ready);
+    const QString why = QStringLiteral("No run yet: train the network (Run > Network training ...) and its report can be saved");
+    saveReportAction->setToolTip(ready ? QStringLiteral("The last run as one HTML file a browser opens") : why);
+    saveReportAction->setStatusTip(ready ? QString() : why);
+}
+
+// The report measures the network only while it is the one the run left: a
+// network changed since would be reported under the run's name.
+void TMainWindow::onSaveReport()
+{
+    if (Training || !saveReportAction->isEnabled())
+        return;
+    const QString name = prompts().saveFileName(inLastFolder(QStringLiteral("report.html")),
+                                                QStringLiteral("Reports (*.html);;All Files (*)"), QStringLiteral("html"), true);
+    if (name.isEmpty())
+        return;
+    RememberFolder(name);
+    const std::string vega = VegaScript();
+    TRunReport report;
+    report.Title = QFileInfo(FileName).fileName().toStdString();
+    report.Record = LastRunRecord;
+    report.Sources.push_back("Record: the last run in the window");
+    TReportRows part;
+    if (Sha256Hex(EncodeNetFile(*Net)) == LastRunRecord.ResultSha256 && lastRunData_.Rows.PatternCount() > 0) {
+        part = DefaultReportRows(lastRunData_.Rows, LastRunRecord);
+        report.Net = Net.get();
+        report.Rows = &part.Rows;
+        report.RowsName = part.Name;
+        report.InputNames = lastRunData_.InputNames;
+        report.Sources.push_back("Network: " + localPath(FileName) + ", the one the run left");
+        report.Sources.push_back("Data: " + lastRunData_.Source + ", " + part.Name);
+    } else {
+        report.Sources.push_back("Network: " + localPath(FileName) + ", changed since the run: not measured");
+    }
+    std::string html;
+    {
+        const BusyPointer busy;
+        html = RunReportHtml(report, vega);
+    }
+    std::string error;
+    if (!WriteFileAtomically(localPath(name), std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size()),
                              error))
         prompts().error(QString::fromStdString(error));
 }

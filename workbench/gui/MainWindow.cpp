@@ -249,6 +249,9 @@ void TMainWindow::createFileMenu()
         addCommand(file, "exportOnnxAction", QStringLiteral("Export as ONN&X ..."), &TMainWindow::onExportOnnx);
     openSweepSummaryAction = addCommand(file, "openSweepSummaryAction", QStringLiteral("Open s&weep summary ..."),
                                         &TMainWindow::onOpenSweepSummary);
+    saveReportAction = addCommand(file, "saveReportAction", QStringLiteral("Save &report ..."), &TMainWindow::onSaveReport);
+    file->setToolTipsVisible(true);
+    offerReport(false);
     file->addSeparator();
     exitAction = addCommand(file, "exitAction", QStringLiteral("&Exit"), &TMainWindow::onExit);
     exitAction->setShortcut(QKeySequence(Qt::Key_F10));

@@ -67,6 +67,9 @@ public:
     QAction* exportCAction;
     QAction* exportOnnxAction;
     QAction* openSweepSummaryAction;
+    // "Save report ...": the last run as the HTML report corvalith-cli report
+    // writes; disabled, its tip saying why, until a run has ended.
+    QAction* saveReportAction;
     QAction* exitAction;
     // Menu "&Edit" with its "&View" submenu.
     QAction* addLayerAction;
@@ -147,6 +150,7 @@ public:
     void onUndo();
     void onRedo();
     void onSaveRunRecord();
+    void onSaveReport();
     void onLayerParameters();
     void onInputVector();
     void onToggleToolBar();
@@ -257,6 +261,18 @@ private:
     // run's start, when it has none.
     void takeEditorEncoding(bool replacing);
     static QString changeName(void (TMainWindow::*handler)());
+    // Keeps what a report of the run that just ended needs besides its record.
+    void keepRunForReport();
+    void offerReport(bool ready);
+
+    // The last run's data, gaps filled, with their input columns' names and
+    // where they came from: what a report measures the run's network on.
+    struct TReportData {
+        TDatasetRows Rows;
+        std::vector<std::string> InputNames;
+        std::string Source;
+    };
+    TReportData lastRunData_;
 
     bool closeAfterTraining_ = false;
     QSettings* settings_ = nullptr;  // not owned

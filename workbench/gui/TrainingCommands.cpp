@@ -24,6 +24,7 @@
 #include "training/gui/ProgressWindow.h"
 #include "engine/NetworkShape.h"
 #include "files/DatasetFile.h"
+#include "files/EncodedTable.h"
 #include "files/TextDataset.h"
 #include "files/FileAccess.h"
 #include "files/NetFile.h"
@@ -190,6 +191,7 @@ void TMainWindow::RunTraining()
         throw std::invalid_argument(SettingProblemText(*problem));
 
     progressWindow->saveRecordButton->setEnabled(false);
+    offerReport(false);
     TDatasetRows validationFile, testFile;
     const bool loaded = loadTrainingData(validationFile, testFile);
     TRunEnd end;
@@ -259,6 +261,7 @@ TMainWindow::TRunEnd TMainWindow::runLoadedTraining(TRunRecord started, const TT
         throw;
     }
     view.Flush();
+    keepRunForReport();
     const TRunEnd end{record.Epochs, record.EpochErrors.empty() ? 0 : record.EpochErrors.back(),
                       QString::fromStdString(record.Outcome)};
     if (overflowed)
@@ -272,7 +275,32 @@ TMainWindow::TRunEnd TMainWindow::runLoadedTraining(TRunRecord started, const TT
                                    {record.TestMse, record.TestUnexplained, record.TestAccuracy,
                                     record.TestBalancedAccuracy, record.TestLogLoss});
     progressWindow->saveRecordButton->setEnabled(true);
+    offerReport(true);
     return end;
+}
+
+// The data are copied: the run's own are released as it ends. The names are
+// those the command line reads from the same data: the editor's titles, or
+// a text file's header.
+void TMainWindow::keepRunForReport()
+{
+    const TTrainingSetupDialog& dialog = *trainingSetupDialog;
+    lastRunData_.Rows = TrainData;
+    FillGaps(Net->InputEncoding, lastRunData_.Rows);
+    std::vector<std::string> names;
+    if (dialog.useEditorCheck->isChecked()) {
+        lastRunData_.Source = "the training data editor's data";
+        names = dataEditor->ColumnTitles();
+    } else {
+        lastRunData_.Source = dialog.datasetFileEdit->text().toStdString();
+        TTextTable table;
+        std::string error;
+        if (Net->InputEncoding.Empty() && !IsDatasetFile(lastRunData_.Source)
+            && ReadTextTable(lastRunData_.Source, table, error))
+            names = table.ColumnNames;
+    }
+    names.resize(std::min(names.size(), std::size_t(Net->InputCount())));
+    lastRunData_.InputNames = std::move(names);
 }
 
 void TMainWindow::endTrainingAfterError()
