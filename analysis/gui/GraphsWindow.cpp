@@ -570,6 +570,10 @@ void TGraphsWindow::apply(const PlotResult& result, bool parted)
                 shown.Include(seriesBounds_[int(c)][s]);
         FitAxes(chart, shown);
     }
+    if (!result.Fills.empty())
+        graphChart->chart()->axes(Qt::Vertical).value(0)->setTitleText(
+            averagedCheck->isChecked() ? QStringLiteral("Mean output and target")
+                                       : QStringLiteral("Output and target"));
     if (!result.Fills.empty() && inputList->currentItem())
         graphChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(
             result.InputTitle ? QString::fromStdString(*result.InputTitle) : inputList->currentItem()->text().trimmed());

@@ -216,6 +216,12 @@ void TImportanceView::showBars()
     auto* bars = new QHorizontalBarSeries;
     bars->setObjectName(QStringLiteral("importanceBars"));
     bars->setBarWidth(0.6);
+    // The figures themselves, at the foot of each bar, clear of its whisker.
+    bars->setLabelsVisible(true);
+    bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideBase);
+    bars->setLabelsFormat(QStringLiteral("@value"));
+    bars->setLabelsPrecision(3);
+    set->setLabelColor(Qt::white);
     bars->append(set);
     chart.addSeries(bars);
 

@@ -445,6 +445,7 @@ TEST_F(GrapherStudy, AveragedOverTheDataDrawsTheCoresAveragedResponseAndUnchecke
         ASSERT_EQ(curve.size(), 51);
         EXPECT_EQ(series(g.graphChart, 0)->points(), curve);
         EXPECT_EQ(series(g.graphChart, 1)->count(), 24) << "the targets stay, on the same axis";
+        EXPECT_EQ(g.graphChart->chart()->axes(Qt::Vertical).value(0)->titleText(), "Mean output and target");
 
         click(g.inputList, 0);
         const TResponse flat = AveragedResponse(*form->Net, g.Data, InputBlocks(*form->Net)[0], 51);
@@ -454,6 +455,7 @@ TEST_F(GrapherStudy, AveragedOverTheDataDrawsTheCoresAveragedResponseAndUnchecke
         g.averagedCheck->setChecked(false);
         click(g.inputList, 2);
         EXPECT_EQ(series(g.graphChart, 0)->points(), perPattern);
+        EXPECT_EQ(g.graphChart->chart()->axes(Qt::Vertical).value(0)->titleText(), "Output and target");
     });
     EXPECT_TRUE(script.messages.empty());
 }
