@@ -36,7 +36,7 @@ void requireMissingChoice(const TNewOptions& options)
 TTextTable ReadTableFromData(const TNewOptions& options)
 {
     const TTextReading reading{options.Classes, options.SkipBadRows};
-    TInputCells cells{true, {}};
+    TInputCells cells{true, {}, options.Outputs};
     TTextTable table = ReadRawTable(options.FromData, reading, cells);
     if (options.CategoryColumns.empty())
         return table;

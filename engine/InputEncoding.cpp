@@ -18,15 +18,6 @@ std::string lowered(std::string_view text)
     return lower;
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string shortestText(double value)
 {
     char buffer[32];
@@ -39,9 +30,13 @@ bool hasControlCharacter(std::string_view text)
     return std::any_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; });
 }
 
+// A message names ten of them and says there are more: a column of free
+// text, every cell unknown, must not make each cell search all the others.
+constexpr std::size_t kUnseenKept = 11;
+
 void addOnce(std::vector<std::string>& list, std::string item)
 {
-    if (std::find(list.begin(), list.end(), item) == list.end())
+    if (list.size() < kUnseenKept && std::find(list.begin(), list.end(), item) == list.end())
         list.push_back(std::move(item));
 }
 
@@ -124,7 +119,7 @@ std::vector<std::string> EncodedInputNames(const TInputEncoding& encoding)
 
 bool IsGapText(std::string_view text)
 {
-    const std::string lower = lowered(trimmed(text));
+    const std::string lower = lowered(text);
     return lower.empty() || lower == "na" || lower == "n/a" || lower == "nan" || lower == "null" || lower == "?";
 }
 
@@ -191,6 +186,9 @@ std::string InputEncodingProblem(const TInputEncoding& encoding)
     for (const TInputColumn& column : encoding.Columns) {
         if (hasControlCharacter(column.Name))
             return "an input column's name holds a control character";
+        if (column.Name.size() > kMaxCategoryBytes)
+            return "an input column's name has " + std::to_string(column.Name.size()) + " bytes; a name has at most "
+                   + std::to_string(kMaxCategoryBytes);
         if (column.Kind == TColumnKind::Category) {
             if (std::string problem = categoryProblem(column); !problem.empty())
                 return problem;

@@ -63,13 +63,16 @@ struct TRawCell {
 };
 
 // Texts that stand for a cell nobody filled in: empty, NA, N/A, NaN, null
-// and ?, in any case, blanks around them ignored.
+// and ?, in any case. Blanks count: the text reader has taken them from
+// around a cell already, and every consumer of a network (the C header, the
+// ONNX model) must answer the same text the same way.
 bool IsGapText(std::string_view text);
 
 // A row of raw cells (one per column) as the network's inputs, EncodedWidth
 // of them, into out. A gap leaves its inputs not a number (the indicator, when
 // the column has one, is 1) until FillGaps replaces them. A category the
-// column does not know gives zeros and its text is added to unseen (once).
+// column does not know gives zeros and its text is added to unseen (once;
+// unseen keeps eleven, enough to name ten and say there are more).
 // A number in a category column is taken as its shortest text ("3"). False
 // with the reason when a text stands in a number column.
 bool EncodeRow(const TInputEncoding& encoding, std::span<const TRawCell> cells, double* out,
@@ -84,5 +87,6 @@ std::string UnseenCategoriesText(const std::vector<std::string>& unseen);
 // Why an encoding cannot be a network's: a category column without
 // categories, or with an empty, repeated or overlong one, a number column
 // with categories, a fill that is not a finite number or not a place among
-// the categories, a name with a control character; empty when it can.
+// the categories, a name with a control character or longer than a
+// category may be (256 bytes); empty when it can.
 std::string InputEncodingProblem(const TInputEncoding& encoding);

@@ -792,7 +792,7 @@ void appendRawRowHelpers(std::string& out, const TInputEncoding& encoding, const
         return;
     out += fill(R"C(
 /* 1 for a text that stands for a gap: none, or "", NA, N/A, nan, null or ? in
-   any case, blanks around them ignored. */
+   any case (" NA " is a text of its own, as the program reads it). */
 static inline int ${n}_is_gap_(const char *text)
 {
     static const char *const gaps[6] = {"", "na", "n/a", "nan", "null", "\?"};
@@ -800,10 +800,6 @@ static inline int ${n}_is_gap_(const char *text)
     if (!text)
         return 1;
     to = strlen(text);
-    while (from < to && (text[from] == ' ' || text[from] == '\t'))
-        ++from;
-    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t'))
-        --to;
     for (g = 0; g < 6; ++g) {
         if (strlen(gaps[g]) != to - from)
             continue;

@@ -87,9 +87,28 @@ TInputCells InputCellsFor(const TInputEncoding& encoding)
         return {};
     TInputCells cells;
     cells.CategoriesAndGaps = true;
+    cells.Outputs = kKindsNameEveryInput;
     for (const TInputColumn& column : encoding.Columns)
         cells.Kinds.push_back(column.Kind == TColumnKind::Category ? TColumnReading::Category : TColumnReading::Number);
     return cells;
+}
+
+std::string HeaderProblem(const TTextTable& table, const TInputEncoding& encoding)
+{
+    // Names the network made up itself, for a table without a header, say nothing.
+    bool ownNames = true;
+    for (std::size_t c = 0; c < encoding.Columns.size(); ++c)
+        ownNames = ownNames && encoding.Columns[c].Name == "x" + std::to_string(c + 1);
+    if (ownNames)
+        return {};
+    for (std::size_t c = 0; c < encoding.Columns.size() && c < table.ColumnNames.size(); ++c) {
+        const std::string& name = table.ColumnNames[c];
+        if (!name.empty() && name != encoding.Columns[c].Name)
+            return "Column " + std::to_string(c + 1) + " is '" + ShownText(name) + "' where the network's column "
+                   + std::to_string(c + 1) + " is '" + ShownText(encoding.Columns[c].Name)
+                   + "': give the network its columns in its own order and under its names (or the text without a header line)";
+    }
+    return {};
 }
 
 bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputEncoding& encoding, TMatrix& inputs,
@@ -104,6 +123,9 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
                  + std::to_string(encoding.Columns.size());
         return false;
     }
+    reason = HeaderProblem(table, encoding);
+    if (!reason.empty())
+        return false;
     TMatrix raw, targets(table.RowCount, 0);
     std::vector<std::string> names;
     if (outputColumns > 0) {

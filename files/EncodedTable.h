@@ -27,9 +27,16 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
 // no encoding, numbers alone as always.
 TInputCells InputCellsFor(const TInputEncoding& encoding);
 
+// Why the table's header (when it has one) does not name the encoding's
+// columns in their order: a column's name that is not the network's; empty
+// when it does, or when there is no header, or when the network named its
+// columns x1, x2, ... itself.
+std::string HeaderProblem(const TTextTable& table, const TInputEncoding& encoding);
+
 // The table as SplitTextTable splits it, its input columns encoded by
 // encoding with gaps left not a number; outputColumns 0 reads inputs alone.
-// No encoding is SplitTextTable itself.
+// No encoding is SplitTextTable itself; a header that names other columns
+// than the encoding's is refused (HeaderProblem).
 // unseen gathers the categories the encoding does not know.
 bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputEncoding& encoding, TMatrix& inputs,
                        TMatrix& outputs, std::vector<std::string>& classNames, std::string& reason,

@@ -43,7 +43,7 @@ bool readCount(ByteReader& in, std::int32_t& count)
 bool readEncoding(ByteReader& in, TInputEncoding& encoding)
 {
     std::int32_t columns = 0;
-    if (!readCount(in, columns))
+    if (!readCount(in, columns) || columns == 0)
         return false;
     for (std::int32_t c = 0; c < columns; ++c) {
         TInputColumn column;

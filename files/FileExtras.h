@@ -24,7 +24,10 @@
 
 inline constexpr std::array<std::uint8_t, 4> kExtrasTag = {'C', 'V', 'L', 'X'};
 inline constexpr std::size_t kExtrasHeaderSize = 8;  // the tag and the length
-inline constexpr std::uint32_t kMaxExtrasSize = 1u << 20;
+// Class names, column names and categories are at most 256 bytes each, so
+// the largest network's extras (1,000 classes, 2,048 input columns and
+// categories) stay well within this.
+inline constexpr std::uint32_t kMaxExtrasSize = 4u << 20;
 inline constexpr std::int32_t kTargetsFollowOutputFunction = 1;
 inline constexpr std::int32_t kExtrasChecksum = 2;
 // The network's ranges set from data scale its inputs by mean and deviation.

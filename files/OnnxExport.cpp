@@ -21,7 +21,7 @@ constexpr const char* kPlainDoc = "A multilayer perceptron: input is a batch of 
 constexpr const char* kRawColumnsDoc =
     "A multilayer perceptron on raw columns: one input per column, named after it, a batch of one value per row: "
     "a number column's doubles, NaN for a gap; a category column's texts, matched byte for byte, a gap being "
-    "\"\", NA, N/A, nan, null or ? in any case (without blanks around them). A gap takes the fill learned in "
+    "\"\", NA, N/A, nan, null or ? in any case, with no blanks around them. A gap takes the fill learned in "
     "training (the mean, the most frequent category); a category the network does not know makes its column's "
     "inputs all 0. Output is the network's outputs for each row in the data's units.";
 
@@ -442,6 +442,18 @@ void buildGraph(onnx::GraphProto& graph, const TNeuroNet& net)
 
 }  // namespace
 
+std::string OnnxExportProblem(const TNeuroNet& net)
+{
+    if (!takesRawColumns(net))
+        return {};
+    for (const TInputColumn& column : net.InputEncoding.Columns)
+        for (const std::string& category : column.Categories)
+            if (utf8Text(category) != category)
+                return "the category '" + utf8Text(category) + "' of the column '" + utf8Text(column.Name)
+                       + "' is not UTF-8 text, and an ONNX model's texts must be: write the data as UTF-8";
+    return {};
+}
+
 std::string OnnxModelBytes(const TNeuroNet& net)
 {
     onnx::ModelProto model;
@@ -467,6 +479,9 @@ std::string OnnxModelBytes(const TNeuroNet& net)
 
 bool ExportNetworkAsOnnx(const TNeuroNet& net, const std::string& fileName, std::string& error)
 {
+    error = OnnxExportProblem(net);
+    if (!error.empty())
+        return false;
     const std::string bytes = OnnxModelBytes(net);
     return WriteFileAtomically(fileName, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                                error);

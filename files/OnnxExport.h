@@ -33,6 +33,11 @@ inline constexpr const char* kOnnxClassNamesKey = "class_names";
 // The serialized model.
 std::string OnnxModelBytes(const TNeuroNet& net);
 
+// Why net cannot be a faithful model: a category that is not UTF-8 text,
+// which the model's strings could not hold apart from another; empty when
+// it can.
+std::string OnnxExportProblem(const TNeuroNet& net);
+
 // Writes the model for net to fileName through a temporary file, as saves
 // do. On failure returns false with the reason in error, and whatever file
 // was there is left as it was.

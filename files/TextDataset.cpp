@@ -427,7 +427,12 @@ struct TReading {
 
 bool isInputColumn(const TReading& reading, std::size_t c, std::size_t count)
 {
-    return reading.cells->CategoriesAndGaps && (c + 1 < count || c < reading.cells->Kinds.size());
+    // Outputs that would leave no input are the caller's to refuse, by name:
+    // the table is read as if it had one.
+    const TInputCells& cells = *reading.cells;
+    const std::size_t asked = std::size_t(std::clamp(cells.Outputs, 1, kKindsNameEveryInput));
+    const std::size_t outputs = asked < count ? asked : 1;
+    return cells.CategoriesAndGaps && (c < cells.Kinds.size() || c + outputs < count);
 }
 
 TColumnReading askedKind(const TReading& reading, std::size_t c)

@@ -74,9 +74,14 @@ enum class TLastColumn { ByContent, Labels };
 // names categories), and also mark the columns as inputs when they reach the
 // last one (inputs alone); a column they leave Auto is judged by its cells.
 enum class TColumnReading { Auto, Number, Category };
+// Outputs keeps the table's last columns, its targets, from being read as
+// inputs (a target's empty cell is a bad line, never a gap), unless Kinds
+// names them: kKindsNameEveryInput when Kinds names every input column.
+inline constexpr int kKindsNameEveryInput = 1 << 30;
 struct TInputCells {
     bool CategoriesAndGaps = false;
     std::vector<TColumnReading> Kinds;
+    int Outputs = 1;
 };
 
 // Reads the text: CR LF, LF or CR line ends, an optional UTF-8 byte-order

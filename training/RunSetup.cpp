@@ -33,11 +33,9 @@ void FillRunGaps(TNeuroNet& net, TDatasetRows& rows, const TTrainingSettings& se
 {
     if (net.InputEncoding.Empty())
         return;
-    if (HasGaps(rows)) {
-        const TSplitIndices indices = RunSplitIndices(rows.PatternCount(), settings, validationFile.PatternCount() > 0,
-                                                      testFile.PatternCount() > 0);
-        LearnFills(net.InputEncoding, rows, indices.Training);
-    }
+    const TSplitIndices indices = RunSplitIndices(rows.PatternCount(), settings, validationFile.PatternCount() > 0,
+                                                  testFile.PatternCount() > 0);
+    LearnFills(net.InputEncoding, rows, indices.Training);
     FillGaps(net.InputEncoding, rows);
     FillGaps(net.InputEncoding, validationFile);
     FillGaps(net.InputEncoding, testFile);

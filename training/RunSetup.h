@@ -26,12 +26,11 @@ TSplitIndices RunSplitIndices(int patterns, const TTrainingSettings& settings, b
 TRunParts PrepareRunParts(TNeuroNet& net, const TDatasetRows& rows, const TTrainingSettings& settings,
                           TDatasetRows validationFile = {}, TDatasetRows testFile = {});
 
-// A network that takes raw columns, given rows with gaps, learns what fills
-// them from the training part the settings draw from rows (all of rows'
-// patterns but those of its validation and test parts); every gap of rows
-// and of the part files is then filled with the network's fills. Rows
-// without gaps (filled when they were imported) leave the fills as they
-// are, and a network without such columns is not touched.
+// A network that takes raw columns learns what fills their gaps from the
+// training part the settings draw from rows (all of rows' patterns but those
+// of its validation and test parts), so that no held-back value lends the
+// fill it will be answered with; every gap of rows and of the part files is
+// then filled so. A network without such columns is not touched.
 void FillRunGaps(TNeuroNet& net, TDatasetRows& rows, const TTrainingSettings& settings, TDatasetRows& validationFile,
                  TDatasetRows& testFile);
 

@@ -202,7 +202,7 @@ void TTextImportDialog::readAgain()
     if (reader_ && kinds != readWith_) {
         TTextTable table;
         std::string error;
-        if (reader_(TInputCells{true, kinds}, table, error)) {
+        if (reader_(TInputCells{true, kinds, outputsEdit->value()}, table, error)) {
             table_ = std::move(table);
             readWith_ = kinds;
             readProblem_.clear();

@@ -50,15 +50,16 @@ struct RawRow {
     int unknown;                       // categories the network does not know
 };
 
-// Every gap text in every column, blanks around one, categories the
-// network does not know (one differs only in case, one only in its blanks).
+// Every gap text in every column, categories the network does not know (one
+// differs only in case, one only in its blanks, one is a gap text with blanks
+// around it, which is no gap).
 const RawRow kRows[] = {
     {"red", "41", "70.5", 0},
     {"purple", "", "NA", 1},
     {"x*/y", "nan", "?", 0},
     {"", "12", "null", 0},
     {"NA", "N/A", "65", 0},
-    {" nA\t", "-0", "1e3", 0},
+    {" nA\t", "-0", "1e3", 1},
     {"what\?\?/", "33", "55", 0},
     {"caf\xc3\xa9", "NaN", "Null", 0},
     {"Red", "1e-300", "-4.5", 1},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -156,6 +157,25 @@ TEST_F(RawColumns, ARunOnRawColumnsReplaysAndEvaluatesItsParts)
                           + " --part validation");
     EXPECT_EQ(part.status, 0);
     EXPECT_EQ(std::count(part.out.begin(), part.out.end(), '\n'), 1 + 12) << part.out;
+}
+
+TEST_F(RawColumns, RefusesAHeaderOfOtherColumnsAndAModelOfTextsThatAreNotUtf8)
+{
+    makeAndTrain();
+    write("swapped.csv", "size,colour,weight\nS,red,7\n");
+    const auto swapped = cli("evaluate " + file("net.crv") + " " + file("swapped.csv") + " 2>&1");
+    EXPECT_EQ(swapped.status, 3);
+    EXPECT_NE(swapped.out.find("Column 1 is 'size' where the network's column 1 is 'colour'"), std::string::npos)
+        << swapped.out;
+    write("headless.csv", "red,S,7\n");
+    EXPECT_EQ(cli("evaluate " + file("net.crv") + " " + file("headless.csv")).status, 0);
+
+    write("latin.csv", "name,w,y\ncaf\xe9,1,0\ncaf\xe8,2,1\nbar,3,0\n");
+    ASSERT_EQ(cli("new --from-data " + file("latin.csv") + " --layers 2 --out " + file("latin.crv")).status, 0);
+    const auto model = cli("export-onnx " + file("latin.crv") + " " + file("latin.onnx") + " 2>&1");
+    EXPECT_EQ(model.status, 3);
+    EXPECT_NE(model.out.find("is not UTF-8 text"), std::string::npos) << model.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("latin.onnx")));
 }
 
 }  // namespace

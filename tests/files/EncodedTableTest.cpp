@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ TEST(EncodedTable, MistakesAndPlainReadingsAreRefusedAsBefore)
         {"without categories text among the inputs is refused", "a,y\nred,0\nblue,1\n", {}, "only a target column"},
         {"without gaps an empty cell is refused", "a,y\n1,0\n,1\n", {}, "the cell is empty"},
         {"a missing target is no gap", "a,y\n1,0\n2,\n", {true, {}}, "Line 3, column 2"},
+        {"nor is one in an earlier target column", "a,y1,y2\n1,0,1\n2,,1\n", {true, {}, 2}, "Line 3, column 2"},
     };
     for (const Case& c : cases) {
         TTextTable table;
@@ -137,9 +139,90 @@ TEST(EncodedTable, ACategoryNeverSeenGivesZerosAndIsNamed)
     EXPECT_NE(UnseenCategoriesMessage(unseen, false).find("colour=purple"), std::string::npos);
 }
 
+TEST(EncodedTable, GapTextsAreExactAndUnknownCategoriesAreNamedATenAndMore)
+{
+    struct Case {
+        const char* text;
+        bool gap;
+    };
+    const Case cases[] = {{"", true},    {"NA", true},    {"n/a", true},   {"NaN", true},  {"NULL", true},
+                          {"?", true},   {" NA ", false}, {"\tna", false}, {"  ", false}, {"none", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsGapText(c.text), c.gap) << "'" << c.text << "'";
+
+    TInputEncoding encoding;
+    encoding.Columns.push_back({"colour", TColumnKind::Category, {"blue", "red"}, 0, false});
+    std::vector<std::string> unseen;
+    std::string reason;
+    double out[2];
+    for (int k = 0; k < 5000; ++k) {
+        const std::string text = "colour" + std::to_string(k);
+        const TRawCell cell = TRawCell::Of(std::string_view(text));
+        ASSERT_TRUE(EncodeRow(encoding, std::span(&cell, 1), out, unseen, reason));
+    }
+    EXPECT_EQ(unseen.size(), 11u) << "enough to name ten and say there are more";
+    EXPECT_NE(UnseenCategoriesText(unseen).find(", ..."), std::string::npos);
+}
+
+TEST(EncodedTable, AHeaderThatNamesOtherColumnsIsRefused)
+{
+    const TTextTable training = mixedTable("a,b,y\n1,2,0\n3,4,1\n");
+    TInputEncoding encoding;
+    std::string reason;
+    ASSERT_TRUE(LearnInputEncoding(training, 1, false, encoding, reason)) << reason;
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {{"a,b,y\n1,7,0\n", true}, {"1,7,0\n", true}, {"b,a,y\n1,7,0\n", false}, {"a,c,y\n1,7,0\n", false}};
+    for (const Case& c : cases) {
+        TMatrix inputs, targets;
+        std::vector<std::string> classes, unseen;
+        EXPECT_EQ(SplitEncodedTable(mixedTable(c.text, InputCellsFor(encoding).Kinds), 1, encoding, inputs, targets,
+                                    classes, reason, unseen),
+                  c.accepted)
+            << c.text;
+    }
+    EXPECT_NE(reason.find("Column 2 is 'c' where the network's column 2 is 'b'"), std::string::npos) << reason;
+    TInputEncoding ownNames = encoding;
+    ownNames.Columns[0].Name = "x1";
+    ownNames.Columns[1].Name = "x2";
+    EXPECT_EQ(HeaderProblem(mixedTable("b,a,y\n1,7,0\n"), ownNames), "") << "names the network made up say nothing";
+}
+
 TEST(EncodedTable, ARunLearnsItsFillsFromItsTrainingPartAlone)
 {
-    // Half the rows go to validation; their values must not move the fill.
+    // Half the rows go to validation; their values must not move the fill,
+    // whether the training rows have gaps or not.
+    TInputEncoding noGaps;
+    {
+        std::string text = "w,y\n";
+        for (int p = 0; p < 40; ++p)
+            text += std::to_string(p) + "," + std::to_string(p % 2) + "\n";
+        const TTextTable table = mixedTable(text);
+        std::string reason;
+        ASSERT_TRUE(LearnInputEncoding(table, 1, false, noGaps, reason)) << reason;
+        EXPECT_EQ(noGaps.Columns[0].Fill, 19.5);
+        TMatrix inputs, targets;
+        std::vector<std::string> classes, unseen;
+        ASSERT_TRUE(SplitEncodedTable(table, 1, noGaps, inputs, targets, classes, reason, unseen)) << reason;
+        TDatasetRows rows = RowsFromMatrices(inputs, targets);
+        TNetworkShape shape;
+        shape.Sizes = {1, 2, 1};
+        const std::unique_ptr<TNeuroNet> net = MakeNetwork(shape, 1);
+        net->InputEncoding = noGaps;
+        TTrainingSettings settings;
+        settings.ValidationPercent = 50;
+        settings.SplitSeed = 3;
+        TDatasetRows noFile, noTest;
+        FillRunGaps(*net, rows, settings, noFile, noTest);
+        double sum = 0;
+        const TSplitIndices parts = RunSplitIndices(rows.PatternCount(), settings, false, false);
+        for (int p : parts.Training)
+            sum += rows.Inputs(p)[0];
+        EXPECT_DOUBLE_EQ(net->InputEncoding.Columns[0].Fill, sum / double(parts.Training.size()));
+        EXPECT_NE(net->InputEncoding.Columns[0].Fill, 19.5);
+    }
     std::string text = "w,y\n";
     for (int p = 0; p < 40; ++p)
         text += (p % 5 == 0 ? std::string() : std::to_string(p)) + "," + std::to_string(p % 2) + "\n";
@@ -220,6 +303,11 @@ TEST(EncodedTable, TheNetworkFileKeepsTheEncodingAndRefusesOneThatDoesNotFit)
     EXPECT_EQ(back->InputEncoding, encoding);
     EXPECT_EQ(EncodeNetFile(*back), bytes);
 
+    // A name too long for a category is refused before it reaches a file.
+    TInputEncoding longName = encoding;
+    longName.Columns[0].Name = std::string(300, 'n');
+    EXPECT_NE(InputEncodingProblem(longName), "");
+
     // A network whose inputs no longer match its columns drops them.
     net->SetInputCount(EncodedWidth(encoding) + 1);
     EXPECT_TRUE(net->InputEncoding.Empty());
@@ -239,6 +327,10 @@ TEST(EncodedTable, TheNetworkFileKeepsTheEncodingAndRefusesOneThatDoesNotFit)
     std::vector<std::uint8_t> rewritten(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
     rewritten.insert(rewritten.end(), extras.Bytes().begin(), extras.Bytes().end());
     EXPECT_NE(DecodeNetFile(rewritten), nullptr) << "the same section written again reads";
+    PutExtras(extras = ByteWriter(), TFileExtras{kStandardizedInputs | kInputEncoding, {}, {}});
+    std::vector<std::uint8_t> noColumns(bytes.begin(), bytes.begin() + std::ptrdiff_t(at));
+    noColumns.insert(noColumns.end(), extras.Bytes().begin(), extras.Bytes().end());
+    EXPECT_EQ(DecodeNetFile(noColumns), nullptr) << "raw columns announced and none given";
 }
 
 }  // namespace
