@@ -571,12 +571,32 @@ void TGraphsWindow::apply(const PlotResult& result, bool parted)
         FitAxes(chart, shown);
     }
     if (!result.Fills.empty())
-        graphChart->chart()->axes(Qt::Vertical).value(0)->setTitleText(
-            averagedCheck->isChecked() ? QStringLiteral("Mean output and target")
-                                       : QStringLiteral("Output and target"));
-    if (!result.Fills.empty() && inputList->currentItem())
-        graphChart->chart()->axes(Qt::Horizontal).value(0)->setTitleText(
-            result.InputTitle ? QString::fromStdString(*result.InputTitle) : inputList->currentItem()->text().trimmed());
+        describeResponseChart(result);
+}
+
+// The axes say what the lines are: an averaged category column is drawn at
+// its categories' numbers, one tick and one marked point each, and the
+// targets are named only where they are drawn.
+void TGraphsWindow::describeResponseChart(const PlotResult& result)
+{
+    QChart& chart = *graphChart->chart();
+    const bool averaged = averagedCheck->isChecked();
+    bool targets = !averaged;
+    for (const SeriesFill& fill : result.Fills)
+        targets = targets || (fill.Chart == PlotChart::Graphs && fill.Series % 2 == 1 && fill.Visible);
+    const QString output = averaged ? QStringLiteral("Mean output") : QStringLiteral("Output");
+    chart.axes(Qt::Vertical).value(0)->setTitleText(targets ? output + QStringLiteral(" and target") : output);
+    const bool categories = result.InputTitle.has_value();
+    for (int s = 0; s < chart.series().size(); s += 2)
+        if (auto* line = qobject_cast<QXYSeries*>(chart.series()[s]))
+            line->setPointsVisible(categories);
+    auto* x = qobject_cast<QValueAxis*>(chart.axes(Qt::Horizontal).value(0));
+    if (x && categories) {
+        x->setTickAnchor(0);
+        x->setTickInterval(1);
+    }
+    if (x && inputList->currentItem())
+        x->setTitleText(categories ? QString::fromStdString(*result.InputTitle) : inputList->currentItem()->text().trimmed());
 }
 
 void TGraphsWindow::UpdateGraphs()

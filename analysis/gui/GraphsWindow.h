@@ -96,6 +96,7 @@ private:
     PlotRequest request() const;
     // parted: the patterns were drawn in the last run's parts.
     void apply(const PlotResult& result, bool parted);
+    void describeResponseChart(const PlotResult& result);
     QChart& chartOf(PlotChart chart) const;
     void connectList(QListWidget* list, bool checks);
 

@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "data/NumberText.h"
 #include "engine/Network.h"
 #include "platform/gui/Prompts.h"
 #include "widgets/BusyPointer.h"
@@ -163,7 +162,7 @@ void TImportanceView::Compute()
     showBars();
     captionLabel->setText(QStringLiteral("The drop in %1 (%2 on the data as they are) when a column is shuffled, over %3 "
                                          "shuffles (seed %4), %5 patterns; the whiskers are one deviation either side.")
-                              .arg(measureText(measure), QString::fromStdString(ShortestText(Importance.Base)))
+                              .arg(measureText(measure), QString::number(Importance.Base, 'g', 4))
                               .arg(repeatsEdit->value())
                               .arg(seeded)
                               .arg(rows_->PatternCount()));

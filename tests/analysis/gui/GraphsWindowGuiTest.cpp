@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QValueAxis>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCheckBox>
@@ -456,6 +457,32 @@ TEST_F(GrapherStudy, AveragedOverTheDataDrawsTheCoresAveragedResponseAndUnchecke
         click(g.inputList, 2);
         EXPECT_EQ(series(g.graphChart, 0)->points(), perPattern);
         EXPECT_EQ(g.graphChart->chart()->axes(Qt::Vertical).value(0)->titleText(), "Output and target");
+    });
+    EXPECT_TRUE(script.messages.empty());
+}
+
+TEST_F(GrapherStudy, AnAveragedCategoryColumnIsDrawnAtItsCategoriesWithoutTargets)
+{
+    ruleNetwork();
+    form->Net->InputEncoding.Columns = {{"site", TColumnKind::Category, {"east", "north"}, 0, false},
+                                        {"c", TColumnKind::Number, {}, 0, false}};
+    showGrapher([&](TGraphsWindow& g) {
+        g.editorDataAction->trigger();
+        click(g.inputList, 1);
+        g.averagedCheck->setChecked(true);
+        QChart& chart = *g.graphChart->chart();
+        auto* x = qobject_cast<QValueAxis*>(chart.axes(Qt::Horizontal).value(0));
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->titleText(), "site: 0 east, 1 north");
+        EXPECT_EQ(x->tickInterval(), 1);
+        EXPECT_EQ(chart.axes(Qt::Vertical).value(0)->titleText(), "Mean output") << "no targets are drawn";
+        EXPECT_EQ(series(g.graphChart, 0)->count(), 2);
+        EXPECT_TRUE(series(g.graphChart, 0)->pointsVisible());
+        EXPECT_FALSE(series(g.graphChart, 1)->isVisible());
+
+        click(g.inputList, 2);
+        EXPECT_FALSE(series(g.graphChart, 0)->pointsVisible()) << "a number column is a curve";
+        EXPECT_EQ(chart.axes(Qt::Vertical).value(0)->titleText(), "Mean output and target");
     });
     EXPECT_TRUE(script.messages.empty());
 }
