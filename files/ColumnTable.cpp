@@ -1,12 +1,25 @@
 #include "files/ColumnTable.h"
 
 #include <charconv>
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <map>
 
 namespace {
+
+// Whether a text names a number no dataset holds: nan, inf or infinity, in
+// any case, with a sign or none.
+bool namesANonFiniteNumber(std::string_view text)
+{
+    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
+        text.remove_prefix(1);
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return lower == "nan" || lower == "inf" || lower == "infinity";
+}
 
 bool isGap(const TRawCell& cell)
 {
@@ -26,25 +39,45 @@ std::string columnTitle(const std::vector<std::string>& names, std::size_t c)
     return "Column " + std::to_string(c + 1) + " (" + name + ")";
 }
 
+// Whether a cell that is not a gap is a number, and which: a number, or a
+// text that reads as one (CellTextReadsAsNumber), as the text reader reads
+// the same cell.
+bool numberOf(const TRawCell& cell, double& value)
+{
+    value = cell.Number;
+    return !cell.IsText || CellTextReadsAsNumber(cell.Text, value);
+}
+
 // Whether the column holds text; false with the reason when it also holds
-// numbers, or an infinite one.
+// numbers, or one that is not finite (an infinite number, or a text naming
+// one: inf, -Infinity, +nan).
 bool findKind(const std::vector<TRawCell>& column, const std::string& title, bool& text, std::string& reason)
 {
     std::size_t firstText = column.size(), number = column.size();
+    double firstNumber = 0;
     for (std::size_t r = 0; r < column.size(); ++r) {
         const TRawCell& cell = column[r];
         if (isGap(cell))
             continue;
-        if (!cell.IsText && std::isinf(cell.Number)) {
+        double value = 0;
+        const bool isNumber = numberOf(cell, value);
+        if (!cell.IsText && std::isinf(value)) {
             reason = title + " holds an infinite number (row " + std::to_string(r + 1) + ")";
             return false;
         }
-        std::size_t& first = cell.IsText ? firstText : number;
+        if (!isNumber && namesANonFiniteNumber(cell.Text)) {
+            reason = title + " holds '" + ShownText(cell.Text) + "' (row " + std::to_string(r + 1)
+                     + "), a number no dataset holds";
+            return false;
+        }
+        if (isNumber && number == column.size())
+            firstNumber = value;
+        std::size_t& first = isNumber ? number : firstText;
         first = std::min(first, r);
     }
     if (firstText < column.size() && number < column.size()) {
         reason = title + " holds both text ('" + ShownText(column[firstText].Text) + "', row " + std::to_string(firstText + 1)
-                 + ") and numbers (" + numberText(column[number].Number) + ", row " + std::to_string(number + 1)
+                 + ") and numbers (" + numberText(firstNumber) + ", row " + std::to_string(number + 1)
                  + "): a column holds categories or numbers, not both";
         return false;
     }
@@ -77,6 +110,36 @@ bool putCategories(const std::vector<TRawCell>& column, int c, TTextTable& table
 }
 
 }  // namespace
+
+bool CellTextReadsAsNumber(std::string_view text, double& value)
+{
+    std::string_view s = text;
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    const std::size_t first = !s.empty() && s.front() == '-' ? 1 : 0;
+    if (first >= s.size() || !((s[first] >= '0' && s[first] <= '9') || s[first] == '.'))
+        return false;
+    if (s.front() == '-' && text.front() == '+')
+        return false;
+    const char* end = s.data() + s.size();
+    double read = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), end, read);
+    if (ptr != end)
+        return false;
+    if (ec == std::errc()) {
+        value = read;
+        return true;
+    }
+    if (ec != std::errc::result_out_of_range)
+        return false;
+    // Too small for a double is 0; too large is no number.
+    long double wide = 0;
+    const auto [widePtr, wideEc] = std::from_chars(s.data(), end, wide);
+    if (widePtr != end || wideEc != std::errc() || std::fabs(wide) >= 1)
+        return false;
+    value = s.front() == '-' ? -0.0 : 0.0;
+    return true;
+}
 
 bool TableFromColumns(const std::vector<std::vector<TRawCell>>& columns, const std::vector<std::string>& names,
                       TTextTable& table, std::string& reason)
@@ -115,7 +178,7 @@ bool TableFromColumns(const std::vector<std::vector<TRawCell>>& columns, const s
             if (isGap(column[r]))
                 ++built.GapCounts[c];
             else if (!text)
-                built.Values[r * columns.size() + c] = column[r].Number;
+                numberOf(column[r], built.Values[r * columns.size() + c]);
         }
     }
     table = std::move(built);

@@ -199,8 +199,9 @@ py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int t
 }
 
 // The cells of a 2-D array of objects, row by row: None a gap, a str a text
-// (its UTF-8 kept by the str itself, which Objects holds), anything else a
-// number, NaN a gap.
+// (its UTF-8 kept by the str itself, which Objects holds; a text that reads
+// as a number is taken as one where numbers are, see TableFromColumns and
+// encodedRows), anything else a number, NaN a gap.
 struct TRawRows {
     py::array Objects;
     py::ssize_t Rows = 0, Columns = 0;
@@ -252,7 +253,10 @@ TRawRows rawRows(const py::object& given)
     return raw;
 }
 
-// The network's inputs for raw rows, row by row, their gaps not numbers.
+// The network's inputs for raw rows, row by row, their gaps not numbers. In
+// a column of numbers a text that reads as one is that number, as
+// corvalith-cli evaluate reads the cell; a column of categories takes texts
+// as they are.
 std::vector<double> encodedRows(const TNeuroNet& net, const TRawRows& raw, std::vector<std::string>& unseen)
 {
     const TInputEncoding& encoding = net.InputEncoding;
@@ -261,10 +265,16 @@ std::vector<double> encodedRows(const TNeuroNet& net, const TRawRows& raw, std::
                + std::to_string(encoding.Columns.size()));
     const std::size_t width = std::size_t(net.InputCount());
     std::vector<double> encoded(std::size_t(raw.Rows) * width);
+    std::vector<TRawCell> row(std::size_t(raw.Columns));
     std::string reason;
     for (py::ssize_t r = 0; r < raw.Rows; ++r) {
-        if (!EncodeRow(encoding, std::span(raw.Cells).subspan(std::size_t(r * raw.Columns), std::size_t(raw.Columns)),
-                       encoded.data() + std::size_t(r) * width, unseen, reason))
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            row[c] = raw.Cells[std::size_t(r * raw.Columns) + c];
+            double value = 0;
+            if (row[c].IsText && encoding.Columns[c].Kind == TColumnKind::Number && CellTextReadsAsNumber(row[c].Text, value))
+                row[c] = TRawCell::Of(value);
+        }
+        if (!EncodeRow(encoding, row, encoded.data() + std::size_t(r) * width, unseen, reason))
             refuse("row " + std::to_string(r) + ": " + reason);
     }
     return encoded;
@@ -526,7 +536,7 @@ PYBIND11_MODULE(_corvalith, m)
         .def("predict", &predict, py::arg("X"), py::arg("threads") = 0,
              "The outputs for each row of X, in the data's units, over threads threads (0: one per core)")
         .def("predict_raw", &predictRaw, py::arg("X"), py::arg("threads") = 0, py::arg("strict_categories") = false,
-             "The outputs for raw rows (a 2-D array of objects: str categories, numbers, None or NaN gaps) of a network that takes raw columns, and "
+             "The outputs for raw rows (a 2-D array of objects: str categories, numbers or str that read as numbers, None or NaN gaps) of a network that takes raw columns, and "
              "the warning naming the categories it does not know (empty when it knows them all)")
         .def_property_readonly("input_columns", &inputColumns,
                                "The raw columns the network takes (name, kind, categories, fill, indicator); "
@@ -549,7 +559,7 @@ PYBIND11_MODULE(_corvalith, m)
           py::arg("hidden"), py::arg("activation"), py::arg("output_activation"), py::arg("input_scaling"),
           py::arg("seed"), py::arg("algorithm"), py::arg("max_iter"), py::arg("weight_decay"),
           py::arg("validation_percent"), py::arg("threads"), py::arg("class_names"),
-          "The same on raw columns (a 2-D array of objects: str categories, numbers, None or NaN gaps), as new --from-data and train make it from them written as CSV");
+          "The same on raw columns (a 2-D array of objects: str categories, numbers or str that read as numbers, None or NaN gaps), as new --from-data and train make it from them written as CSV");
     m.def("_read_dataset", &readDataset, py::arg("path"), py::arg("classes"), py::arg("skip_bad_rows"),
           py::arg("outputs"), "The inputs, the targets and the class names of a dataset file or CSV text");
     m.def(

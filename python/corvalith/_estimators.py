@@ -26,9 +26,10 @@ def _is_frame(X):
 
 def _raw_columns(X):
     """X as a C-ordered 2-D array of objects, its gaps None, when it holds
-    raw columns: text or gaps (None, NaN, pandas' NA) among objects, in an
-    array, a list or a DataFrame; None when it holds numbers alone, which
-    take the numeric path as they always have."""
+    raw columns: text or gaps (None, NaN, pandas' NA), among objects or
+    floats, in an array, a list or a DataFrame; None when it holds numbers
+    alone, which take the numeric path as they always have. Texts that read
+    as numbers are numbers there, as the CSV reader takes them."""
     if issparse(X):
         return None
     if _is_frame(X):
@@ -39,6 +40,15 @@ def _raw_columns(X):
         cells = X.to_numpy(dtype=object)
     else:
         cells = X if isinstance(X, np.ndarray) else np.asarray(X)
+        if cells.dtype.kind == "f" and cells.ndim == 2:
+            # Floats with NaN among them hold gaps, taken as the same cells
+            # as objects or in a DataFrame are; without, numbers alone.
+            gaps = np.isnan(cells)
+            if not gaps.any():
+                return None
+            cells = np.array(cells, dtype=object, order="C")
+            cells[gaps] = None
+            return cells
         if cells.dtype.kind not in "OUS":
             return None
         cells = np.array(X, dtype=object)
@@ -81,10 +91,12 @@ class _CorvalithMLP(BaseEstimator):
     validation_fraction of the rows back to stop on; random_state None draws
     a seed and keeps it as random_state_.
 
-    X of raw columns (text or gaps among objects, in an array, a list or a
-    DataFrame) is taken as corvalith-cli new --from-data takes a CSV file: a
-    column of strings becomes one input per category, and a gap (None, NaN,
-    "", "NA", ...) is filled with what the training part held most, its mean
+    X of raw columns (text or gaps among objects, NaN among floats, in an
+    array, a list or a DataFrame) is taken as corvalith-cli new --from-data
+    takes a CSV file: a column of strings becomes one input per category
+    (strings that read as numbers, "1.5" or "-2e3", are numbers, and a
+    column holding both is refused), and a gap (None, NaN, "", "NA", ...) is
+    filled with what the training part held most, its mean
     or most frequent category, with one more input saying it was missing
     when missing is "indicator". The network keeps all this, so predict
     takes raw rows too; a category it never saw gives zeros and a warning,
@@ -203,7 +215,8 @@ class _CorvalithMLP(BaseEstimator):
         return self._validate_data(X, reset=False, dtype=np.float64, order="C")
 
     def _more_tags(self):
-        return {"poor_score": False}
+        # NaN in X is a gap, filled as the network learnt to fill it.
+        return {"poor_score": False, "allow_nan": True}
 
 
 class MLPRegressor(RegressorMixin, _CorvalithMLP):

@@ -1,6 +1,6 @@
-"""Raw columns in Python: strings as categories and None/NaN as gaps, taken
-as corvalith-cli new --from-data takes the same cells written as CSV, kept
-in the network wherever it goes."""
+"""Raw columns in Python: strings as categories (those that read as numbers
+as numbers) and None/NaN as gaps, taken as corvalith-cli new --from-data
+takes the same cells written as CSV, kept in the network wherever it goes."""
 
 import pickle
 import subprocess
@@ -109,9 +109,13 @@ def test_every_way_of_leaving_a_cell_empty_is_a_gap(raw):
     X, label, _ = raw
     est = corvalith.MLPClassifier(hidden_layer_sizes=(4,), max_iter=30, random_state=2).fit(X, label)
     expected = est.predict_proba(np.array([[None, None, 50.0]], dtype=object))
-    for colour, size in [(np.nan, np.nan), ("NA", float("nan")), ("", None), (pd.NA, pd.NA), (" n/a ", np.float32("nan"))]:
+    for colour, size in [(np.nan, np.nan), ("NA", float("nan")), ("", None), (pd.NA, pd.NA), ("n/A", np.float32("nan")),
+                         ("null", "?")]:
         row = np.array([[colour, size, 50.0]], dtype=object)
         assert est.predict_proba(row).tobytes() == expected.tobytes(), (colour, size)
+    # A cell is taken as it is: blanks around a gap's text make it a category.
+    with pytest.warns(UserWarning, match="^categories the network does not know, taken as none of its own: x1= n/a $"):
+        est.predict_proba(np.array([[" n/a ", None, 50.0]], dtype=object))
     frame = pd.DataFrame({"c": pd.Series([None], dtype="string"), "s": pd.array([pd.NA], dtype="Float64"),
                           "w": [50.0]})
     assert est.predict_proba(frame).tobytes() == expected.tobytes()
@@ -145,12 +149,28 @@ def test_numbers_alone_keep_the_numeric_path(table):
         est = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(given, y)
         assert est.network_.input_columns == []
         assert est.network_.input_count == 3
-    with pytest.raises(ValueError, match="NaN"):
-        corvalith.MLPRegressor().fit(np.where(X > 1.5, np.nan, X), y)
     gappy = pd.DataFrame(np.where(X > 1.5, np.nan, X), columns=["a", "b", "c"])
     est = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(gappy, y)
     assert [c["kind"] for c in est.network_.input_columns] == ["number"] * 3
     assert np.isfinite(est.predict(gappy)).all()
+
+
+def test_floats_with_nan_are_gaps_in_fit_as_in_predict(table):
+    X, y = table
+    gappy = np.where(X > 1.5, np.nan, X)
+    unnamed = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(
+        pd.DataFrame(gappy), y)
+    expected = unnamed.predict(gappy)
+    assert np.isfinite(expected).all()
+    for given in (gappy, np.asfortranarray(gappy), gappy.tolist(), gappy.astype(object)):
+        est = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(given, y)
+        assert [c["kind"] for c in est.network_.input_columns] == ["number"] * 3
+        assert est.network_.to_bytes() == unnamed.network_.to_bytes(), type(given)
+        assert est.predict(given).tobytes() == expected.tobytes(), type(given)
+    # Without a NaN the same floats take the numeric path, a number per input.
+    whole = corvalith.MLPRegressor(hidden_layer_sizes=(4,), max_iter=20, random_state=5).fit(
+        np.where(np.isnan(gappy), 0.0, gappy), y)
+    assert whole.network_.input_columns == [] and whole.network_.input_count == 3
 
 
 def test_raw_columns_that_cannot_be_taken_are_refused_by_name(raw):
@@ -161,9 +181,15 @@ def test_raw_columns_that_cannot_be_taken_are_refused_by_name(raw):
     infinite[1, 1] = np.inf
     strange = X.copy()
     strange[0, 2] = b"50"
+    written = X.copy()
+    written[2, 0] = "3.50"
+    named = X.copy()
+    named[6, 1] = "-Inf"
     for bad, message in [
         (mixed, r"^Column 1 \(x1\) holds both text \('blue', row 1\) and numbers \(3.5, row 3\): a column holds "
                 r"categories or numbers, not both$"),
+        (written, r"^Column 1 \(x1\) holds both text \('blue', row 1\) and numbers \(3.5, row 3\)"),
+        (named, r"^Column 2 \(x2\) holds '-Inf' \(row 7\), a number no dataset holds$"),
         (infinite, r"^X\[1, 1\] is infinite$"),
         (strange, r"^X\[0, 2\] is of type bytes, neither text \(str\) nor a number$"),
     ]:
@@ -214,3 +240,69 @@ def test_a_fit_on_raw_columns_replays_on_the_command_line(make, target, raw, cli
     with pytest.raises(ValueError, match="^X is not the data of the fit: categories the network does not know: "
                                          "x1=purple$"):
         est.save_run(str(prefix), other, y)
+
+
+def text_rows(X):
+    """The cells of X as the texts a CSV file holds, gaps empty."""
+    return [[cell_text(v) for v in row] for row in X]
+
+
+@pytest.mark.parametrize("make, target, kind", [
+    (corvalith.MLPClassifier, "label", "strings"),
+    (corvalith.MLPClassifier, "label", "mixed list"),
+    (corvalith.MLPRegressor, "value", "objects"),
+    (corvalith.MLPRegressor, "value", "loadtxt"),
+])
+def test_strings_that_read_as_numbers_are_numbers_as_in_csv(make, target, kind, raw, cli, tmp_path):
+    X, label, value = raw
+    y = label if target == "label" else value
+    data = tmp_path / "data.csv"
+    write_csv(data, X, y)
+    run(cli, "new", "--from-data", data, "--layers", 5, "--seed", 3, "--out", tmp_path / "start.crv")
+    run(cli, "train", tmp_path / "start.crv", data, "--seed", 3, "--iterations", 40, "--out", tmp_path / "cli.crv",
+        "--quiet")
+    run(cli, "evaluate", tmp_path / "cli.crv", data, "--out", tmp_path / "outputs.csv")
+
+    texts = text_rows(X)
+    if kind == "strings":
+        given = np.array(texts)
+    elif kind == "mixed list":
+        # np.array of numbers and strings makes them all strings, NaN "nan".
+        nan = float("nan")
+        given = np.array([["" if colour is None else colour, nan if size is None else size,
+                           nan if weight is None else weight] for colour, size, weight in X.tolist()])
+        assert given.dtype.kind == "U" and given[3, 1] == "nan"
+    elif kind == "objects":
+        given = np.array(texts, dtype=object)
+    else:
+        inputs = tmp_path / "inputs.csv"
+        inputs.write_text("".join(",".join(row) + "\n" for row in texts))
+        given = np.loadtxt(inputs, dtype=str, delimiter=",")
+    est = make(hidden_layer_sizes=(5,), max_iter=40, random_state=3).fit(given, y)
+    assert [c["kind"] for c in est.network_.input_columns] == ["category", "number", "number"]
+    assert est._start == (tmp_path / "start.crv").read_bytes()
+    assert est.network_.to_bytes() == (tmp_path / "cli.crv").read_bytes()
+    # The same cells as objects, numbers as numbers, make the same network.
+    objects = make(hidden_layer_sizes=(5,), max_iter=40, random_state=3).fit(X, y)
+    assert objects.network_.to_bytes() == est.network_.to_bytes()
+
+    outputs = est.network_.output_count
+    evaluated = np.loadtxt(tmp_path / "outputs.csv", delimiter=",", skiprows=1, usecols=range(outputs))
+    predicted = est.predict_proba(given) if target == "label" else est.predict(given)
+    assert predicted.tobytes() == evaluated.reshape(predicted.shape).tobytes()
+    # Number texts stand for numbers where a network of objects takes them.
+    again = objects.predict_proba(given) if target == "label" else objects.predict(given)
+    assert again.tobytes() == predicted.tobytes()
+
+
+def test_a_column_of_number_texts_alone_is_one_of_numbers():
+    sizes = ["1.5", "2.5", "+3", "-.5", "4e-1", "NA"] * 5
+    X = np.array([sizes, ["red", "blue", "red", "7", "blue", "red"] * 5], dtype=object).T
+    with pytest.raises(ValueError, match=r"^Column 2 \(x2\) holds both text \('red', row 1\) and numbers "
+                                         r"\(7, row 4\)"):
+        corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2).fit(X, np.arange(30) % 2)
+    est = corvalith.MLPClassifier(hidden_layer_sizes=(2,), max_iter=2, random_state=1).fit(X[:, :1], np.arange(30) % 2)
+    [column] = est.network_.input_columns
+    assert column["kind"] == "number" and column["fill"] == pytest.approx((1.5 + 2.5 + 3 - 0.5 + 0.4) / 5)
+    numbers = np.array([[1.5], [2.5], [3.0], [-0.5], [0.4], [None]], dtype=object)
+    assert est.predict_proba(np.array(sizes[:6]).reshape(-1, 1)).tobytes() == est.predict_proba(numbers).tobytes()

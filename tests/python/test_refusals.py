@@ -14,13 +14,33 @@ def labels(y):
 
 
 @pytest.mark.parametrize("make", ESTIMATORS)
-@pytest.mark.parametrize("bad", [np.nan, np.inf, -np.inf])
-def test_nan_or_infinity_in_x_is_refused(make, bad, table):
+@pytest.mark.parametrize("bad, gap, message", [
+    (np.inf, None, "infinity"),
+    (-np.inf, None, "infinity"),
+    # With a NaN, a gap, the cells are raw columns, refused cell by cell.
+    (np.inf, (2, 0), r"^X\[4, 1\] is infinite$"),
+    (-np.inf, (7, 2), r"^X\[4, 1\] is infinite$"),
+])
+def test_infinity_in_x_is_refused(make, bad, gap, message, table):
     X, y = table
     X = X.copy()
     X[4, 1] = bad
-    with pytest.raises(ValueError, match="NaN|infinity"):
+    if gap:
+        X[gap] = np.nan
+    with pytest.raises(ValueError, match=message):
         make(max_iter=5).fit(X, labels(y))
+
+
+@pytest.mark.parametrize("make", ESTIMATORS)
+@pytest.mark.parametrize("bad", [np.nan, np.inf])
+def test_nan_or_infinity_is_refused_by_a_network_of_numbers_alone(make, bad, table):
+    X, y = table
+    est = make(hidden_layer_sizes=(2,), max_iter=5, random_state=1).fit(X, labels(y))
+    assert est.network_.input_columns == []
+    X = X.copy()
+    X[4, 1] = bad
+    with pytest.raises(ValueError, match="NaN|infinity"):
+        est.predict(X)
 
 
 @pytest.mark.parametrize("bad", [np.nan, np.inf])
