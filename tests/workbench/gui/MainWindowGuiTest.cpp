@@ -86,7 +86,7 @@ TEST_F(Shell, MenusHoldTheCommandsInOrderWithTheirShortcuts)
 {
     EXPECT_EQ(actionTexts(menuNamed(*form, "&File")),
               QStringList({"&New", "&Open ...", "&Save ... ", "Save &as ...", "Export as &C ...", "Export as ONN&X ...",
-                           "Open s&weep summary ...",
+                           "Open s&weep summary ...", "Save &report ...",
                            "-", "&Exit"}));
     EXPECT_EQ(actionTexts(menuNamed(*form, "&Edit")),
               QStringList({"&Undo", "&Redo", "-", "&Add layer ...", "-", "&Layer parameters ...", "&Input vector ...",
