@@ -366,7 +366,7 @@ struct TLabelColumn {
 // 1.0, 0 and -0) would be one class to whoever wrote them and two to the
 // network, and a network trained on "1" would refuse data labelled "1.0", so
 // they are refused naming both. Any other labels go byte by byte.
-bool sortLabels(std::vector<std::string>& labels, char separator, std::string& reason)
+bool sortLabels(std::vector<std::string>& labels, char separator, std::string& reason, bool sameNumberAllowed = false)
 {
     std::vector<std::pair<double, std::string>> numbered;
     for (const std::string& label : labels) {
@@ -380,7 +380,7 @@ bool sortLabels(std::vector<std::string>& labels, char separator, std::string& r
     }
     std::sort(numbered.begin(), numbered.end());
     for (std::size_t k = 1; k < numbered.size(); ++k) {
-        if (numbered[k - 1].first == numbered[k].first) {
+        if (numbered[k - 1].first == numbered[k].first && !sameNumberAllowed) {
             reason = "The labels " + quotedLabel(numbered[k - 1].second) + " and " + quotedLabel(numbered[k].second)
                      + " are the same number: write each class one way";
             return false;
@@ -392,11 +392,12 @@ bool sortLabels(std::vector<std::string>& labels, char separator, std::string& r
 }
 
 // A column's labels in sorted order, the table's values renumbered to match;
-// a gap stays one.
-bool sortedLabels(const TLabelColumn& labels, int c, TTextTable& table, std::string& reason)
+// a gap stays one. Categories among the inputs are matched by their text,
+// so 1 and 1.0 may both stand there; classes may not.
+bool sortedLabels(const TLabelColumn& labels, int c, TTextTable& table, std::string& reason, bool input)
 {
     TClassColumn column{c, labels.Labels};
-    if (!sortLabels(column.Labels, table.Separator, reason))
+    if (!sortLabels(column.Labels, table.Separator, reason, input))
         return false;
     std::vector<double> sortedNumber(column.Labels.size());
     for (std::size_t k = 0; k < column.Labels.size(); ++k)
@@ -629,7 +630,9 @@ bool checkTable(TReading& reading, std::string& reason, TBadLines badLines, int 
         return false;
     }
     for (std::size_t c = 0; c < reading.labels.size(); ++c)
-        if (reading.labels[c] && !sortedLabels(*reading.labels[c], int(c), reading.result, reason))
+        if (reading.labels[c]
+            && !sortedLabels(*reading.labels[c], int(c), reading.result, reason,
+                             isInputColumn(reading, c, reading.labels.size())))
             return false;
     return true;
 }

@@ -64,8 +64,16 @@ TEST(EncodedTable, KindsAskedForOverrideWhatTheCellsSuggest)
     ASSERT_NE(columnAt(table, 0), nullptr);
     // Codes that are numbers go by value, as class labels do.
     EXPECT_EQ(columnAt(table, 0)->Labels, (std::vector<std::string>{"9", "10"}));
+    // Categories are matched by their text, so one number written two ways
+    // may stand in a column of them, where it would be one class twice.
+    const TTextTable twoWays = mixedTable("code,y\n1,0\n1.0,1\n-0,0\n", {TColumnReading::Category});
+    ASSERT_NE(columnAt(twoWays, 0), nullptr);
+    EXPECT_EQ(columnAt(twoWays, 0)->Labels.size(), 3u);
     TTextTable numbers;
     std::string reason;
+    EXPECT_FALSE(ParseTextTable("code,y\n1,0\n2,1.0\n1,1\n", numbers, reason, TBadLines::Refuse, 2,
+                                TLastColumn::Labels, {true, {}}));
+    EXPECT_NE(reason.find("the same number"), std::string::npos) << reason;
     EXPECT_FALSE(ParseTextTable("a,y\nred,1\nblue,2\n", numbers, reason, TBadLines::Refuse, 2, TLastColumn::ByContent,
                                 {true, {TColumnReading::Number}}));
     EXPECT_NE(reason.find("Line 2, column 1"), std::string::npos) << reason;
