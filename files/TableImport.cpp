@@ -1,6 +1,8 @@
 #include "files/TableImport.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "files/EncodedTable.h"
@@ -31,6 +33,33 @@ std::string columnTitle(const TTextTable& table, int c)
     if (std::size_t(c) < table.ColumnNames.size() && !table.ColumnNames[std::size_t(c)].empty())
         title += " (" + table.ColumnNames[std::size_t(c)] + ")";
     return title;
+}
+
+// Names compared as a person reads them: case and blanks around aside.
+bool sameName(std::string_view a, std::string_view b)
+{
+    const auto trimmed = [](std::string_view text) {
+        const std::size_t first = text.find_first_not_of(" \t");
+        return first == std::string_view::npos ? std::string_view{}
+                                               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    a = trimmed(a);
+    b = trimmed(b);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The table with its input columns under the encoding's names: taken as its
+// columns, whatever its header said.
+TTextTable namedAs(const TTextTable& table, const TInputEncoding& encoding)
+{
+    TTextTable named = table;
+    if (named.ColumnNames.empty())
+        return named;
+    for (std::size_t c = 0; c < encoding.Columns.size() && c < named.ColumnNames.size(); ++c)
+        named.ColumnNames[c] = encoding.Columns[c].Name;
+    return named;
 }
 
 void fillMatrixGaps(const TInputEncoding& encoding, TMatrix& inputs)
@@ -82,10 +111,33 @@ int EncodedInputCount(const TTextTable& table, int outputColumns, bool indicator
     return count;
 }
 
-bool TakesSameColumns(const TInputEncoding& a, const TInputEncoding& b)
+bool FitsInputColumns(const TTextTable& table, int outputColumns, const TInputEncoding& encoding)
 {
-    return std::equal(a.Columns.begin(), a.Columns.end(), b.Columns.begin(), b.Columns.end(),
-                      [](const TInputColumn& x, const TInputColumn& y) { return x.Name == y.Name && x.Kind == y.Kind; });
+    return !encoding.Empty() && table.ColumnCount - outputColumns == int(encoding.Columns.size());
+}
+
+std::string ColumnsUnlikeEncoding(const TTextTable& table, int outputColumns, const TInputEncoding& encoding)
+{
+    const int inputColumns = std::min(table.ColumnCount - outputColumns, int(encoding.Columns.size()));
+    bool madeUpNames = true;
+    for (std::size_t c = 0; c < encoding.Columns.size(); ++c)
+        madeUpNames = madeUpNames && encoding.Columns[c].Name == "x" + std::to_string(c + 1);
+    for (int c = 0; c < inputColumns; ++c) {
+        const TInputColumn& column = encoding.Columns[std::size_t(c)];
+        const std::string place = std::to_string(c + 1);
+        if (!madeUpNames && std::size_t(c) < table.ColumnNames.size()) {
+            const std::string& name = table.ColumnNames[std::size_t(c)];
+            if (!name.empty() && !sameName(name, column.Name))
+                return "Column " + place + " is named '" + ShownText(name) + "' where the network's column " + place
+                       + " is '" + ShownText(column.Name) + "'";
+        }
+        const auto categories = std::find_if(table.ClassColumns.begin(), table.ClassColumns.end(),
+                                             [c](const TClassColumn& labels) { return labels.Column == c; });
+        if (column.Kind == TColumnKind::Number && categories != table.ClassColumns.end() && !categories->Labels.empty())
+            return "Column " + place + " holds categories ('" + ShownText(categories->Labels.front())
+                   + "') where the network's column " + place + " ('" + ShownText(column.Name) + "') takes numbers";
+    }
+    return {};
 }
 
 bool ImportEncodedTable(const TTextTable& table, int outputColumns, bool indicators, const TInputEncoding& known,
@@ -96,12 +148,12 @@ bool ImportEncodedTable(const TTextTable& table, int outputColumns, bool indicat
         return false;
     }
     TEncodedImport made;
-    if (!LearnInputEncoding(table, outputColumns, indicators, made.Encoding, reason))
+    if (known.Empty() && !LearnInputEncoding(table, outputColumns, indicators, made.Encoding, reason))
         return false;
-    if (!known.Empty() && TakesSameColumns(known, made.Encoding))
+    if (!known.Empty())
         made.Encoding = known;
-    if (!SplitEncodedTable(table, outputColumns, made.Encoding, made.Inputs, made.Outputs, made.ClassNames, reason,
-                           made.Unseen))
+    if (!SplitEncodedTable(known.Empty() ? table : namedAs(table, known), outputColumns, made.Encoding, made.Inputs,
+                           made.Outputs, made.ClassNames, reason, made.Unseen))
         return false;
     fillMatrixGaps(made.Encoding, made.Inputs);
     result = std::move(made);

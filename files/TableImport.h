@@ -22,9 +22,18 @@ bool NeedsInputEncoding(const TTextTable& table, int outputColumns);
 // each pattern needs all its targets"). Empty when it can.
 std::string TableImportProblem(const TTextTable& table, int outputColumns);
 
-// Whether two encodings take the same raw columns: as many, of the same
-// names and kinds (their categories, fills and indicators aside).
-bool TakesSameColumns(const TInputEncoding& a, const TInputEncoding& b);
+// Whether the encoding (a network's) can take the table's input columns:
+// it has as many raw columns.
+bool FitsInputColumns(const TTextTable& table, int outputColumns, const TInputEncoding& encoding);
+
+// What says that the table's input columns, taken by position, are not the
+// encoding's: a header name that is not its column's (case and blanks around
+// aside), or categories where its column takes numbers; "Column 1 is named
+// 'colour' where the network's column 1 is 'size'". Empty when nothing does:
+// a file without a header, a column the header leaves unnamed, or an
+// encoding whose names it made up itself (x1, x2, ...), says nothing by its
+// names.
+std::string ColumnsUnlikeEncoding(const TTextTable& table, int outputColumns, const TInputEncoding& encoding);
 
 struct TEncodedImport {
     TMatrix Inputs, Outputs;
@@ -34,12 +43,13 @@ struct TEncodedImport {
     std::vector<std::string> Unseen;
 };
 
-// The table's patterns, their inputs encoded and their gaps filled. When
-// known takes the same columns as the table, the table is encoded by known
-// (its categories and its fills; an unknown category gives zeros and is
-// listed in Unseen); otherwise by an encoding learned from the table, its
-// fills from every row, with an indicator input for each column that has a
-// gap when indicators is set. False with the reason, result untouched.
+// The table's patterns, their inputs encoded and their gaps filled. With
+// known, the input columns are known's, by position whatever the header
+// names them, and the table is encoded by known (its categories, fills and
+// indicators; an unknown category gives zeros and is listed in Unseen);
+// without, by an encoding learned from the table, its fills from every row,
+// with an indicator input for each column that has a gap when indicators is
+// set. False with the reason, result untouched.
 bool ImportEncodedTable(const TTextTable& table, int outputColumns, bool indicators, const TInputEncoding& known,
                         TEncodedImport& result, std::string& reason);
 

@@ -44,9 +44,11 @@ public:
     // How the inputs were made from a text's raw columns (categories one
     // input each, gaps filled); empty for data that came as numbers.
     const TInputEncoding& InputEncoding() const { return encoding_; }
-    // The window's network's encoding: an import of raw columns that the
-    // network takes too is encoded as the network encodes it, and inputs
-    // without names of their own are titled by it when they fit it.
+    // The window's network's encoding: an import of as many input columns
+    // as the network takes raw is encoded as the network encodes it, by
+    // position (the person is asked when their names or contents say they
+    // are other columns), and inputs without names of their own are titled
+    // by it when they fit it.
     std::function<TInputEncoding()> NetworkEncoding;
 
     // The editor's reader and writer of the dataset file.
@@ -88,8 +90,9 @@ public:
     void SyncInputRows();
 
 signals:
-    // Raw columns came in: InputEncoding holds how.
-    void inputEncodingImported();
+    // Raw columns came in: InputEncoding holds how. newColumns: the person
+    // took them as new columns, for the network to take instead of its own.
+    void inputEncodingImported(bool newColumns);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -107,7 +110,9 @@ private:
     // What an import makes of the table the dialog chose: numbers as they
     // are, or raw columns encoded.
     void takeNumbers(const TTextTable& table, int outputColumns);
-    void takeRawColumns(const TTextTable& table, int outputColumns, bool indicators);
+    // known, when given, is the network's encoding the table is taken by.
+    void takeRawColumns(const TTextTable& table, int outputColumns, bool indicators, const TInputEncoding& known,
+                        bool newColumns);
     // Titles the inputs by the network's encoding when they have none of
     // their own and fit it; true when the titles changed.
     bool titleByNetwork();

@@ -36,7 +36,9 @@ TTextImportDialog::TTableReader fileReader(const std::string& path, TBadLines ba
 // The whole file is read and checked before the person is asked anything, so
 // a file that cannot be imported changes nothing and shows no dialog. A file
 // of numbers alone is read as always; one whose input columns hold text or
-// gaps is read again with categories and gaps.
+// gaps, or are the columns the window's network takes raw, is read again
+// with categories and gaps. The network's encoding is never replaced but by
+// the person's answer.
 void TDataEditor::onImportText()
 {
     if (textFolder_.isEmpty())
@@ -78,10 +80,33 @@ void TDataEditor::onImportText()
         dialog.SetColumnKinds(InputCellsFor(network).Kinds);
     if (!prompts().runModal(dialog))
         return;
-    if (NeedsInputEncoding(dialog.Table(), dialog.OutputColumns()))
-        takeRawColumns(dialog.Table(), dialog.OutputColumns(), dialog.MissingIndicators());
+    const TTextTable& read = dialog.Table();
+    const int outputColumns = dialog.OutputColumns();
+    // As many input columns as the network takes raw are its columns, by
+    // position, unless their names or contents say otherwise; then the
+    // person says which they are.
+    bool newColumns = false;
+    if (FitsInputColumns(read, outputColumns, network)) {
+        if (const std::string unlike = ColumnsUnlikeEncoding(read, outputColumns, network); !unlike.empty()) {
+            const Prompts::Choice choice = prompts().yesNoCancel(
+                QString::fromStdString(unlike)
+                + QStringLiteral(".\n\nTake the file's %1 input columns as the network's, in their order, with its "
+                                 "categories and fills (Yes), or as new columns with categories and fills of their "
+                                 "own, which the network then takes instead of its own (No)?")
+                      .arg(network.Columns.size()));
+            if (choice == Prompts::Choice::Cancel)
+                return;
+            newColumns = choice == Prompts::Choice::No;
+        }
+        if (!newColumns) {
+            takeRawColumns(read, outputColumns, false, network, false);
+            return;
+        }
+    }
+    if (NeedsInputEncoding(read, outputColumns))
+        takeRawColumns(read, outputColumns, dialog.MissingIndicators(), {}, newColumns);
     else
-        takeNumbers(dialog.Table(), dialog.OutputColumns());
+        takeNumbers(read, outputColumns);
 }
 
 void TDataEditor::takeNumbers(const TTextTable& table, int outputColumns)
@@ -101,16 +126,31 @@ void TDataEditor::takeNumbers(const TTextTable& table, int outputColumns)
     takeDataset(std::move(inputs), std::move(outputs), titles, std::move(classNames));
 }
 
-// The editor holds numbers alone: the gaps are filled at once, by the fills
-// of every row (a run learns its own from its training part).
-void TDataEditor::takeRawColumns(const TTextTable& table, int outputColumns, bool indicators)
+// The editor holds numbers alone: the gaps are filled at once, by the
+// network's fills or those of every row (a run learns its own from its
+// training part). New columns that make as many inputs as the window's
+// network takes by columns of its own replace them only if the person says
+// so; otherwise nothing is imported.
+void TDataEditor::takeRawColumns(const TTextTable& table, int outputColumns, bool indicators,
+                                 const TInputEncoding& known, bool newColumns)
 {
     TEncodedImport imported;
     std::string error;
-    const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
-    if (!ImportEncodedTable(table, outputColumns, indicators, network, imported, error)) {
+    if (!ImportEncodedTable(table, outputColumns, indicators, known, imported, error)) {
         prompts().error(QString::fromStdString(error));
         return;
+    }
+    const TInputEncoding network = NetworkEncoding ? NetworkEncoding() : TInputEncoding{};
+    if (!newColumns && !network.Empty() && imported.Encoding != network
+        && EncodedWidth(imported.Encoding) == EncodedWidth(network)) {
+        if (!prompts().confirm(QStringLiteral("The file's %1 input columns make the network's %2 inputs, but the "
+                                              "network takes %3 columns of its own. Import them as new columns, "
+                                              "which the network then takes instead of its own?")
+                                   .arg(table.ColumnCount - outputColumns)
+                                   .arg(EncodedWidth(network))
+                                   .arg(network.Columns.size())))
+            return;
+        newColumns = true;
     }
     if (!imported.Unseen.empty()) {
         QString message = QString::fromStdString(UnseenCategoriesMessage(imported.Unseen, false));
@@ -125,7 +165,7 @@ void TDataEditor::takeRawColumns(const TTextTable& table, int outputColumns, boo
             titles << QString::fromStdString(table.ColumnNames[std::size_t(c)]);
     takeDataset(std::move(imported.Inputs), std::move(imported.Outputs), titles, std::move(imported.ClassNames),
                 std::move(imported.Encoding));
-    emit inputEncodingImported();
+    emit inputEncodingImported(newColumns);
 }
 
 void TDataEditor::onExportText()

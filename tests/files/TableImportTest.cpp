@@ -114,24 +114,90 @@ TEST(TableImport, AKnownEncodingOfTheSameColumnsIsKept)
     EXPECT_EQ(result.Unseen, std::vector<std::string>{"colour=purple"});
     EXPECT_EQ(result.Inputs.GetItem(0, 0) + result.Inputs.GetItem(0, 1) + result.Inputs.GetItem(0, 2), 0.0L);
 
-    struct Other {
-        const char* name;
-        TInputEncoding encoding;
-    };
-    TInputEncoding renamed = known, retyped = known, shorter = known;
-    renamed.Columns[1].Name = "weight";
-    retyped.Columns[1] = {"size", TColumnKind::Category, {"1", "2"}, 0, false};
+    // A known encoding of other columns than the table's cannot take it; an
+    // empty one leaves the table its own.
+    TInputEncoding shorter = known;
     shorter.Columns.pop_back();
-    for (const Other& other : {Other{"another name", renamed}, Other{"another kind", retyped}, Other{"fewer columns", shorter}}) {
-        SCOPED_TRACE(other.name);
-        EXPECT_FALSE(TakesSameColumns(other.encoding, known));
-        ASSERT_TRUE(ImportEncodedTable(table, 1, false, other.encoding, result, reason)) << reason;
-        EXPECT_EQ(EncodedInputNames(result.Encoding), (std::vector<std::string>{"colour=blue", "colour=red", "size"}));
+    EXPECT_FALSE(FitsInputColumns(table, 1, shorter));
+    EXPECT_FALSE(FitsInputColumns(table, 1, {}));
+    EXPECT_TRUE(FitsInputColumns(table, 1, known));
+    EXPECT_FALSE(ImportEncodedTable(table, 1, false, shorter, result, reason));
+    EXPECT_EQ(result.Encoding, known) << "a refusal changes nothing";
+    ASSERT_TRUE(ImportEncodedTable(table, 1, false, {}, result, reason)) << reason;
+    EXPECT_EQ(EncodedInputNames(result.Encoding), (std::vector<std::string>{"colour=blue", "colour=red", "size"}));
+}
+
+// A network's encoding takes a table's columns by their place, as the
+// command line does: a file without a header (named x1, x2) or with other
+// names is encoded by the network's categories, fills and indicators, never
+// by its own; a gap-free file gives indicators of 0.
+TEST(TableImport, AKnownEncodingTakesTheColumnsByPositionWhateverTheirNames)
+{
+    TInputEncoding known;
+    known.Columns = {{"size", TColumnKind::Number, {}, 10, true},
+                     {"colour", TColumnKind::Category, {"blue", "green", "red"}, 1, false}};
+    const std::vector<TColumnReading> kinds{TColumnReading::Number, TColumnReading::Category};
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<double>> inputs;
+        std::vector<std::string> unseen;
+    };
+    const Case cases[] = {
+        {"no header", "2,blue,0\n3,red,1\n,yellow,0\n", {{2, 0, 1, 0, 0}, {3, 0, 0, 0, 1}, {10, 1, 0, 0, 0}},
+         {"colour=yellow"}},
+        {"other names", "width,shade,y\n2,red,0\n,,1\n", {{2, 0, 0, 0, 1}, {10, 1, 0, 1, 0}}, {}},
+        {"no gaps", "size,colour,y\n2,green,0\n3,red,1\n", {{2, 0, 0, 1, 0}, {3, 0, 0, 0, 1}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTextTable table = rawTable(c.text, kinds);
+        ASSERT_TRUE(FitsInputColumns(table, 1, known));
+        TEncodedImport result;
+        std::string reason;
+        ASSERT_TRUE(ImportEncodedTable(table, 1, false, known, result, reason)) << reason;
+        EXPECT_EQ(result.Encoding, known);
+        EXPECT_EQ(result.Unseen, c.unseen);
+        ASSERT_EQ(result.Inputs.Rows(), int(c.inputs.size()));
+        ASSERT_EQ(result.Inputs.Cols(), 5);
+        for (int r = 0; r < result.Inputs.Rows(); ++r)
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(result.Inputs.GetItem(r, i), c.inputs[std::size_t(r)][std::size_t(i)]) << "row " << r << ", input " << i;
     }
-    TInputEncoding refilled = known;
-    refilled.Columns[0].Fill = 2;
-    refilled.Columns[1].Indicator = false;
-    EXPECT_TRUE(TakesSameColumns(refilled, known));
+}
+
+// What says a table's columns are not a network's, though as many: a header
+// that names them otherwise, or categories where the network takes numbers.
+TEST(TableImport, ColumnsUnlikeTheEncodingAreNamed)
+{
+    TInputEncoding network, madeUp;
+    network.Columns = {{"size", TColumnKind::Number, {}, 10, false},
+                       {"colour", TColumnKind::Category, {"blue", "red"}, 0, false}};
+    madeUp = network;
+    madeUp.Columns[0].Name = "x1";
+    madeUp.Columns[1].Name = "x2";
+    struct Case {
+        const char* name;
+        std::string text;
+        const TInputEncoding& encoding;
+        std::string unlike;
+    };
+    const Case cases[] = {
+        {"no header", "2,red,1\n3,blue,0\n", network, ""},
+        {"the same names, case and blanks aside", "SIZE, Colour ,y\n2,red,1\n", network, ""},
+        {"names in another order", "colour,size,y\n2,red,1\n", network,
+         "Column 1 is named 'colour' where the network's column 1 is 'size'"},
+        {"names a network made up say nothing", "width,shade,y\n2,red,1\n", madeUp, ""},
+        {"an unnamed column says nothing", "size,,y\n2,red,1\n", network, ""},
+        {"categories for numbers", "size,colour,y\nred,2,1\nblue,3,0\n", network,
+         "Column 1 holds categories ('blue') where the network's column 1 ('size') takes numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TTextTable table = rawTable(c.text);
+        EXPECT_TRUE(FitsInputColumns(table, 1, c.encoding));
+        EXPECT_EQ(ColumnsUnlikeEncoding(table, 1, c.encoding), c.unlike);
+    }
 }
 
 }  // namespace

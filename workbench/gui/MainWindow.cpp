@@ -106,8 +106,9 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent)
     trainingSetupDialog->SetEditor(dataEditor);
     graphsWindow->Editor = dataEditor;
     dataEditor->NetworkEncoding = [this] { return Net->InputEncoding; };
-    connect(dataEditor, &TDataEditor::inputEncodingImported, this, [this] {
-        recordChange(QStringLiteral("Import text"), [this] { runCommand([this] { takeEditorEncoding(true); }); });
+    connect(dataEditor, &TDataEditor::inputEncodingImported, this, [this](bool newColumns) {
+        recordChange(QStringLiteral("Import text"),
+                     [this, newColumns] { runCommand([this, newColumns] { takeEditorEncoding(newColumns); }); });
     });
 
     noteNetworkSaved();

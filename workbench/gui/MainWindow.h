@@ -257,8 +257,9 @@ private:
     void recordChange(const QString& name, const std::function<void()>& command);
     void swapNetwork(std::unique_ptr<TNeuroNet>& other);
     // The encoding of the raw columns the editor holds, given to the network
-    // when it takes as many inputs: at the import, over any of its own; at a
-    // run's start, when it has none.
+    // when it takes as many inputs and has none (at the import or a run's
+    // start); over its own only when the person took the import's columns
+    // as new ones (replacing).
     void takeEditorEncoding(bool replacing);
     static QString changeName(void (TMainWindow::*handler)());
     // Keeps what a report of the run that just ended needs besides its record.

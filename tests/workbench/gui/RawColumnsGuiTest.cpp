@@ -39,6 +39,37 @@ protected:
         form->dataEditor->importTextAction->trigger();
     }
 
+    // Imports text into the editor as the dialog proposes, missing cells
+    // marked by inputs of their own when indicators is set.
+    void importText(const QString& name, const std::string& text, bool indicators = false)
+    {
+        std::ofstream(path(name).toStdString(), std::ios::binary) << text;
+        script.answerFile(path(name));
+        answerDialog<TTextImportDialog>([indicators](TTextImportDialog& dialog) {
+            dialog.missingEdit->setCurrentIndex(indicators ? 1 : 0);
+            return true;
+        });
+        form->dataEditor->importTextAction->trigger();
+    }
+
+    // A network trained on a size and a colour: blue, green or red.
+    void networkOfSizeAndColour()
+    {
+        newNetwork(4);
+        addLayer(1, 0);
+        importText("train.csv", "size,colour,y\n1,blue,0.5\n2,green,1.5\n3,red,2.5\n");
+        ASSERT_EQ(EncodedInputNames(form->Net->InputEncoding),
+                  (std::vector<std::string>{"size", "colour=blue", "colour=green", "colour=red"}));
+    }
+
+    std::vector<double> editorInputs(int row) const
+    {
+        std::vector<double> inputs;
+        for (int i = 0; i < form->dataEditor->InputMatrix().Cols(); ++i)
+            inputs.push_back(double(form->dataEditor->InputMatrix().GetItem(row, i)));
+        return inputs;
+    }
+
     // The machines' rows as the core encodes and evaluates them, one output each.
     std::vector<double> coreOutputs() const
     {
@@ -220,6 +251,116 @@ TEST_F(RawColumns, ARawFileChosenForARunTrainsAsItsImportDoes)
     }
     EXPECT_EQ(trained[0], trained[1]);
     EXPECT_NE(trained[0], weightsOf(*start));
+}
+
+}  // namespace
+
+namespace {
+
+// A test file without a header is the network's columns by their place, as
+// the command line takes it: its categories feed the network's inputs for
+// them, a category the network does not know is said, and the network keeps
+// its categories and fills.
+TEST_F(RawColumns, AFileWithoutAHeaderIsTheNetworksColumnsByPlace)
+{
+    networkOfSizeAndColour();
+    const TInputEncoding trained = form->Net->InputEncoding;
+    importText("test.csv", "4,blue,0\n5,red,1\n,yellow,2\n");
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].text, "Categories the network does not know, taken as none of its own: colour=yellow");
+    EXPECT_TRUE(script.questionsShown.empty());
+    EXPECT_EQ(form->Net->InputEncoding, trained);
+    EXPECT_EQ(form->dataEditor->InputEncoding(), trained);
+    EXPECT_EQ(editorInputs(1), (std::vector<double>{5, 0, 0, 1})) << "red at red's input";
+    EXPECT_EQ(editorInputs(2), (std::vector<double>{2, 0, 0, 0})) << "the network's fill, no colour";
+    form->undoAction->trigger();
+    EXPECT_TRUE(form->Net->InputEncoding.Empty()) << "the test file's import changed nothing to undo";
+}
+
+// A header that names other columns: the person says whether they are the
+// network's columns or new ones the network takes instead; Cancel imports
+// nothing.
+TEST_F(RawColumns, OtherNamesAskWhetherTheColumnsAreTheNetworksOrNew)
+{
+    struct Case {
+        Prompts::Choice answer;
+        std::vector<std::string> networkInputs;
+        std::vector<double> firstRow;
+    };
+    const std::vector<std::string> trained{"size", "colour=blue", "colour=green", "colour=red"};
+    const Case cases[] = {
+        {Prompts::Choice::Yes, trained, {5, 0, 0, 1}},
+        {Prompts::Choice::No, {"width", "shade=blue", "shade=red", "shade=yellow"}, {5, 0, 1, 0}},
+        {Prompts::Choice::Cancel, trained, {1, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        networkOfSizeAndColour();
+        script.questionsShown.clear();
+        script.answerChoice(c.answer);
+        importText("other.csv", "width,shade,y\n5,red,1\n6,yellow,0\n7,blue,1\n");
+        ASSERT_EQ(script.questionsShown.size(), 1u);
+        EXPECT_TRUE(script.questionsShown[0].startsWith("Column 1 is named 'width' where the network's column 1 is 'size'."))
+            << script.questionsShown[0].toStdString();
+        EXPECT_EQ(EncodedInputNames(form->Net->InputEncoding), c.networkInputs);
+        EXPECT_EQ(form->dataEditor->InputEncoding(), form->Net->InputEncoding);
+        EXPECT_EQ(editorInputs(0), c.firstRow);
+        if (c.answer == Prompts::Choice::No) {
+            EXPECT_EQ(form->undoAction->text(), "&Undo Import text");
+            form->undoAction->trigger();
+            EXPECT_EQ(EncodedInputNames(form->Net->InputEncoding), trained);
+        }
+    }
+}
+
+// Columns the network does not take that make as many inputs as it takes:
+// they replace its own columns only when the person says so.
+TEST_F(RawColumns, OtherColumnsOfAsManyInputsReplaceTheNetworksOnlyWhenAsked)
+{
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        networkOfSizeAndColour();
+        const TInputEncoding trained = form->Net->InputEncoding;
+        script.messages.clear();
+        script.answerConfirm(yes);
+        importText("four.csv", "a,b,c,d,y\n1,,3,4,5\n2,3,4,5,6\n");
+        ASSERT_EQ(script.messages.size(), 1u);
+        EXPECT_EQ(script.messages[0].kind, ScriptedPrompts::Kind::Confirm);
+        if (yes) {
+            EXPECT_EQ(EncodedInputNames(form->Net->InputEncoding), (std::vector<std::string>{"a", "b", "c", "d"}));
+            EXPECT_EQ(form->dataEditor->InputEncoding(), form->Net->InputEncoding);
+        } else {
+            EXPECT_EQ(form->Net->InputEncoding, trained);
+            EXPECT_EQ(form->dataEditor->InputEncoding(), trained) << "the editor keeps its data";
+        }
+    }
+}
+
+// A file without gaps for a network that marks missing cells comes in with
+// those inputs 0, and the network runs on it.
+TEST_F(RawColumns, AFileWithoutGapsIsEncodedForANetworkWithMissingInputs)
+{
+    newNetwork(4);
+    addLayer(1, 0);
+    importText("gaps.csv", "size,load,y\n1,,0.5\n,2,1.5\n3,4,2.5\n", true);
+    const TInputEncoding trained = form->Net->InputEncoding;
+    ASSERT_EQ(EncodedInputNames(trained), (std::vector<std::string>{"size", "size missing", "load", "load missing"}));
+    importText("full.csv", "size,load,y\n5,6,1\n7,8,0\n");
+    EXPECT_TRUE(script.messages.empty());
+    EXPECT_EQ(form->dataEditor->InputEncoding(), trained);
+    EXPECT_EQ(form->Net->InputEncoding, trained);
+    EXPECT_EQ(editorInputs(1), (std::vector<double>{7, 0, 8, 0}));
+
+    answerDialog<TTrainingSetupDialog>([](TTrainingSetupDialog& dlg) {
+        dlg.useEditorCheck->setChecked(true);
+        dlg.algorithmTabs->setCurrentWidget(dlg.backPropagationPage);
+        dlg.iterationsEdit->setText("2");
+        EXPECT_TRUE(dlg.okButton->isEnabled());
+        return true;
+    });
+    form->trainingAction->trigger();
+    form->progressWindow->hide();
+    EXPECT_TRUE(script.errors().empty()) << (script.errors().empty() ? "" : script.errors()[0].toStdString());
 }
 
 }  // namespace
