@@ -138,13 +138,14 @@ TEST(TextImportDialog, AColumnsKindChangedReadsTheFileAgain)
     QCoreApplication::processEvents();
     EXPECT_EQ(columnRow(dialog, 0), (QStringList{"1 site", "number", "", "0"}));
 
-    // A column asked to be categories that becomes an output is read as one again.
+    // A column asked to be categories that becomes an output is a target
+    // again, whose empty cells are no gaps but lines to leave out.
     dialog.SetColumnKind(2, TColumnReading::Category);
     EXPECT_EQ(columnRow(dialog, 2)[1], "category");
     dialog.outputsEdit->setValue(2);
-    EXPECT_EQ(columnRow(dialog, 2), (QStringList{"3 temp", "number (output)", "", "2"}));
-    EXPECT_EQ(dialog.splitLabel->text(), "Column 4 holds class labels ('faulty'): it must be the only output column, "
-                                         "counted as one");
+    EXPECT_TRUE(dialog.splitLabel->text().startsWith("Line ")) << dialog.splitLabel->text().toStdString();
+    EXPECT_TRUE(dialog.splitLabel->toolTip().contains("column 3: the cell is empty"))
+        << dialog.splitLabel->toolTip().toStdString();
     EXPECT_FALSE(dialog.okButton->isEnabled());
 
     // A target nobody filled in.
