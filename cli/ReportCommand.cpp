@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/Report.h"
+#include "analysis/ReportRows.h"
 #include "cli/CliInput.h"
 #include "cli/CliOutput.h"
 #include "cli/Commands.h"
@@ -94,11 +95,15 @@ TReportPatterns readPart(const TReportOptions& options, const TRunRecord& record
         read.Name = named("data", patterns);
         return read;
     }
+    if (options.Part.empty()) {
+        TReportRows part = DefaultReportRows(read.Patterns.Rows, record);
+        read.Patterns.Rows = std::move(part.Rows);
+        read.Name = std::move(part.Name);
+        return read;
+    }
     const TSplitIndices split = RunSplitIndices(patterns, record.Settings, !record.ValidationFileSha256.empty(),
                                                 !record.TestFileSha256.empty());
-    std::string part = options.Part;
-    if (part.empty())
-        part = !split.Test.empty() ? "test" : !split.Validation.empty() ? "validation" : "training";
+    const std::string& part = options.Part;
     const std::vector<int>& chosen = part == "training" ? split.Training : part == "validation" ? split.Validation : split.Test;
     if (chosen.empty())
         badInput("The run held out no " + part + " part of " + options.Data);

@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include "engine/Network.h"
+#include "widgets/BusyPointer.h"
 #include "workbench/gui/ActivationPictures.h"
 
 namespace {
@@ -22,26 +23,6 @@ const QColor kShadow(70, 70, 70);
 const QColor kDarkRed(128, 0, 0);
 
 QRect toQRect(int left, int top, int right, int bottom) { return {left, top, right - left, bottom - top}; }
-
-// The busy pointer for as long as it lives, when asked for.
-class BusyPointer {
-public:
-    explicit BusyPointer(bool on) : on_(on)
-    {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~BusyPointer()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    bool on_;
-};
 
 std::size_t largestLayer(const TNeuroNet* net)
 {
