@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "engine/Extended.h"
@@ -155,6 +156,20 @@ std::vector<TInputBlock> InputBlocks(const TNeuroNet& net, const std::vector<std
         blocks.push_back({named ? names[std::size_t(i)] : "x" + std::to_string(i + 1), i, 1});
     }
     return blocks;
+}
+
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names)
+{
+    std::vector<std::string> distinct;
+    std::map<std::string, int> seen;
+    for (const std::string& name : names) {
+        std::string candidate = name.empty() ? "(no name)" : name;
+        while (seen.count(candidate))
+            candidate = name + " (" + std::to_string(++seen[name] + 1) + ")";
+        seen[candidate] = 0;
+        distinct.push_back(candidate);
+    }
+    return distinct;
 }
 
 TImportance PermutationImportance(const TNeuroNet& net, const TDatasetRows& rows, const std::vector<TInputBlock>& columns,

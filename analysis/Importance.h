@@ -39,6 +39,10 @@ struct TInputBlock {
 // (the data's header) or "x1", "x2", ...
 std::vector<TInputBlock> InputBlocks(const TNeuroNet& net, const std::vector<std::string>& names = {});
 
+// Names as a chart's axis of categories takes them: one of two equal names
+// gets a number ("a (2)"), an empty one "(no name)".
+std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
+
 struct TColumnImportance {
     TInputBlock Column;
     std::vector<double> Drops;  // one per repeat: how much worse the measure got

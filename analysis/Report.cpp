@@ -132,21 +132,6 @@ std::vector<std::size_t> thinned(std::size_t count, std::size_t most)
     return kept;
 }
 
-// Names as a band scale's domain takes them: one of two equal names gets a number.
-std::vector<std::string> distinctNames(const std::vector<std::string>& names)
-{
-    std::vector<std::string> distinct;
-    std::map<std::string, int> seen;
-    for (const std::string& name : names) {
-        std::string candidate = name.empty() ? "(no name)" : name;
-        while (seen.count(candidate))
-            candidate = name + " (" + std::to_string(++seen[name] + 1) + ")";
-        seen[candidate] = 0;
-        distinct.push_back(candidate);
-    }
-    return distinct;
-}
-
 // The page as it is built: its sections, and the charts' specifications
 // placed beside their containers.
 class TPage {
@@ -349,7 +334,7 @@ json barsSpec(const std::vector<TBar>& bars, const std::string& xTitle, const st
     std::vector<std::string> labels;
     for (const TBar& bar : bars)
         labels.push_back(bar.Label);
-    labels = distinctNames(labels);
+    labels = DistinctNames(labels);
     json values = json::array();
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double deviation = isFinite(bars[i].Deviation) ? bars[i].Deviation : 0;
@@ -601,7 +586,7 @@ std::vector<std::string> classNamesOf(const TNeuroNet& net)
     for (int k = 0; k < net.OutputCount(); ++k)
         names.push_back(net.ClassNames.size() == std::size_t(net.OutputCount()) ? net.ClassNames[std::size_t(k)]
                                                                                  : "class " + std::to_string(k + 1));
-    return distinctNames(names);
+    return DistinctNames(names);
 }
 
 void classifierSection(TPage& page, const TNeuroNet& net, const TDatasetRows& rows, const TPartOutputs& outputs,
@@ -848,7 +833,14 @@ std::string SweepReportHtml(const TSweepReport& report, const std::string& vegaS
 {
     TPage page("Corvalith sweep report: " + report.Title);
     page.Heading(1, "Sweep report: " + report.Title);
-    const std::vector<TRunGroup> groups = GroupRuns(report.Rows, "shape");
+    // A deviation over seeds and folds is one configuration's: where the
+    // activations or the algorithm vary too, each of their shapes is a bar.
+    bool oneConfiguration = true;
+    for (const TRunRow& row : report.Rows)
+        oneConfiguration = oneConfiguration && GroupKey(row, "activations") == GroupKey(report.Rows.front(), "activations")
+                           && row.Algorithm == report.Rows.front().Algorithm;
+    const std::string field = oneConfiguration ? "shape" : "configuration";
+    const std::vector<TRunGroup> groups = GroupRuns(report.Rows, field);
     const TRunMeasure measure = comparedMeasure(groups);
     page.Heading(2, "Error by shape");
     std::vector<TBar> bars;
@@ -859,12 +851,13 @@ std::string SweepReportHtml(const TSweepReport& report, const std::string& vegaS
         page.Note("No run has a record with its errors yet.");
     } else {
         const std::string name = MeasureName(measure);
-        page.Chart(barsSpec(bars, name, "shape"),
-                   "Each shape's mean " + name + " over its runs (seeds and folds), the line its sample deviation, the "
-                       + "best first.");
+        page.Chart(barsSpec(bars, name, field),
+                   std::string(oneConfiguration ? "Each shape's" : "Each shape's, with its activations and algorithm,")
+                       + " mean " + name + " over its runs (seeds and folds) that measured it, the line its sample "
+                       + "deviation, the best first.");
     }
-    page.Heading(3, "By shape");
-    page.Raw(tableHtml(summaryHtmlTable(GroupTable(groups, "shape", true))));
+    page.Heading(3, oneConfiguration ? "By shape" : "By shape, activations and algorithm");
+    page.Raw(tableHtml(summaryHtmlTable(GroupTable(groups, field, true))));
     page.Heading(2, "Every run");
     page.Raw(tableHtml(summaryHtmlTable(RunTable(report.Rows))));
     if (!report.Warnings.empty()) {

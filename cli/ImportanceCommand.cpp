@@ -50,7 +50,8 @@ TStudy readStudy(const TStudyOptions& options)
 struct TTable {
     std::vector<std::string> Columns;
     std::vector<std::vector<std::string>> Rows;
-    std::vector<bool> Numeric;  // by column
+    std::vector<bool> Numeric;      // by column
+    std::vector<std::string> Keys;  // JSON's names of the columns, fixed, so no column's title takes another's place
 };
 
 // A number as a person reads it at a glance: four significant digits.
@@ -69,10 +70,10 @@ std::string tableText(const TTable& table, const std::string& format, const std:
         for (const auto& row : table.Rows) {
             json object = json::object();
             for (std::size_t c = 0; c < row.size(); ++c)
-                object[table.Columns[c]] = table.Numeric[c] ? json(std::stod(row[c])) : json(row[c]);
+                object[table.Keys[c]] = table.Numeric[c] ? json(std::stod(row[c])) : json(row[c]);
             rows.push_back(std::move(object));
         }
-        return rows.dump(2) + "\n";
+        return rows.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     }
     if (format == "markdown") {
         const auto escaped = [](const std::string& text) {
@@ -81,10 +82,10 @@ std::string tableText(const TTable& table, const std::string& format, const std:
                 e += ch == '|' ? std::string("\\|") : ch == '\n' ? std::string(" ") : std::string(1, ch);
             return e;
         };
-        out = caption + "\n\n|";
+        out = escaped(caption) + "\n\n|";
         std::string rule = "|";
         for (std::size_t c = 0; c < table.Columns.size(); ++c) {
-            out += " " + table.Columns[c] + " |";
+            out += " " + escaped(table.Columns[c]) + " |";
             rule += table.Numeric[c] ? " ---: |" : " --- |";
         }
         out += "\n" + rule + "\n";
@@ -157,7 +158,8 @@ int RunImportance(const TImportanceOptions& options)
         throw CliError(kExitBadArguments, "--measure " + ImportanceMeasureName(measure) + ": " + problem);
     const TImportance importance = PermutationImportance(net, study.Patterns.Rows, InputBlocks(net, study.Patterns.InputNames),
                                                          measure, options.Repeats, options.Seed);
-    TTable table{{"rank", "column", "name", "mean", "deviation"}, {}, {true, true, false, true, true}};
+    TTable table{{"rank", "column", "name", "mean", "deviation"}, {}, {true, true, false, true, true}, {}};
+    table.Keys = table.Columns;
     int rank = 0;
     for (int k : ImportanceOrder(importance)) {
         const TColumnImportance& column = importance.Columns[std::size_t(k)];
@@ -179,11 +181,14 @@ int RunResponse(const TResponseOptions& options)
     const TNeuroNet& net = *study.Net;
     const std::vector<TInputBlock> columns = InputBlocks(net, study.Patterns.InputNames);
     const TResponse response = AveragedResponse(net, study.Patterns.Rows, namedColumn(columns, options.Input), options.Points);
-    TTable table{{response.Column.Name}, {}, {response.Labels.empty()}};
+    TTable table{{response.Column.Name}, {}, {response.Labels.empty()}, {"value"}};
     for (const std::string& name : outputNames(net)) {
         table.Columns.push_back(name);
         table.Numeric.push_back(true);
+        table.Keys.push_back(name);
     }
+    // The input's value is "value", and an output of that name another.
+    table.Keys = DistinctNames(table.Keys);
     for (std::size_t k = 0; k < response.Values.size(); ++k) {
         std::vector<std::string> row{response.Labels.empty() ? ShortestText(response.Values[k]) : response.Labels[k]};
         for (double mean : response.Means[k])

@@ -104,6 +104,9 @@ TReportPatterns readPart(const TReportOptions& options, const TRunRecord& record
     const TSplitIndices split = RunSplitIndices(patterns, record.Settings, !record.ValidationFileSha256.empty(),
                                                 !record.TestFileSha256.empty());
     const std::string& part = options.Part;
+    if (part == "validation" && record.RefitEpochs >= 0)
+        throw CliError(kExitBadArguments, "--part validation: the run's refit network trained on its validation part, "
+                                          "which it no longer holds back");
     const std::vector<int>& chosen = part == "training" ? split.Training : part == "validation" ? split.Validation : split.Test;
     if (chosen.empty())
         badInput("The run held out no " + part + " part of " + options.Data);

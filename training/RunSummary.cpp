@@ -375,6 +375,8 @@ std::string GroupKey(const TRunRow& row, const std::string& field)
         return row.Hidden + "/" + row.Output;
     if (field == "algorithm")
         return row.Algorithm;
+    if (field == "configuration")
+        return row.Shape + " " + row.Hidden + "/" + row.Output + " " + row.Algorithm;
     throw TError(TErrorKind::BadArgument, "--group-by takes shape, activations or algorithm, not " + field);
 }
 

@@ -89,7 +89,9 @@ struct TRunGroup {
 // the training error; groups without either last.
 std::vector<TRunGroup> GroupRuns(const std::vector<TRunRow>& rows, const std::string& field);
 
-// The key of a row for field; throws std::invalid_argument for another field.
+// The key of a row for field (shape, activations, algorithm, or
+// configuration: the three together); throws std::invalid_argument for
+// another field.
 std::string GroupKey(const TRunRow& row, const std::string& field);
 
 // Rows best first by their validation error, else their training error.

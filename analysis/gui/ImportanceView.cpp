@@ -203,12 +203,17 @@ void TImportanceView::showBars()
     auto* set = new QBarSet(QStringLiteral("Mean drop"));
     set->setColor(kBarColour);
     set->setBorderColor(kBarColour.darker(140));
+    std::vector<std::string> columnNames;
+    for (int k : order)
+        columnNames.push_back(Importance.Columns[std::size_t(k)].Column.Name);
+    // The axis keeps one category of a name; each bar needs its own.
     QStringList names;
+    for (const std::string& name : DistinctNames(columnNames))
+        names << QString::fromStdString(name);
     double low = 0, high = 0;
     for (int k : order) {
         const TColumnImportance& column = Importance.Columns[std::size_t(k)];
         set->append(column.Mean);
-        names << QString::fromStdString(column.Column.Name);
         low = std::min(low, column.Mean - column.Deviation);
         high = std::max(high, column.Mean + column.Deviation);
     }

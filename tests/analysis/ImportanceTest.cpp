@@ -133,3 +133,13 @@ TEST(Importance, TheAveragedResponseIsTheMeanOfEachPatternsAnswerWithTheInputSet
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Importance, NamesOnAChartsAxisAreEachTheirOwn)
+{
+    EXPECT_EQ(DistinctNames({"a", "a", "", "b", "a"}),
+              (std::vector<std::string>{"a", "a (2)", "(no name)", "b", "a (3)"}));
+}
+
+}  // namespace

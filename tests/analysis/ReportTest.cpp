@@ -367,6 +367,35 @@ TEST(SweepReport, ShapesBestFirstByTheirValidationErrorElseTheirTestError)
     }
 }
 
+TEST(SweepReport, AShapesDeviationIsOverTheSeedsAndFoldsOfOneConfiguration)
+{
+    const auto row = [](const std::string& algorithm, double validation) {
+        TRunRow r;
+        r.Name = algorithm + "_run";
+        r.Shape = "1-2-1";
+        r.Hidden = "tanh";
+        r.Output = "linear";
+        r.Algorithm = algorithm;
+        r.HasRecord = true;
+        r.Measures[kValidationMse] = validation;
+        return r;
+    };
+    const std::string page =
+        SweepReportHtml({"sweep", {row("rprop", 0.1), row("rprop", 0.3), row("bp", 1.1), row("bp", 0.9)}, {}}, "");
+    const std::vector<json> specs = specsOf(page);
+    ASSERT_EQ(specs.size(), 1u);
+    std::vector<std::string> labels;
+    std::vector<double> means;
+    for (const json& bar : dataNamed(specs[0], "bars")["values"]) {
+        labels.push_back(bar["label"]);
+        means.push_back(bar["mean"]);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"1-2-1 tanh/linear rprop", "1-2-1 tanh/linear bp"}));
+    EXPECT_NEAR(means[0], 0.2, 1e-15);
+    EXPECT_NEAR(means[1], 1.0, 1e-15);
+    EXPECT_NE(page.find("By shape, activations and algorithm"), std::string::npos);
+}
+
 TEST(RunReport, ClassesOfOneNameStayApartInTheConfusion)
 {
     const std::unique_ptr<TNeuroNet> net = twoClasses({"same", "same"});

@@ -68,6 +68,21 @@ TEST_F(StudyCommands, ResponseAveragesEachValueOfAColumn)
     EXPECT_NE(categories.out.find("\nred,"), std::string::npos) << categories.out;
 }
 
+TEST_F(StudyCommands, ATitleOfTheDataNeitherTakesAnotherKeysPlaceNorBreaksATable)
+{
+    // An input named as a class, a | in a name, a byte that is not UTF-8.
+    std::ofstream(dir.file("odd.csv")) << "up,no|ise,c\xe9,class\n1,0.5,red,up\n-1,0.2,blue,down\n2,0.1,red,up\n";
+    ASSERT_EQ(cli("new --from-data " + file("odd.csv") + " --layers 2 --seed 1 --out " + file("odd.crv")).status, 0);
+    const auto json = cli("response " + file("odd.crv") + " " + file("odd.csv") + " --input 1 --points 2 --format json");
+    ASSERT_EQ(json.status, 0);
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    EXPECT_EQ(rows[0]["value"], -1.0);
+    EXPECT_TRUE(rows[0].contains("up") && rows[0].contains("down"));
+    EXPECT_EQ(cli("importance " + file("odd.crv") + " " + file("odd.csv") + " --format json").status, 0);
+    const auto markdown = cli("response " + file("odd.crv") + " " + file("odd.csv") + " --input 2 --points 2 --format markdown");
+    EXPECT_NE(markdown.out.find("| no\\|ise | down | up |"), std::string::npos) << markdown.out;
+}
+
 TEST_F(StudyCommands, RefusesWhatCannotBeMeasured)
 {
     struct Case {
