@@ -59,8 +59,8 @@ const char* const kDrawCharts =
     "(function(){var drawn=[];"
     "document.querySelectorAll('div.chart').forEach(function(div){"
     "var fail=function(e){div.textContent='This chart could not be drawn: '+e;console.error(e);};"
-    "try{var spec=JSON.parse(document.getElementById(div.getAttribute('data-spec')).textContent);"
-    "drawn.push(new vega.View(vega.parse(spec),{renderer:'svg',container:div,hover:false}).runAsync().catch(fail));"
+    "try{var drawing=JSON.parse(document.getElementById(div.getAttribute('data-drawing')).textContent);"
+    "drawn.push(new vega.View(vega.parse(drawing),{renderer:'svg',container:div,hover:false}).runAsync().catch(fail));"
     "}catch(e){fail(e);}});"
     "Promise.all(drawn).then(function(){document.body.setAttribute('data-drawn','yes');});})();\n";
 
@@ -132,7 +132,7 @@ std::vector<std::size_t> thinned(std::size_t count, std::size_t most)
     return kept;
 }
 
-// The page as it is built: its sections, and the charts' specifications
+// The page as it is built: its sections, and the charts' Vega descriptions
 // placed beside their containers.
 class TPage {
 public:
@@ -146,13 +146,13 @@ public:
     void Note(const std::string& text) { body_ += "<p class=\"note\">" + HtmlEscaped(text) + "</p>\n"; }
     void Raw(const std::string& html) { body_ += html; }
 
-    void Chart(const json& spec, const std::string& caption)
+    void Chart(const json& drawing, const std::string& caption)
     {
         const std::string id = std::to_string(++charts_);
-        body_ += "<figure><div class=\"chart\" id=\"chart-" + id + "\" data-spec=\"spec-" + id + "\"></div>"
+        body_ += "<figure><div class=\"chart\" id=\"chart-" + id + "\" data-drawing=\"drawing-" + id + "\"></div>"
                  + (caption.empty() ? "" : "<figcaption>" + HtmlEscaped(caption) + "</figcaption>")
-                 + "</figure>\n<script type=\"application/json\" id=\"spec-" + id + "\">"
-                 + ScriptSafeJson(jsonText(spec)) + "</script>\n";
+                 + "</figure>\n<script type=\"application/json\" id=\"drawing-" + id + "\">"
+                 + ScriptSafeJson(jsonText(drawing)) + "</script>\n";
     }
 
     std::string Html(const std::string& vegaScript) const
@@ -225,7 +225,7 @@ THtmlTable withoutEmptyColumns(const THtmlTable& t)
     return filled;
 }
 
-json baseSpec(int width, int height)
+json baseDrawing(int width, int height)
 {
     return {{"$schema", "https://vega.github.io/schema/vega/v5.json"},
             {"width", width},
@@ -258,7 +258,7 @@ struct TSeriesPoint {
     double X = 0, Y = 0;
 };
 
-json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitle, const std::string& yTitle, bool logY,
+json linesDrawing(const std::vector<TSeriesPoint>& points, const std::string& xTitle, const std::string& yTitle, bool logY,
                bool diagonal = false)
 {
     json values = json::array();
@@ -268,8 +268,8 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
             values.push_back({{"series", p.Series}, {"x", p.X}, {"y", p.Y}});
             positive = positive && p.Y > 0;
         }
-    json spec = diagonal ? baseSpec(360, 360) : baseSpec(560, 300);
-    spec["data"] = json::array({{{"name", "points"}, {"values", values}}});
+    json drawing = diagonal ? baseDrawing(360, 360) : baseDrawing(560, 300);
+    drawing["data"] = json::array({{{"name", "points"}, {"values", values}}});
     json y = linearScale("y", dataField("points", "y"), "height", !logY && !diagonal);
     if (logY && positive) {
         y["type"] = "log";
@@ -282,24 +282,24 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
         x["domain"] = {0, 1};
         y["domain"] = {0, 1};
     }
-    spec["scales"] = json::array({x, y,
+    drawing["scales"] = json::array({x, y,
                                   {{"name", "color"}, {"type", "ordinal"}, {"domain", dataField("points", "series")},
                                    {"range", "category"}}});
-    spec["axes"] = json::array({axis("bottom", "x", xTitle), axis("left", "y", yTitle, true)});
+    drawing["axes"] = json::array({axis("bottom", "x", xTitle), axis("left", "y", yTitle, true)});
     if (y["type"] == "log")
-        spec["axes"][1]["tickCount"] = 6;
+        drawing["axes"][1]["tickCount"] = 6;
     // Curves of a perfect classifier lie on one another: a dash each keeps all of them in sight.
     if (diagonal)
-        spec["scales"].push_back({{"name", "dash"}, {"type", "ordinal"}, {"domain", dataField("points", "series")},
+        drawing["scales"].push_back({{"name", "dash"}, {"type", "ordinal"}, {"domain", dataField("points", "series")},
                                   {"range", {{1, 0}, {8, 4}, {2, 3}, {12, 3, 2, 3}, {5, 2}, {1, 5}}}});
     std::set<std::string> series;
     for (const TSeriesPoint& p : points)
         series.insert(p.Series);
     if (series.size() > 1) {
-        spec["legends"] = json::array({{{"stroke", "color"}, {"orient", diagonal ? "bottom-right" : "top-right"},
+        drawing["legends"] = json::array({{{"stroke", "color"}, {"orient", diagonal ? "bottom-right" : "top-right"},
                                         {"symbolType", "stroke"}, {"fill", "color"}, {"symbolStrokeWidth", 2}}});
         if (diagonal)
-            spec["legends"][0]["strokeDash"] = "dash";
+            drawing["legends"][0]["strokeDash"] = "dash";
     }
     json marks = json::array();
     if (diagonal)
@@ -318,8 +318,8 @@ json linesSpec(const std::vector<TSeriesPoint>& points, const std::string& xTitl
                                      {"stroke", {{"scale", "color"}, {"field", "series"}}}, {"strokeWidth", {{"value", 2}}}}}}}}})}});
     if (diagonal)
         marks.back()["marks"][0]["encode"]["enter"]["strokeDash"] = {{"scale", "dash"}, {"field", "series"}};
-    spec["marks"] = marks;
-    return spec;
+    drawing["marks"] = marks;
+    return drawing;
 }
 
 // Horizontal bars of labelled means with their deviation as error bars, in
@@ -329,7 +329,7 @@ struct TBar {
     double Mean = 0, Deviation = 0;
 };
 
-json barsSpec(const std::vector<TBar>& bars, const std::string& xTitle, const std::string& yTitle)
+json barsDrawing(const std::vector<TBar>& bars, const std::string& xTitle, const std::string& yTitle)
 {
     std::vector<std::string> labels;
     for (const TBar& bar : bars)
@@ -342,14 +342,14 @@ json barsSpec(const std::vector<TBar>& bars, const std::string& xTitle, const st
                           {"high", bars[i].Mean + deviation}});
     }
     const int height = std::max(60, int(24 * bars.size()));
-    json spec = baseSpec(480, height);
-    spec["data"] = json::array({{{"name", "bars"}, {"values", values}}});
-    spec["scales"] = json::array(
+    json drawing = baseDrawing(480, height);
+    drawing["data"] = json::array({{{"name", "bars"}, {"values", values}}});
+    drawing["scales"] = json::array(
         {{{"name", "y"}, {"type", "band"}, {"domain", labels}, {"range", "height"}, {"padding", 0.25}},
          linearScale("x", fieldsOf("bars", {"low", "high", "mean"}), "width", true)});
-    spec["axes"] = json::array({axis("bottom", "x", xTitle, true), axis("left", "y", yTitle)});
+    drawing["axes"] = json::array({axis("bottom", "x", xTitle, true), axis("left", "y", yTitle)});
     const json center = {{"scale", "y"}, {"field", "label"}, {"band", 0.5}};
-    spec["marks"] = json::array(
+    drawing["marks"] = json::array(
         {{{"type", "rect"},
           {"from", {{"data", "bars"}}},
           {"encode", {{"enter", {{"y", {{"scale", "y"}, {"field", "label"}}}, {"height", {{"scale", "y"}, {"band", 1}}},
@@ -360,7 +360,7 @@ json barsSpec(const std::vector<TBar>& bars, const std::string& xTitle, const st
           {"encode", {{"enter", {{"y", center}, {"x", {{"scale", "x"}, {"field", "low"}}},
                                  {"x2", {{"scale", "x"}, {"field", "high"}}}, {"stroke", {{"value", "#222"}}},
                                  {"strokeWidth", {{"value", 1.5}}}}}}}}});
-    return spec;
+    return drawing;
 }
 
 // Points of y against x; with a diagonal y = x, or a line at y = 0.
@@ -368,7 +368,7 @@ struct TPoint {
     double X = 0, Y = 0;
 };
 
-json scatterSpec(const std::vector<TPoint>& points, const std::string& xTitle, const std::string& yTitle, bool diagonal)
+json scatterDrawing(const std::vector<TPoint>& points, const std::string& xTitle, const std::string& yTitle, bool diagonal)
 {
     json values = json::array();
     double low = INFINITY, high = -INFINITY;
@@ -380,17 +380,17 @@ json scatterSpec(const std::vector<TPoint>& points, const std::string& xTitle, c
         low = std::min({low, p.X, p.Y});
         high = std::max({high, p.X, p.Y});
     }
-    json spec = diagonal ? baseSpec(360, 360) : baseSpec(480, 280);
+    json drawing = diagonal ? baseDrawing(360, 360) : baseDrawing(480, 280);
     json line = json::array();
     if (diagonal && low <= high)
         line = json::array({{{"x", low}, {"y", low}}, {{"x", high}, {"y", high}}});
-    spec["data"] = json::array({{{"name", "points"}, {"values", values}}, {{"name", "line"}, {"values", line}}});
+    drawing["data"] = json::array({{{"name", "points"}, {"values", values}}, {{"name", "line"}, {"values", line}}});
     if (diagonal && low <= high)
-        spec["scales"] = json::array({linearScale("x", {low, high}, "width"), linearScale("y", {low, high}, "height")});
+        drawing["scales"] = json::array({linearScale("x", {low, high}, "width"), linearScale("y", {low, high}, "height")});
     else
-        spec["scales"] = json::array({linearScale("x", fieldsOf("points", {"x"}), "width"),
+        drawing["scales"] = json::array({linearScale("x", fieldsOf("points", {"x"}), "width"),
                                       linearScale("y", fieldsOf("points", {"y"}), "height", true)});
-    spec["axes"] = json::array({axis("bottom", "x", xTitle, true), axis("left", "y", yTitle, true)});
+    drawing["axes"] = json::array({axis("bottom", "x", xTitle, true), axis("left", "y", yTitle, true)});
     json marks = json::array();
     if (diagonal)
         marks.push_back({{"type", "line"},
@@ -407,13 +407,13 @@ json scatterSpec(const std::vector<TPoint>& points, const std::string& xTitle, c
                      {"encode", {{"enter", {{"x", {{"scale", "x"}, {"field", "x"}}}, {"y", {{"scale", "y"}, {"field", "y"}}},
                                             {"size", {{"value", 30}}}, {"fill", {{"value", "#4c78a8"}}},
                                             {"fillOpacity", {{"value", 0.6}}}}}}}});
-    spec["marks"] = marks;
-    return spec;
+    drawing["marks"] = marks;
+    return drawing;
 }
 
 // The confusion as a heat map: each cell's count, coloured by its share of
 // its true class, so that a rare class reads as clearly as a common one.
-json confusionSpec(const TConfusion& confusion, const std::vector<std::string>& names)
+json confusionDrawing(const TConfusion& confusion, const std::vector<std::string>& names)
 {
     json values = json::array();
     for (int t = 0; t < confusion.Classes(); ++t)
@@ -424,24 +424,24 @@ json confusionSpec(const TConfusion& confusion, const std::vector<std::string>& 
                               {"share", total > 0 ? double(confusion.Count(t, p)) / total : 0.0}});
         }
     const int side = std::clamp(int(60 * names.size()), 150, 560);
-    json spec = baseSpec(side, side);
-    spec["data"] = json::array({{{"name", "cells"}, {"values", values}}});
-    spec["scales"] = json::array({{{"name", "x"}, {"type", "band"}, {"domain", names}, {"range", "width"}},
+    json drawing = baseDrawing(side, side);
+    drawing["data"] = json::array({{{"name", "cells"}, {"values", values}}});
+    drawing["scales"] = json::array({{{"name", "x"}, {"type", "band"}, {"domain", names}, {"range", "width"}},
                                   {{"name", "y"}, {"type", "band"}, {"domain", names}, {"range", "height"}},
                                   {{"name", "color"}, {"type", "linear"}, {"domain", {0, 1}}, {"range", {"#f7fbff", "#08519c"}}}});
-    spec["axes"] = json::array({axis("top", "x", "predicted class"), axis("left", "y", "true class")});
+    drawing["axes"] = json::array({axis("top", "x", "predicted class"), axis("left", "y", "true class")});
     // Every class keeps its label: long or many names are slanted rather than dropped.
     std::size_t longest = 0;
     for (const std::string& name : names)
         longest = std::max(longest, name.size());
     const bool slanted = names.size() > 4 || longest > 10;
-    for (json& a : spec["axes"])
+    for (json& a : drawing["axes"])
         a["labelOverlap"] = false;
-    spec["axes"][0]["labelAngle"] = slanted ? -40 : 0;
-    spec["axes"][0]["labelAlign"] = slanted ? "left" : "center";
-    spec["legends"] = json::array({{{"fill", "color"}, {"title", "share of the true class"}, {"format", ".0%"},
+    drawing["axes"][0]["labelAngle"] = slanted ? -40 : 0;
+    drawing["axes"][0]["labelAlign"] = slanted ? "left" : "center";
+    drawing["legends"] = json::array({{{"fill", "color"}, {"title", "share of the true class"}, {"format", ".0%"},
                                     {"orient", "right"}, {"gradientLength", std::min(side, 200)}}});
-    spec["marks"] = json::array(
+    drawing["marks"] = json::array(
         {{{"type", "rect"},
           {"from", {{"data", "cells"}}},
           {"encode", {{"enter", {{"x", {{"scale", "x"}, {"field", "predicted"}}}, {"width", {{"scale", "x"}, {"band", 1}}},
@@ -454,7 +454,7 @@ json confusionSpec(const TConfusion& confusion, const std::vector<std::string>& 
                        {"y", {{"scale", "y"}, {"field", "true"}, {"band", 0.5}}}, {"align", {{"value", "center"}}},
                        {"baseline", {{"value", "middle"}}}, {"text", {{"field", "count"}}}, {"fontSize", {{"value", 12}}},
                        {"fill", {{"signal", "datum.share > 0.5 ? 'white' : 'black'"}}}}}}}}});
-    return spec;
+    return drawing;
 }
 
 // The settings that decide a run, without the groups of algorithms it did not use.
@@ -559,7 +559,7 @@ void learningSection(TPage& page, const TRunReport& report)
             if (isFinite(line.ValidationMse))
                 points.push_back({"validation", double(line.Epoch), line.ValidationMse});
         }
-        page.Chart(linesSpec(points, "epoch", "mean squared error", true),
+        page.Chart(linesDrawing(points, "epoch", "mean squared error", true),
                    "The mean squared error of the training and validation parts at the end of each epoch, from the "
                    "run's log, on a logarithmic scale.");
     }
@@ -577,7 +577,7 @@ void learningSection(TPage& page, const TRunReport& report)
         caption += " " + std::to_string(points.size()) + " of the " + std::to_string(errors.size()) + " epochs are shown.";
     if (report.Log.empty())
         caption += " The errors of the training and validation parts per epoch are in the run's log, when it wrote one.";
-    page.Chart(linesSpec(points, "epoch", "largest relative error (%)", true), caption);
+    page.Chart(linesDrawing(points, "epoch", "largest relative error (%)", true), caption);
 }
 
 std::vector<std::string> classNamesOf(const TNeuroNet& net)
@@ -601,7 +601,7 @@ void classifierSection(TPage& page, const TNeuroNet& net, const TDatasetRows& ro
         page.Note(std::to_string(confusion.Unanswered())
                   + " patterns the network could not answer (its evaluation overflowed) are counted wrong and left out of the map.");
     page.Heading(3, "Confusion matrix");
-    page.Chart(confusionSpec(confusion, names),
+    page.Chart(confusionDrawing(confusion, names),
                "Patterns by their true class (rows) and the class the network gives them (columns), coloured by the "
                "share of the true class.");
     page.Heading(3, "Precision, recall and F1 by class");
@@ -632,7 +632,7 @@ void classifierSection(TPage& page, const TNeuroNet& net, const TDatasetRows& ro
         page.Note("No class has both patterns of its own and patterns of others here, so there is no ROC curve.");
         return;
     }
-    page.Chart(linesSpec(points, "false positive rate", "true positive rate", false, true),
+    page.Chart(linesDrawing(points, "false positive rate", "true positive rate", false, true),
                "For each class, its output as the score of belonging to it: the share of its patterns (true positives) "
                "and of the others' (false positives) at or above each threshold; the area under each curve in the legend, "
                "the dashed diagonal what guessing gives.");
@@ -657,10 +657,10 @@ void regressionSection(TPage& page, const TNeuroNet& net, const TDatasetRows& ro
                                      ? " An even share of " + std::to_string(kMostScatterPoints) + " of the "
                                            + std::to_string(predicted.size()) + " patterns is shown."
                                      : "";
-        page.Chart(scatterSpec(predicted, "true value", "predicted value", true),
+        page.Chart(scatterDrawing(predicted, "true value", "predicted value", true),
                    "What the network answers against the target, for " + name
                        + "; on the dashed diagonal the answer is exact." + thin);
-        page.Chart(scatterSpec(residuals, "predicted value", "residual (true - predicted)", false),
+        page.Chart(scatterDrawing(residuals, "predicted value", "residual (true - predicted)", false),
                    "The residuals against the answer, for " + name + "; the dashed line is no error." + thin);
     }
 }
@@ -678,7 +678,7 @@ void importanceSection(TPage& page, const TRunReport& report)
     }
     page.Heading(2, "Input importance");
     const std::string name = ImportanceMeasureName(measure);
-    page.Chart(barsSpec(bars, "drop in " + name, "input column"),
+    page.Chart(barsDrawing(bars, "drop in " + name, "input column"),
                "How much worse the network answers " + report.RowsName + " when one input column is shuffled among the "
                    + "patterns: the drop in " + name + " (" + shown(importance.Base) + " as the data is), the mean of "
                    + std::to_string(report.ImportanceRepeats) + " shuffles (seed " + std::to_string(report.ImportanceSeed)
@@ -851,7 +851,7 @@ std::string SweepReportHtml(const TSweepReport& report, const std::string& vegaS
         page.Note("No run has a record with its errors yet.");
     } else {
         const std::string name = MeasureName(measure);
-        page.Chart(barsSpec(bars, name, field),
+        page.Chart(barsDrawing(bars, name, field),
                    std::string(oneConfiguration ? "Each shape's" : "Each shape's, with its activations and algorithm,")
                        + " mean " + name + " over its runs (seeds and folds) that measured it, the line its sample "
                        + "deviation, the best first.");

@@ -8,14 +8,6 @@
 
 namespace {
 
-const TClassColumn* categoryColumn(const TTextTable& table, int c)
-{
-    for (const TClassColumn& column : table.ClassColumns)
-        if (column.Column == c)
-            return &column;
-    return nullptr;
-}
-
 std::string columnName(const TTextTable& table, int c)
 {
     if (std::size_t(c) < table.ColumnNames.size() && !table.ColumnNames[std::size_t(c)].empty())
@@ -47,7 +39,7 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
     for (int c = 0; c < inputColumns; ++c) {
         TInputColumn column;
         column.Name = columnName(table, c);
-        if (const TClassColumn* categories = categoryColumn(table, c)) {
+        if (const TClassColumn* categories = ClassColumnAt(table, c)) {
             column.Kind = TColumnKind::Category;
             column.Categories = categories->Labels;
             if (std::string problem = ClassNamesProblem(column.Categories); !problem.empty()) {
@@ -93,13 +85,18 @@ TInputCells InputCellsFor(const TInputEncoding& encoding)
     return cells;
 }
 
+bool NamedByPlace(const TInputEncoding& encoding)
+{
+    for (std::size_t c = 0; c < encoding.Columns.size(); ++c)
+        if (encoding.Columns[c].Name != "x" + std::to_string(c + 1))
+            return false;
+    return true;
+}
+
 std::string HeaderProblem(const TTextTable& table, const TInputEncoding& encoding)
 {
     // Names the network made up itself, for a table without a header, say nothing.
-    bool ownNames = true;
-    for (std::size_t c = 0; c < encoding.Columns.size(); ++c)
-        ownNames = ownNames && encoding.Columns[c].Name == "x" + std::to_string(c + 1);
-    if (ownNames)
+    if (NamedByPlace(encoding))
         return {};
     for (std::size_t c = 0; c < encoding.Columns.size() && c < table.ColumnNames.size(); ++c) {
         const std::string& name = table.ColumnNames[c];
@@ -139,7 +136,7 @@ bool SplitEncodedTable(const TTextTable& table, int outputColumns, const TInputE
     }
     std::vector<const TClassColumn*> categories(static_cast<std::size_t>(inputColumns));
     for (int c = 0; c < inputColumns; ++c)
-        categories[std::size_t(c)] = categoryColumn(table, c);
+        categories[std::size_t(c)] = ClassColumnAt(table, c);
     std::vector<TRawCell> cells(static_cast<std::size_t>(inputColumns));
     std::vector<double> row(std::size_t(encoded.Cols()));
     for (int p = 0; p < table.RowCount; ++p) {

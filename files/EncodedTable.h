@@ -27,6 +27,10 @@ bool LearnInputEncoding(const TTextTable& table, int outputColumns, bool indicat
 // no encoding, numbers alone as always.
 TInputCells InputCellsFor(const TInputEncoding& encoding);
 
+// Whether the encoding's columns are named x1, x2, ... as LearnInputEncoding
+// names the columns of a table without a header.
+bool NamedByPlace(const TInputEncoding& encoding);
+
 // Why the table's header (when it has one) does not name the encoding's
 // columns in their order: a column's name that is not the network's; empty
 // when it does, or when there is no header, or when the network named its

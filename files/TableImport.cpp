@@ -103,9 +103,8 @@ int EncodedInputCount(const TTextTable& table, int outputColumns, bool indicator
     const int inputColumns = table.ColumnCount - outputColumns;
     int count = 0;
     for (int c = 0; c < inputColumns; ++c) {
-        const auto categories = std::find_if(table.ClassColumns.begin(), table.ClassColumns.end(),
-                                             [c](const TClassColumn& column) { return column.Column == c; });
-        count += categories == table.ClassColumns.end() ? 1 : int(categories->Labels.size());
+        const TClassColumn* categories = ClassColumnAt(table, c);
+        count += categories ? int(categories->Labels.size()) : 1;
         count += indicators && gapsOf(table, c) > 0 ? 1 : 0;
     }
     return count;
@@ -119,9 +118,7 @@ bool FitsInputColumns(const TTextTable& table, int outputColumns, const TInputEn
 std::string ColumnsUnlikeEncoding(const TTextTable& table, int outputColumns, const TInputEncoding& encoding)
 {
     const int inputColumns = std::min(table.ColumnCount - outputColumns, int(encoding.Columns.size()));
-    bool madeUpNames = true;
-    for (std::size_t c = 0; c < encoding.Columns.size(); ++c)
-        madeUpNames = madeUpNames && encoding.Columns[c].Name == "x" + std::to_string(c + 1);
+    const bool madeUpNames = NamedByPlace(encoding);
     for (int c = 0; c < inputColumns; ++c) {
         const TInputColumn& column = encoding.Columns[std::size_t(c)];
         const std::string place = std::to_string(c + 1);
@@ -131,9 +128,8 @@ std::string ColumnsUnlikeEncoding(const TTextTable& table, int outputColumns, co
                 return "Column " + place + " is named '" + ShownText(name) + "' where the network's column " + place
                        + " is '" + ShownText(column.Name) + "'";
         }
-        const auto categories = std::find_if(table.ClassColumns.begin(), table.ClassColumns.end(),
-                                             [c](const TClassColumn& labels) { return labels.Column == c; });
-        if (column.Kind == TColumnKind::Number && categories != table.ClassColumns.end() && !categories->Labels.empty())
+        const TClassColumn* categories = ClassColumnAt(table, c);
+        if (column.Kind == TColumnKind::Number && categories && !categories->Labels.empty())
             return "Column " + place + " holds categories ('" + ShownText(categories->Labels.front())
                    + "') where the network's column " + place + " ('" + ShownText(column.Name) + "') takes numbers";
     }

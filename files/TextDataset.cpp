@@ -901,6 +901,14 @@ bool SplitTextTable(const TTextTable& table, int outputColumns, TMatrix& inputs,
     return SplitTextTable(table, outputColumns, inputs, outputs, classNames, reason);
 }
 
+const TClassColumn* ClassColumnAt(const TTextTable& table, int column)
+{
+    for (const TClassColumn& labels : table.ClassColumns)
+        if (labels.Column == column)
+            return &labels;
+    return nullptr;
+}
+
 const TClassColumn* OutputClassColumn(const TTextTable& table, int outputColumns)
 {
     for (const TClassColumn& column : table.ClassColumns)

@@ -160,6 +160,10 @@ std::string ClassColumnSummary(const TClassColumn& column);
 // The label column among the table's last outputColumns, or null.
 const TClassColumn* OutputClassColumn(const TTextTable& table, int outputColumns);
 
+// The labels or categories of the table's column (counted from 0), or null
+// for a column of numbers.
+const TClassColumn* ClassColumnAt(const TTextTable& table, int column);
+
 // How many output columns of the table a network of netOutputs outputs takes:
 // one when the last column holds class labels, else netOutputs.
 int NetworkOutputColumns(const TTextTable& table, int netOutputs);

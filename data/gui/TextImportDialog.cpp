@@ -27,14 +27,6 @@ QString columnRange(int first, int last)
 
 QString fromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
-const TClassColumn* labelsOf(const TTextTable& table, int c)
-{
-    for (const TClassColumn& column : table.ClassColumns)
-        if (column.Column == c)
-            return &column;
-    return nullptr;
-}
-
 // "3: blue, green, red", the first few; the whole list in the tool tip.
 QString categoriesText(const TClassColumn& column, int shown)
 {
@@ -260,7 +252,7 @@ void TTextImportDialog::showColumns()
     bool gaps = false;
     for (int c = 0; c < columns_; ++c) {
         const bool input = c < inputs;
-        const TClassColumn* labels = labelsOf(table_, c);
+        const TClassColumn* labels = ClassColumnAt(table_, c);
         QString title = QString::number(c + 1);
         if (std::size_t(c) < table_.ColumnNames.size())
             title += QLatin1Char(' ') + fromUtf8(table_.ColumnNames[std::size_t(c)]);

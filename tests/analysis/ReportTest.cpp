@@ -24,15 +24,15 @@ namespace {
 const std::string kHostile = "</script><img src=x onerror=alert(1)><!-- \"q\" 'a' &amp;\x01";
 
 // The charts' specifications as the page carries them, in order.
-std::vector<json> specsOf(const std::string& page)
+std::vector<json> drawingsOf(const std::string& page)
 {
-    std::vector<json> specs;
-    const std::string open = "<script type=\"application/json\" id=\"spec-";
+    std::vector<json> drawings;
+    const std::string open = "<script type=\"application/json\" id=\"drawing-";
     for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at + 1)) {
         const std::size_t start = page.find('>', at) + 1;
-        specs.push_back(json::parse(page.substr(start, page.find("</script>", start) - start)));
+        drawings.push_back(json::parse(page.substr(start, page.find("</script>", start) - start)));
     }
-    return specs;
+    return drawings;
 }
 
 std::size_t count(const std::string& text, const std::string& part)
@@ -43,9 +43,9 @@ std::size_t count(const std::string& text, const std::string& part)
     return n;
 }
 
-const json& dataNamed(const json& spec, const std::string& name)
+const json& dataNamed(const json& drawing, const std::string& name)
 {
-    for (const json& data : spec["data"])
+    for (const json& data : drawing["data"])
         if (data["name"] == name)
             return data;
     throw std::runtime_error("no data " + name);
@@ -210,9 +210,9 @@ TEST(RunReport, TextsFromTheRecordTheFilesAndTheClassesReachThePageEscaped)
     report.InputNames = {kHostile, "x2"};
     const std::string page = RunReportHtml(report, "/*vega*/");
     // The library, one specification per chart, and the drawing: no script of the texts'.
-    const std::vector<json> specs = specsOf(page);
-    EXPECT_EQ(count(page, "<script"), specs.size() + 2);
-    EXPECT_EQ(count(page, "</script>"), specs.size() + 2);
+    const std::vector<json> drawings = drawingsOf(page);
+    EXPECT_EQ(count(page, "<script"), drawings.size() + 2);
+    EXPECT_EQ(count(page, "</script>"), drawings.size() + 2);
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<!--"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
@@ -220,8 +220,8 @@ TEST(RunReport, TextsFromTheRecordTheFilesAndTheClassesReachThePageEscaped)
     EXPECT_NE(page.find("<title>Corvalith run report: &lt;/script&gt;&lt;img"), std::string::npos);
     // The charts' data keep the names as they are.
     bool named = false;
-    for (const json& spec : specs)
-        for (const json& data : spec["data"])
+    for (const json& drawing : drawings)
+        for (const json& data : drawing["data"])
             for (const json& value : data["values"])
                 named = named || (value.contains("true") && value["true"] == kHostile)
                         || (value.contains("label") && value["label"] == kHostile);
@@ -239,25 +239,25 @@ TEST(RunReport, AClassifiersChartsHoldItsConfusionAndACurvePerClass)
     report.Rows = &rows;
     report.RowsName = "the data (8 patterns)";
     const std::string page = RunReportHtml(report, "");
-    const std::vector<json> specs = specsOf(page);
+    const std::vector<json> drawings = drawingsOf(page);
     // The learning curve, the confusion, the ROC curves and the importance.
-    ASSERT_EQ(specs.size(), 4u);
+    ASSERT_EQ(drawings.size(), 4u);
     std::map<std::pair<std::string, std::string>, int> counts;
-    for (const json& cell : dataNamed(specs[1], "cells")["values"])
+    for (const json& cell : dataNamed(drawings[1], "cells")["values"])
         counts[{cell["true"], cell["predicted"]}] = cell["count"];
     EXPECT_EQ(counts, (std::map<std::pair<std::string, std::string>, int>{
                           {{"alba", "alba"}, 3}, {{"alba", "rubra"}, 0}, {{"rubra", "alba"}, 2}, {{"rubra", "rubra"}, 3}}));
     // Every class keeps its label, however long: none is dropped as overlapping.
-    for (const json& axis : specs[1]["axes"])
+    for (const json& axis : drawings[1]["axes"])
         EXPECT_EQ(axis["labelOverlap"], false) << axis;
     std::set<std::string> curves;
-    for (const json& point : dataNamed(specs[2], "points")["values"])
+    for (const json& point : dataNamed(drawings[2], "points")["values"])
         curves.insert(point["series"].get<std::string>());
     EXPECT_EQ(curves.size(), 2u);
     EXPECT_EQ(curves.begin()->rfind("alba (area ", 0), 0u) << *curves.begin();
     // Curves on top of one another stay apart by their dashes, and tied scores
     // join their points straight, as a diagonal, never as a step.
-    const json& line = specs[2]["marks"].back()["marks"][0]["encode"]["enter"];
+    const json& line = drawings[2]["marks"].back()["marks"][0]["encode"]["enter"];
     EXPECT_EQ(line["strokeDash"], (json{{"scale", "dash"}, {"field", "series"}}));
     EXPECT_FALSE(line.contains("interpolate")) << line;
     // Precision of rubra 3/3, recall 3/5; accuracy 6/8.
@@ -266,7 +266,7 @@ TEST(RunReport, AClassifiersChartsHoldItsConfusionAndACurvePerClass)
               std::string::npos);
     EXPECT_NE(page.find("accuracy 75 %"), std::string::npos);
     std::set<std::string> columns;
-    for (const json& bar : dataNamed(specs[3], "bars")["values"])
+    for (const json& bar : dataNamed(drawings[3], "bars")["values"])
         columns.insert(bar["label"].get<std::string>());
     EXPECT_EQ(columns, (std::set<std::string>{"x1", "x2"}));
 }
@@ -293,13 +293,13 @@ TEST(RunReport, ARegressionPlotsEveryAnswerAgainstItsTargetAndItsResidual)
     // A network that does not classify has no accuracy to show.
     EXPECT_NE(page.find("<th>mse</th>"), std::string::npos);
     EXPECT_EQ(page.find("<th>accuracy</th>"), std::string::npos);
-    const std::vector<json> specs = specsOf(page);
-    ASSERT_EQ(specs.size(), 4u);  // the curve, predicted against true, the residuals, the importance
-    const json& predicted = dataNamed(specs[1], "points")["values"];
+    const std::vector<json> drawings = drawingsOf(page);
+    ASSERT_EQ(drawings.size(), 4u);  // the curve, predicted against true, the residuals, the importance
+    const json& predicted = dataNamed(drawings[1], "points")["values"];
     ASSERT_EQ(predicted.size(), 5u);
     EXPECT_EQ(predicted[3], (json{{"x", 7.0}, {"y", 6.0}}));
-    EXPECT_EQ(dataNamed(specs[1], "line")["values"], (json::array({{{"x", 0.0}, {"y", 0.0}}, {{"x", 8.0}, {"y", 8.0}}})));
-    const json& residuals = dataNamed(specs[2], "points")["values"];
+    EXPECT_EQ(dataNamed(drawings[1], "line")["values"], (json::array({{{"x", 0.0}, {"y", 0.0}}, {{"x", 8.0}, {"y", 8.0}}})));
+    const json& residuals = dataNamed(drawings[2], "points")["values"];
     EXPECT_EQ(residuals[3], (json{{"x", 6.0}, {"y", 1.0}}));
 }
 
@@ -314,10 +314,10 @@ TEST(RunReport, FromTheRecordAloneALongRunsCurveIsThinnedToItsLastEpoch)
     for (const char* other : {"<td>lbfgs.memory</td>", "<td>levenbergMarquardt.maxStep</td>", "<td>speed</td>",
                               "<td>momentum</td>"})
         EXPECT_EQ(page.find(other), std::string::npos) << other;
-    const std::vector<json> specs = specsOf(page);
-    ASSERT_EQ(specs.size(), 1u);
-    EXPECT_FALSE(specs[0].contains("legends")) << "a legend for one line";
-    const json& points = dataNamed(specs[0], "points")["values"];
+    const std::vector<json> drawings = drawingsOf(page);
+    ASSERT_EQ(drawings.size(), 1u);
+    EXPECT_FALSE(drawings[0].contains("legends")) << "a legend for one line";
+    const json& points = dataNamed(drawings[0], "points")["values"];
     EXPECT_LE(points.size(), 2001u);
     EXPECT_EQ(points.front(), (json{{"series", "largest relative error"}, {"x", 1.0}, {"y", 100.0}}));
     EXPECT_EQ(points.back()["x"], 5001.0);
@@ -350,17 +350,17 @@ TEST(SweepReport, ShapesBestFirstByTheirValidationErrorElseTheirTestError)
     };
     for (const auto& c : cases) {
         const std::string page = SweepReportHtml({"sweep", c.Rows, {}}, "");
-        const std::vector<json> specs = specsOf(page);
-        ASSERT_EQ(specs.size(), 1u);
+        const std::vector<json> drawings = drawingsOf(page);
+        ASSERT_EQ(drawings.size(), 1u);
         std::vector<std::string> order;
         std::vector<double> means;
-        for (const json& bar : dataNamed(specs[0], "bars")["values"]) {
+        for (const json& bar : dataNamed(drawings[0], "bars")["values"]) {
             order.push_back(bar["label"]);
             means.push_back(bar["mean"]);
         }
         EXPECT_EQ(order, c.Order);
         EXPECT_EQ(means, c.Means);
-        EXPECT_EQ(specs[0]["axes"][0]["title"], c.Measure);
+        EXPECT_EQ(drawings[0]["axes"][0]["title"], c.Measure);
         // The summary's tables: every run, and the groups with mean ± deviation.
         EXPECT_EQ(count(page, "_run</td>"), c.Rows.size());
         EXPECT_EQ(page.find(" ± ") != std::string::npos, c.Spread);
@@ -382,11 +382,11 @@ TEST(SweepReport, AShapesDeviationIsOverTheSeedsAndFoldsOfOneConfiguration)
     };
     const std::string page =
         SweepReportHtml({"sweep", {row("rprop", 0.1), row("rprop", 0.3), row("bp", 1.1), row("bp", 0.9)}, {}}, "");
-    const std::vector<json> specs = specsOf(page);
-    ASSERT_EQ(specs.size(), 1u);
+    const std::vector<json> drawings = drawingsOf(page);
+    ASSERT_EQ(drawings.size(), 1u);
     std::vector<std::string> labels;
     std::vector<double> means;
-    for (const json& bar : dataNamed(specs[0], "bars")["values"]) {
+    for (const json& bar : dataNamed(drawings[0], "bars")["values"]) {
         labels.push_back(bar["label"]);
         means.push_back(bar["mean"]);
     }
@@ -404,10 +404,10 @@ TEST(RunReport, ClassesOfOneNameStayApartInTheConfusion)
     report.Record = someRecord(1);
     report.Net = net.get();
     report.Rows = &rows;
-    const std::vector<json> specs = specsOf(RunReportHtml(report, ""));
-    ASSERT_GE(specs.size(), 2u);
+    const std::vector<json> drawings = drawingsOf(RunReportHtml(report, ""));
+    ASSERT_GE(drawings.size(), 2u);
     std::map<std::string, int> patterns;
-    for (const json& cell : dataNamed(specs[1], "cells")["values"])
+    for (const json& cell : dataNamed(drawings[1], "cells")["values"])
         patterns[cell["true"]] += cell["count"].get<int>();
     EXPECT_EQ(patterns, (std::map<std::string, int>{{"same", 3}, {"same (2)", 5}}));
 }
