@@ -173,11 +173,29 @@ void FillGaps(const TInputEncoding& encoding, double* row)
     }
 }
 
+// A category as a one-line message shows it: control characters escaped.
+std::string shownOnOneLine(const std::string& text)
+{
+    static const char* const hex = "0123456789abcdef";
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c < 0x20 || c == 0x7f)
+            shown += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+        else
+            shown += char(c);
+    }
+    return shown;
+}
+
 std::string UnseenCategoriesText(const std::vector<std::string>& unseen)
 {
     std::string text;
     for (std::size_t k = 0; k < unseen.size() && k < 10; ++k)
-        text += (k ? ", " : "") + unseen[k];
+        text += (k ? ", " : "") + shownOnOneLine(unseen[k]);
     return unseen.size() > 10 ? text + ", ..." : text;
 }
 

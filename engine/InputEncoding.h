@@ -81,7 +81,8 @@ bool EncodeRow(const TInputEncoding& encoding, std::span<const TRawCell> cells, 
 // The gaps of one encoded row replaced by each column's fill.
 void FillGaps(const TInputEncoding& encoding, double* row);
 
-// "colour: purple, grey; size: XXL", the categories a column did not know.
+// "colour=purple, size=XXL", the categories the columns did not know, the
+// first ten, on one line (a line end in a category shown as \n).
 std::string UnseenCategoriesText(const std::vector<std::string>& unseen);
 
 // Why an encoding cannot be a network's: a category column without

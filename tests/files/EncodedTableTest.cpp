@@ -170,6 +170,7 @@ TEST(EncodedTable, GapTextsAreExactAndUnknownCategoriesAreNamedATenAndMore)
     }
     EXPECT_EQ(unseen.size(), 11u) << "enough to name ten and say there are more";
     EXPECT_NE(UnseenCategoriesText(unseen).find(", ..."), std::string::npos);
+    EXPECT_EQ(UnseenCategoriesText({"colour=hill\nside", "colour=\x01"}), "colour=hill\\nside, colour=\\x01");
 }
 
 TEST(EncodedTable, AHeaderThatNamesOtherColumnsIsRefused)
