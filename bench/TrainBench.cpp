@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/Machine.h"
+#include "engine/Kernels.h"
 #include "engine/Network.h"
 #include "engine/ThreadPool.h"
 #include "platform/Platform.h"
@@ -497,6 +498,7 @@ void epochTimes(TThreadPool& pool)
 int main(int argc, char** argv)
 {
     printMachine();
+    std::printf("kernels: %s (CORVALITH_KERNELS=sse2|avx2|avx512 chooses another)\n", KernelFormName(Kernels().Form).c_str());
     bool epochsOnly = false;
     int threads = 0;
     for (int a = 1; a < argc; ++a) {

@@ -20,6 +20,10 @@
 // bits; ln2 is split so that k * kLn2High is exact; e^r is its Taylor
 // polynomial of degree 13, whose remainder stays below 1e-17.
 namespace double_math {
+// Each file gets its own copy: the kernels' files are built for wider
+// vectors, and one shared copy could carry their instructions into the
+// baseline's code.
+namespace {
 
 inline constexpr double kLog2e = 1.4426950408889634;
 inline constexpr double kLn2High = 0x1.62e42fee00000p-1;
@@ -85,4 +89,5 @@ inline double Log(double x)
     return double(e) * kLn2High + (double(e) * kLn2Low + 2 * s * series);
 }
 
+}  // namespace
 }  // namespace double_math

@@ -10,7 +10,9 @@
 #if defined(__FMA__) || defined(__FMA4__)
 #error "The engine must be built without fused multiply-adds (no -mfma, no -march above x86-64-v2): they change its bits"
 #endif
-#if defined(__AVX__) || defined(__AVX2__) || defined(__AVX512F__)
+// The kernels' wider forms (engine/Kernels.h) are the exception: each of
+// their sums runs in one lane, in its own order, whatever the width.
+#if (defined(__AVX__) || defined(__AVX2__) || defined(__AVX512F__)) && !defined(CORVALITH_WIDE_KERNELS)
 #error "The engine must be built for SSE2 vectors (no -mavx, -mavx2, -mavx512f or a -march that has them): wider vectors change the order of its sums"
 #endif
 #if defined(__FAST_MATH__)

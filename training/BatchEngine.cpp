@@ -14,6 +14,7 @@
 #include "engine/Extended.h"
 #include "engine/FixedEigen.h"
 #include "engine/FloatingPointMode.h"
+#include "engine/Kernels.h"
 #include "engine/Softmax.h"
 #include "engine/ThreadPool.h"
 #include "training/FitMeasures.h"
@@ -21,15 +22,8 @@
 namespace {
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
-using RowMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ConstWeights = Eigen::Map<const RowMatrix>;
-using Weights = Eigen::Map<RowMatrix>;
-using ConstVector = Eigen::Map<const Eigen::VectorXd>;
-using Vector = Eigen::Map<Eigen::VectorXd>;
 
-// The bound of the evaluation: a sum or an output beyond it is an overflow,
-// as it is for a network evaluated pattern by pattern.
-constexpr double kGuard = 1e50;
+constexpr double kGuard = kEvaluationGuard;
 
 // The least probability the Gauss-Newton model of the cross-entropy divides
 // by: a class the network all but rules out keeps a finite error.
@@ -39,73 +33,42 @@ constexpr double kSmallestProbability = 1e-100;
 // there; this one does the same.
 constexpr double kSineLimit = 9223372036854775808.0;
 
-template <TActivation Code>
-double activate(double z)
-{
-    switch (Code) {
-    case TActivation::Logistic: return 1.0 / (1.0 + double_math::Exp(-z));
-    case TActivation::Tanh: return 1.0 - 2.0 / (double_math::Exp(2.0 * z) + 1.0);
-    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Sin(z);
-    case TActivation::SaturatingLinear: return std::clamp(z, 0.0, 1.0);
-    case TActivation::SymmetricSaturatingLinear: return std::clamp(z, -1.0, 1.0);
-    case TActivation::PositiveLinear: return z < 0 ? 0.0 : z;
-    default: return z;
-    }
-}
-
-// The batch arithmetic's derivative table: at a neuron whose sum is z and
-// output y. The piecewise functions take it from the sum, so a saturated unit
-// passes no gradient, and the sine's is the true cos z, where the extended
+// The sine's output, and its slope at z: the true cos z, where the extended
 // table (ActivationDerivative in engine/Network.cpp) keeps the published
-// sqrt(1 - y^2), that is |cos z|.
-template <TActivation Code>
-double slope(double z, double y, bool clip)
+// sqrt(1 - y^2), that is |cos z|. The other functions are the kernels'.
+double sine(double z)
 {
-    switch (Code) {
-    case TActivation::Logistic: {
-        const double v = clip ? std::clamp(y, 0.01, 0.99) : y;
-        return v * (1 - v);
-    }
-    case TActivation::Tanh: {
-        const double v = clip ? std::clamp(y, -0.98, 0.98) : y;
-        return (1 - v) * (1 + v);
-    }
-    case TActivation::Sine: return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Cos(z);
-    case TActivation::SaturatingLinear: return z >= 0 && z <= 1 ? 1.0 : 0.0;
-    case TActivation::SymmetricSaturatingLinear: return z >= -1 && z <= 1 ? 1.0 : 0.0;
-    case TActivation::PositiveLinear: return z >= 0 ? 1.0 : 0.0;
-    default: return 1.0;
-    }
+    return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Sin(z);
 }
 
-// Calls body.template operator()<Code>() with the activation as a constant,
-// so that each loop over a block is compiled for one function.
-template <class Body>
-auto withActivation(TActivation activation, Body&& body)
+double sineSlope(double z)
 {
-    switch (activation) {
-    case TActivation::Logistic: return body.template operator()<TActivation::Logistic>();
-    case TActivation::Tanh: return body.template operator()<TActivation::Tanh>();
-    case TActivation::Sine: return body.template operator()<TActivation::Sine>();
-    case TActivation::SaturatingLinear: return body.template operator()<TActivation::SaturatingLinear>();
-    case TActivation::SymmetricSaturatingLinear:
-        return body.template operator()<TActivation::SymmetricSaturatingLinear>();
-    case TActivation::PositiveLinear: return body.template operator()<TActivation::PositiveLinear>();
-    default: return body.template operator()<TActivation::Linear>();
-    }
+    return std::fabs(z) >= kSineLimit ? 0.0 : double_sine::Cos(z);
 }
 
 // y = f(z) over n values; false when a sum or an output leaves the guard.
-bool activateAll(TActivation activation, const double* z, double* y, std::size_t n)
+bool activateAll(const TKernels& kernels, TActivation activation, const double* z, double* y, std::size_t n)
 {
-    withActivation(activation, [&]<TActivation Code>() {
-        for (std::size_t i = 0; i < n; ++i)
-            y[i] = activate<Code>(z[i]);
-    });
+    if (activation != TActivation::Sine)
+        return kernels.Activate(activation, z, y, n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = sine(z[i]);
     long outside = 0;
     for (std::size_t i = 0; i < n; ++i)
         outside += !(std::fabs(z[i]) <= kGuard) | !(std::fabs(y[i]) <= kGuard);
     return outside == 0;
+}
+
+// d *= f'(z) over n values.
+void multiplySlopes(const TKernels& kernels, TActivation activation, const double* z, const double* y, double* d,
+                    std::size_t n, bool clip)
+{
+    if (activation != TActivation::Sine) {
+        kernels.MultiplySlopes(activation, z, y, d, n, clip);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] *= sineSlope(z[i]);
 }
 
 // The batch arithmetic's exponential as an object, so that the softmax's
@@ -144,15 +107,6 @@ double crossEntropy(const double* z, const double* t, int n)
         if (t[i] != 0)
             loss += t[i] * (logSum - z[i]);
     return loss;
-}
-
-// d *= f'(z) over n values.
-void multiplySlopes(TActivation activation, const double* z, const double* y, double* d, std::size_t n, bool clip)
-{
-    withActivation(activation, [&]<TActivation Code>() {
-        for (std::size_t i = 0; i < n; ++i)
-            d[i] *= slope<Code>(z[i], y[i], clip);
-    });
 }
 
 }  // namespace
@@ -201,6 +155,7 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThre
       patterns_(rows.PatternCount()),
       blocks_((rows.PatternCount() + kBlockPatterns - 1) / kBlockPatterns),
       rowsData_(rows.Values.data()),
+      kernels_(Kernels()),
       pool_(pool)
 {
     RequireStandardFloatingPointMode();
@@ -229,6 +184,7 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThre
     }
     for (int c = 0; c < chunkCount(); ++c)
         work_.push_back(makeWork(true));
+    packed_.resize(layers_.size());
 }
 
 TBatchEngine::~TBatchEngine() = default;
@@ -294,29 +250,38 @@ double SumInPassOrder(int patterns, int outputs, const std::function<double(int,
     return total;
 }
 
-bool TBatchEngine::forwardLayer(Work& work, std::span<const double> parameters, std::size_t k, int first,
-                                int count) const
+void TBatchEngine::pack(std::span<const double> parameters, Packed& packed) const
+{
+    packed.resize(layers_.size());
+    for (std::size_t k = 0; k < layers_.size(); ++k) {
+        const Layer& layer = layers_[k];
+        packed[k].resize(PackedLayerSize(layer.Neurons, layer.Inputs));
+        PackLayer(parameters.data() + layer.Weights, parameters.data() + layer.Bias, layer.Neurons, layer.Inputs,
+                  packed[k].data());
+    }
+}
+
+const double* TBatchEngine::layerInputs(const Work& work, std::size_t k, int first) const
+{
+    return k == 0 ? scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_) : work.Outputs[k - 1].data();
+}
+
+bool TBatchEngine::forwardLayer(Work& work, const Packed& packed, std::size_t k, int first, int count) const
 {
     const Layer& layer = layers_[k];
-    const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
-    const ConstVector b(parameters.data() + layer.Bias, layer.Neurons);
-    auto z = work.Sums[k].leftCols(count);
-    if (k == 0)
-        z.noalias() = w * Eigen::Map<const Matrix>(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_),
-                                                   inputs_, count);
-    else
-        z.noalias() = w * work.Outputs[k - 1].leftCols(count);
-    z.colwise() += b;
+    kernels_.Forward(packed[k].data(), layer.Neurons, layer.Inputs, layerInputs(work, k, first), count,
+                     work.Sums[k].data());
+    const double* z = work.Sums[k].data();
     return layer.Activation == TActivation::Softmax
-               ? softmaxColumns(z.data(), work.Outputs[k].data(), layer.Neurons, count)
-               : activateAll(layer.Activation, z.data(), work.Outputs[k].data(),
+               ? softmaxColumns(z, work.Outputs[k].data(), layer.Neurons, count)
+               : activateAll(kernels_, layer.Activation, z, work.Outputs[k].data(),
                              std::size_t(layer.Neurons) * std::size_t(count));
 }
 
-bool TBatchEngine::forward(Work& work, std::span<const double> parameters, int first, int count) const
+bool TBatchEngine::forward(Work& work, int first, int count) const
 {
     for (std::size_t k = 0; k < layers_.size(); ++k)
-        if (!forwardLayer(work, parameters, k, first, count))
+        if (!forwardLayer(work, packed_, k, first, count))
             return false;
     const Eigen::Map<const Matrix> t(scaledTargets_.data() + std::size_t(first) * std::size_t(outputs_), outputs_, count);
     work.Errors.leftCols(count) = t - work.Outputs.back().leftCols(count);
@@ -360,7 +325,8 @@ void TBatchEngine::Predict(std::span<const double> parameters, std::span<double>
         std::fill(answered.begin(), answered.end(), 0);
         return;
     }
-    FixMatrixProductBlocking();
+    Packed packed;
+    pack(parameters, packed);
     const double low = double(interval_.Low), span = double(interval_.High) - double(interval_.Low);
     // Each block writes only its own patterns' answers, so the chunks can
     // run side by side and give the bits of one thread.
@@ -371,7 +337,7 @@ void TBatchEngine::Predict(std::span<const double> parameters, std::span<double>
             const int count = std::min(kBlockPatterns, patterns_ - first);
             bool within = true;
             for (std::size_t k = 0; k < layers_.size(); ++k)
-                within = forwardLayer(*work, parameters, k, first, count) && within;
+                within = forwardLayer(*work, packed, k, first, count) && within;
             const Matrix& y = work->Outputs.back();
             for (int c = 0; c < count; ++c) {
                 const std::size_t p = std::size_t(first + c);
@@ -423,27 +389,22 @@ void TBatchEngine::backward(Work& work, std::span<const double> parameters, cons
     if (loss_ == TLoss::CrossEntropy)
         addTargetSums(work, first, count);
     else
-        multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
+        multiplySlopes(kernels_, layers_[std::size_t(last)].Activation, work.Sums[std::size_t(last)].data(),
                        work.Outputs[std::size_t(last)].data(), work.Deltas[std::size_t(last)].data(), values,
                        options.ClipSlope);
-    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
     for (int k = last; k >= 0; --k) {
         const Layer& layer = layers_[std::size_t(k)];
-        const auto d = work.Deltas[std::size_t(k)].leftCols(count);
-        Weights gw(work.Gradient.data() + layer.Weights, layer.Neurons, layer.Inputs);
-        if (k == 0)
-            gw.noalias() += d * x.transpose();
-        else
-            gw.noalias() += d * work.Outputs[std::size_t(k - 1)].leftCols(count).transpose();
-        Vector(work.Gradient.data() + layer.Bias, layer.Neurons) += d.rowwise().sum();
+        const double* d = work.Deltas[std::size_t(k)].data();
+        kernels_.Gradient(d, layer.Neurons, layerInputs(work, std::size_t(k), first), layer.Inputs, count,
+                          work.Gradient.data() + layer.Weights, work.Gradient.data() + layer.Bias);
         if (k == 0)
             break;
-        const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
         auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
-        previous.noalias() = w.transpose() * d;
+        kernels_.Backward(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs, d, count, previous.data());
         const Layer& below = layers_[std::size_t(k - 1)];
-        multiplySlopes(below.Activation, work.Sums[std::size_t(k - 1)].data(), work.Outputs[std::size_t(k - 1)].data(),
-                       previous.data(), std::size_t(below.Neurons) * std::size_t(count), options.ClipSlope);
+        multiplySlopes(kernels_, below.Activation, work.Sums[std::size_t(k - 1)].data(),
+                       work.Outputs[std::size_t(k - 1)].data(), previous.data(),
+                       std::size_t(below.Neurons) * std::size_t(count), options.ClipSlope);
     }
 }
 
@@ -457,7 +418,7 @@ struct TBatchEngine::ChunkEnd {
 template <class AfterBlock>
 bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock)
 {
-    FixMatrixProductBlocking();
+    pack(parameters, packed_);
     const int chunks = chunkCount();
     std::vector<ChunkEnd> ends(static_cast<std::size_t>(chunks));
     RunTasks(pool_, chunks, [&](int chunk) {
@@ -468,7 +429,7 @@ bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGrad
             for (int b = firstBlock(chunk); b < firstBlock(chunk + 1); ++b) {
                 const int first = b * kBlockPatterns;
                 const int count = std::min(kBlockPatterns, patterns_ - first);
-                if (!forward(work, parameters, first, count)) {
+                if (!forward(work, first, count)) {
                     end.Outside = true;
                     return;
                 }
@@ -575,7 +536,6 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
                                  double* jacobian, std::size_t stride, double* errors) const
 {
     const int last = int(layers_.size()) - 1;
-    const Eigen::Map<const Matrix> x(scaledInputs_.data() + std::size_t(first) * std::size_t(inputs_), inputs_, count);
     for (int o = 0; o < outputs_; ++o) {
         // The derivatives of output o alone, back-propagated.
         auto top = work.Deltas[std::size_t(last)].leftCols(count);
@@ -588,16 +548,16 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
         } else {
             top.setZero();
             top.row(o).setOnes();
-            multiplySlopes(layers_[std::size_t(last)].Activation, work.Sums.back().data(), work.Outputs.back().data(),
-                           top.data(), std::size_t(outputs_) * std::size_t(count), false);
+            multiplySlopes(kernels_, layers_[std::size_t(last)].Activation, work.Sums.back().data(),
+                           work.Outputs.back().data(), top.data(), std::size_t(outputs_) * std::size_t(count), false);
         }
         for (int k = last; k > 0; --k) {
             const Layer& layer = layers_[std::size_t(k)];
-            const ConstWeights w(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs);
             auto previous = work.Deltas[std::size_t(k - 1)].leftCols(count);
-            previous.noalias() = w.transpose() * work.Deltas[std::size_t(k)].leftCols(count);
+            kernels_.Backward(parameters.data() + layer.Weights, layer.Neurons, layer.Inputs,
+                              work.Deltas[std::size_t(k)].data(), count, previous.data());
             const Layer& below = layers_[std::size_t(k - 1)];
-            multiplySlopes(below.Activation, work.Sums[std::size_t(k - 1)].data(),
+            multiplySlopes(kernels_, below.Activation, work.Sums[std::size_t(k - 1)].data(),
                            work.Outputs[std::size_t(k - 1)].data(), previous.data(),
                            std::size_t(below.Neurons) * std::size_t(count), false);
         }
@@ -605,8 +565,7 @@ void TBatchEngine::jacobianBlock(Work& work, std::span<const double> parameters,
             const std::size_t column = std::size_t(c) * std::size_t(outputs_) + std::size_t(o);
             for (std::size_t k = 0; k < layers_.size(); ++k) {
                 const Layer& layer = layers_[k];
-                const double* a = k == 0 ? x.data() + std::size_t(c) * std::size_t(inputs_)
-                                         : work.Outputs[k - 1].data() + std::size_t(c) * std::size_t(layer.Inputs);
+                const double* a = layerInputs(work, k, first) + std::size_t(c) * std::size_t(layer.Inputs);
                 for (int i = 0; i < layer.Neurons; ++i) {
                     const double d = work.Deltas[k](i, c);
                     double* row = jacobian + (layer.Weights + std::size_t(i) * std::size_t(layer.Inputs)) * stride + column;
@@ -632,12 +591,12 @@ bool TBatchEngine::Jacobian(std::span<const double> parameters, int blockPattern
     result = TPassStatistics{};
     if (work_.empty())
         return true;
-    FixMatrixProductBlocking();
+    pack(parameters, packed_);
     Work& work = *work_.front();
     work.Begin(false);
     for (int first = 0; first < patterns_; first += block) {
         const int count = std::min(block, patterns_ - first);
-        if (!forward(work, parameters, first, count))
+        if (!forward(work, first, count))
             return false;
         statistics(work, first, count, errors);
         jacobianBlock(work, parameters, first, count, jacobian.data(), stride, columnErrors.data());

@@ -9,6 +9,7 @@
 
 #include "data/Matrix.h"
 #include "engine/Activation.h"
+#include "engine/Kernels.h"
 #include "engine/Network.h"
 #include "files/DatasetFile.h"
 
@@ -124,6 +125,7 @@ public:
 private:
     struct Work;
     struct ChunkEnd;
+    using Packed = std::vector<std::vector<double>>;  // each layer's, as PackLayer leaves it
     struct Layer {
         int Neurons;
         int Inputs;
@@ -143,8 +145,10 @@ private:
     // failed left the guard, and its error raised when it raised one.
     template <class AfterBlock>
     bool passChunks(std::span<const double> parameters, bool clearGradient, AfterBlock&& afterBlock);
-    bool forward(Work& work, std::span<const double> parameters, int first, int count) const;
-    bool forwardLayer(Work& work, std::span<const double> parameters, std::size_t k, int first, int count) const;
+    void pack(std::span<const double> parameters, Packed& packed) const;
+    const double* layerInputs(const Work& work, std::size_t k, int first) const;
+    bool forward(Work& work, int first, int count) const;  // with packed_
+    bool forwardLayer(Work& work, const Packed& packed, std::size_t k, int first, int count) const;
     bool columnWithin(const Work& work, int column) const;
     std::unique_ptr<Work> makeWork(bool gradient) const;
     void statistics(Work& work, int first, int count, TMatrix* errors) const;
@@ -160,6 +164,7 @@ private:
     int patterns_ = 0;
     int blocks_ = 0;
     const double* rowsData_ = nullptr;  // which rows the engine was made for
+    const TKernels& kernels_;
     std::vector<double> scaledInputs_;  // pattern by pattern, as the network scales them
     std::vector<double> scaledTargets_;  // in the last layer's scale
     std::vector<double> targets_;        // in the user's units
@@ -167,5 +172,6 @@ private:
     TTargetInterval interval_;
     TLoss loss_ = TLoss::SquaredError;
     std::vector<std::unique_ptr<Work>> work_;  // one per chunk
+    Packed packed_;  // the parameters of the pass under way
     TThreadPool* pool_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "data/NumberText.h"
 #include "engine/Errors.h"
 #include "engine/FixedEigen.h"
+#include "engine/Kernels.h"
 #include "engine/Parameters.h"
 #include "engine/ThreadPool.h"
 #include "training/WeightBound.h"
@@ -39,6 +40,7 @@ struct TLevenbergState::Equations {
     }
 
     Matrix normal;               // J^T J, lower triangle
+    std::vector<double> transposed;  // a block's Jacobian, column by column
     Eigen::VectorXd gradient;    // J^T e
     Matrix factor;               // the damped normal equations
     Eigen::VectorXd delta;
@@ -84,12 +86,18 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
     const long n = parameters_;
     const Jacobian j(jacobian, n, columns, Eigen::OuterStride<>(Eigen::Index(stride)));
     Equations& e = *equations_;
+    // The kernels read each column's derivatives side by side.
+    e.transposed.resize(std::size_t(n) * std::size_t(columns));
+    for (long p = 0; p < n; ++p)
+        for (int c = 0; c < columns; ++c)
+            e.transposed[std::size_t(c) * std::size_t(n) + std::size_t(p)] =
+                jacobian[std::size_t(p) * stride + std::size_t(c)];
+    const TKernels& kernels = Kernels();
     const bool spread = pool_ && pool_->Threads() > 1 && double(n) * double(n) * columns > 1e6;
     auto band = [&](int b) {
         const long first = bandStart(n, b), last = bandStart(n, b + 1);
         if (last > first)
-            e.normal.block(first, 0, last - first, last).noalias() +=
-                j.middleRows(first, last - first) * j.topRows(last).transpose();
+            kernels.SymmetricUpdate(e.transposed.data(), int(n), columns, e.normal.data(), int(first), int(last));
     };
     if (spread) {
         pool_->Run(kBands, band);

@@ -86,9 +86,14 @@ bool ParseRunRecord(const std::string& text, TRunRecord& record, std::string& re
 // The arithmetic that algorithm trains with in this version, as records name it.
 inline constexpr const char* kPatternArithmetic = "extended precision, pattern by pattern";
 // The batch arithmetic took its sine from the C library before it had its
-// own, and measured its parts, its kept network and its record pattern by
-// pattern in extended precision before it measured them as it trains.
+// own, measured its parts, its kept network and its record pattern by
+// pattern in extended precision before it measured them as it trains, and
+// left the order of its matrix products' sums to Eigen's baseline code
+// before its own kernels summed each element in one order on every width.
 inline constexpr const char* kBatchArithmetic =
+    "double precision, blocks of 64 patterns, each sum in order on every vector width, its own sine, "
+    "measured as trained";
+inline constexpr const char* kBaselineProductsBatchArithmetic =
     "double precision, blocks of 64 patterns, x86-64 baseline instructions, its own sine, measured as trained";
 inline constexpr const char* kExtendedMeasuresBatchArithmetic =
     "double precision, blocks of 64 patterns, x86-64 baseline instructions, its own sine";

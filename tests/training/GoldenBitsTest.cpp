@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/DoubleSine.h"
+#include "engine/Kernels.h"
 #include "engine/ThreadPool.h"
 #include "engine/ThreadTestParts.h"
 #include "files/NetFile.h"
@@ -15,7 +16,8 @@
 // whose SHA-256 is written here. The same values must come out of every
 // x86-64 machine and every thread count: .ci/run runs these tests once more
 // under qemu's CPU models from the baseline to AVX-512, where the C
-// library's own functions take other paths. A change here means records made
+// library's own functions take other paths and the engine's kernels their
+// wider forms; each form is also chosen here in turn. A change here means records made
 // before it no longer replay.
 namespace {
 
@@ -116,10 +118,10 @@ const GoldenCase kCases[] = {
      "26879f9c8f22d4e9ba2e456aeafe1ff354e28a6cc8f01772a3c4a24fc5a03ffa"},
     {"Levenberg-Marquardt, softmax classifier", TAlgorithm::LevenbergMarquardt, {2, 6, 3},
      {TActivation::Tanh, TActivation::Softmax}, 150, 6, true,
-     "fa8c57ede1ed479fb7cc6e8d63cd96dce7216c9769b8cad6244737649771c0a8"},
+     "a4f312254835b032e8d0493360ec9c87013bf655efb3426fd33e9a10dc067a5e"},
     {"L-BFGS, relu and saturating", TAlgorithm::Lbfgs, {4, 8, 6, 1},
      {TActivation::PositiveLinear, TActivation::SymmetricSaturatingLinear, TActivation::Logistic}, 200, 12, false,
-     "e5b4b2f72bf1cb5a858b601f4e8d92cdf1b135c53111bcfb4adf534ab96f0738"},
+     "e1cfc9008afbd7c2ca22c3598c50b0e31e2bb1f339373fa933f1334746b7e1a8"},
 };
 
 TEST(GoldenBits, EachAlgorithmLeavesTheNetworkFileWrittenHere)
@@ -129,6 +131,17 @@ TEST(GoldenBits, EachAlgorithmLeavesTheNetworkFileWrittenHere)
             SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
             const WithThreads with(threads);
             EXPECT_EQ(trainedSha256(c, with.Pool()), c.sha256);
+        }
+    }
+}
+
+TEST(GoldenBits, EveryFormOfTheKernelsLeavesTheSameFiles)
+{
+    for (TKernelForm form : AvailableKernelForms()) {
+        const TKernelFormChoice choice(form);
+        for (const GoldenCase& c : kCases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + KernelFormName(form));
+            EXPECT_EQ(trainedSha256(c, nullptr), c.sha256);
         }
     }
 }

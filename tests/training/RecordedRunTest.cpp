@@ -127,21 +127,26 @@ TEST(RecordedRun, ARecordOfArithmeticThisVersionNoLongerHasIsRefused)
 }
 
 // A batch run recorded before its parts were measured as it trains kept a
-// network chosen, and errors measured, in extended precision: this version
-// would keep another, so the record is refused naming both arithmetics.
-TEST(RecordedRun, ABatchRecordMeasuredInExtendedPrecisionIsRefusedByName)
+// network chosen, and errors measured, in extended precision; one recorded
+// before the kernels summed its products in another order. This version
+// would train another network, so the record is refused naming both
+// arithmetics.
+TEST(RecordedRun, ABatchRecordOfAnEarlierArithmeticIsRefusedByName)
 {
-    for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
-        TRunRecord record;
-        record.Version = "1.8";
-        record.Settings = TTrainingSettings(algorithm);
-        record.Arithmetic = kExtendedMeasuresBatchArithmetic;
-        const std::string refusal = ReplayRefusal(record);
-        EXPECT_NE(refusal.find(std::string("computed in ") + kExtendedMeasuresBatchArithmetic + ";"), std::string::npos)
-            << refusal;
-        EXPECT_NE(refusal.find(std::string("computes it in ") + kBatchArithmetic + " and"), std::string::npos) << refusal;
-        EXPECT_EQ(ArithmeticOf(algorithm), kBatchArithmetic);
-    }
+    for (const auto& [version, arithmetic] : {std::pair{"1.8", kExtendedMeasuresBatchArithmetic},
+                                              std::pair{"1.11", kBaselineProductsBatchArithmetic}})
+        for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::LevenbergMarquardt, TAlgorithm::Lbfgs}) {
+            TRunRecord record;
+            record.Version = version;
+            record.Settings = TTrainingSettings(algorithm);
+            record.Arithmetic = arithmetic;
+            const std::string refusal = ReplayRefusal(record);
+            EXPECT_NE(refusal.find(std::string("computed in ") + arithmetic + ";"), std::string::npos) << refusal;
+            EXPECT_NE(refusal.find(std::string("computes it in ") + kBatchArithmetic + " and"), std::string::npos)
+                << refusal;
+            EXPECT_NE(refusal.find(std::string("Replay it with version ") + version), std::string::npos) << refusal;
+            EXPECT_EQ(ArithmeticOf(algorithm), kBatchArithmetic);
+        }
 }
 
 }  // namespace
