@@ -8,7 +8,7 @@ namespace {
 struct Vec {
     using T = __m256d;
     static constexpr TKernelForm Form = TKernelForm::Avx2;
-    static constexpr int W = 4, Rows = 2, Cols = 4;
+    static constexpr int W = 4, Rows = 2, Cols = 6;
     static __m256i mask(int lanes)
     {
         return _mm256_cmpgt_epi64(_mm256_set1_epi64x(lanes), _mm256_setr_epi64x(0, 1, 2, 3));
