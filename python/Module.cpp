@@ -27,7 +27,9 @@
 #include "files/EncodedTable.h"
 #include "files/NetFile.h"
 #include "files/TextDataset.h"
+#include "training/BatchEngine.h"
 #include "training/FitArrays.h"
+#include "training/Predictions.h"
 #include "training/Replay.h"
 
 namespace py = pybind11;
@@ -131,6 +133,9 @@ struct TBlockFailure {
     std::string Reason;
 };
 
+// Both arithmetics say this of a row whose sums or outputs leave the guard.
+constexpr const char* kBeyondGuard = "the network's outputs leave the range of a double";
+
 TBlockFailure predictBlock(const TNeuroNet& net, const double* in, double* out, py::ssize_t first, py::ssize_t last)
 {
     const std::size_t width = std::size_t(net.InputCount()), outputs = std::size_t(net.OutputCount());
@@ -138,7 +143,7 @@ TBlockFailure predictBlock(const TNeuroNet& net, const double* in, double* out, 
     for (py::ssize_t p = first; p < last; ++p) {
         try {
             if (!EvaluateInto(net, std::span(in + std::size_t(p) * width, width), workspace))
-                return {p, "the network's outputs leave the range of a double"};
+                return {p, kBeyondGuard};
         } catch (const std::exception& error) {
             return {p, error.what()};
         }
@@ -184,9 +189,79 @@ py::array_t<double> predictRows(const TNeuroNet& net, const double* in, py::ssiz
     return result;
 }
 
-py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int threads)
+// The rows through the batch engine's forward pass, in double precision, as
+// a run that trains in batches measures its parts. A row's outputs do not
+// depend on the rows beside it, so slabs of rows bound the copies the engine
+// makes without changing a bit, and every thread count gives the same bits.
+py::array_t<double> predictRowsInBatches(const TNeuroNet& net, const double* in, py::ssize_t rows, int threads)
+{
+    py::array_t<double> result({rows, py::ssize_t(net.OutputCount())});
+    double* out = result.mutable_data();
+    const int width = net.InputCount(), outputs = net.OutputCount();
+    constexpr py::ssize_t kRowsPerSlab = 65536;
+    TBlockFailure failure;
+    std::string raised;
+    {
+        py::gil_scoped_release released;
+        try {
+            // The engine cuts a slab into at most kMaxChunks chunks; more threads would wait.
+            const int spread = std::min(threads > 0 ? threads : MachineThreads(), kMaxChunks);
+            const std::shared_ptr<TThreadPool> pool = spread > 1 ? MakeThreadPool(spread) : nullptr;
+            TDatasetRows slab;
+            slab.Header.InputCount = width;
+            slab.Header.OutputCount = outputs;
+            for (py::ssize_t first = 0; first < rows && failure.Row < 0; first += kRowsPerSlab) {
+                const int count = int(std::min(kRowsPerSlab, rows - first));
+                slab.Header.PatternCount = count;
+                // The targets stay zero: predicting reads the inputs alone.
+                slab.Values.assign(std::size_t(count) * std::size_t(width + outputs), 0.0);
+                for (int p = 0; p < count; ++p)
+                    std::copy_n(in + std::size_t(first + p) * std::size_t(width), width,
+                                slab.Values.begin() + std::ptrdiff_t(p) * (width + outputs));
+                const TPartOutputs answers = TPartEvaluator(net, slab, TArithmetic::Batch, pool.get()).Outputs(net);
+                const auto unanswered = std::find(answers.Answered.begin(), answers.Answered.end(), 0);
+                if (unanswered != answers.Answered.end())
+                    failure = {first + (unanswered - answers.Answered.begin()), kBeyondGuard};
+                std::copy(answers.Values.begin(), answers.Values.end(),
+                          out + std::size_t(first) * std::size_t(outputs));
+            }
+        } catch (const std::exception& error) {
+            raised = error.what();
+        }
+    }
+    if (!raised.empty())
+        refuse(raised);
+    if (failure.Row >= 0)
+        refuse("row " + std::to_string(failure.Row) + ": " + failure.Reason);
+    return result;
+}
+
+// The arithmetic named by predict's argument: extended precision pattern by
+// pattern, as corvalith-cli evaluate answers, or the batch engine's doubles.
+TArithmetic arithmeticNamed(const py::object& name)
+{
+    if (py::isinstance<py::str>(name)) {
+        const std::string text = name.cast<std::string>();
+        if (text == "extended")
+            return TArithmetic::Extended;
+        if (text == "double")
+            return TArithmetic::Batch;
+    }
+    refuse("arithmetic " + std::string(py::repr(name)) + ": the choices are 'extended' and 'double'");
+}
+
+py::array_t<double> predictIn(TArithmetic arithmetic, const TNeuroNet& net, const double* in, py::ssize_t rows,
+                              int threads)
+{
+    return arithmetic == TArithmetic::Batch ? predictRowsInBatches(net, in, rows, threads)
+                                            : predictRows(net, in, rows, threads);
+}
+
+py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int threads,
+                            const py::object& arithmeticName)
 {
     const TNeuroNet& net = *network.Net;
+    const TArithmetic arithmetic = arithmeticNamed(arithmeticName);
     if (!net.InputEncoding.Empty())
         refuse("the network takes " + std::to_string(net.InputEncoding.Columns.size())
                + " raw columns, categories and gaps among them: give them to predict_raw");
@@ -195,7 +270,7 @@ py::array_t<double> predict(const TNetwork& network, const TArray& inputs, int t
         refuse("X has " + std::to_string(inputs.shape(1)) + " features, the network takes "
                + std::to_string(net.InputCount()));
     requireThreads(threads);
-    return predictRows(net, inputs.data(), inputs.shape(0), threads);
+    return predictIn(arithmetic, net, inputs.data(), inputs.shape(0), threads);
 }
 
 // The cells of a 2-D array of objects, row by row: None a gap, a str a text
@@ -284,9 +359,11 @@ std::vector<double> encodedRows(const TNeuroNet& net, const TRawRows& raw, std::
 // encoding: each row encoded, its gaps filled, then evaluated. Categories the
 // network does not know are refused when strict, else taken as none of its
 // own and named in the message returned beside the outputs.
-py::tuple predictRaw(const TNetwork& network, const py::object& array, int threads, bool strict)
+py::tuple predictRaw(const TNetwork& network, const py::object& array, int threads, bool strict,
+                     const py::object& arithmeticName)
 {
     const TNeuroNet& net = *network.Net;
+    const TArithmetic arithmetic = arithmeticNamed(arithmeticName);
     const TInputEncoding& encoding = net.InputEncoding;
     if (encoding.Empty())
         refuse("the network takes numbers, one per input, and no raw columns: give them to predict");
@@ -299,7 +376,7 @@ py::tuple predictRaw(const TNetwork& network, const py::object& array, int threa
         FillGaps(encoding, encoded.data() + std::size_t(r) * width);
     if (strict && !unseen.empty())
         refuse(UnseenCategoriesMessage(unseen, true));
-    return py::make_tuple(predictRows(net, encoded.data(), raw.Rows, threads),
+    return py::make_tuple(predictIn(arithmetic, net, encoded.data(), raw.Rows, threads),
                           unseen.empty() ? std::string() : UnseenCategoriesMessage(unseen, false));
 }
 
@@ -533,11 +610,17 @@ PYBIND11_MODULE(_corvalith, m)
     py::class_<TNetwork>(m, "Network", "A network as the program's network files hold it")
         .def_static("load", &load, py::arg("path"), "The network of a network file (.crv)")
         .def("save", &save, py::arg("path"), "Writes the network file, replacing the file there only when whole")
-        .def("predict", &predict, py::arg("X"), py::arg("threads") = 0,
-             "The outputs for each row of X, in the data's units, over threads threads (0: one per core)")
+        .def("predict", &predict, py::arg("X"), py::arg("threads") = 0, py::arg("arithmetic") = "extended",
+             "The outputs for each row of X, in the data's units, over threads threads (0: one per core). "
+             "arithmetic 'extended' evaluates each row in extended precision, the bits of corvalith-cli evaluate; "
+             "'double' takes the rows in blocks through the batch engine, faster, the bits a run that trains in "
+             "batches measures its parts with (within about 1e-12 of 'extended'). A row whose outputs leave the "
+             "range raises ValueError naming it")
         .def("predict_raw", &predictRaw, py::arg("X"), py::arg("threads") = 0, py::arg("strict_categories") = false,
+             py::arg("arithmetic") = "extended",
              "The outputs for raw rows (a 2-D array of objects: str categories, numbers or str that read as numbers, None or NaN gaps) of a network that takes raw columns, and "
-             "the warning naming the categories it does not know (empty when it knows them all)")
+             "the warning naming the categories it does not know (empty when it knows them all); the rows are "
+             "encoded, then answered in arithmetic as predict answers")
         .def_property_readonly("input_columns", &inputColumns,
                                "The raw columns the network takes (name, kind, categories, fill, indicator); "
                                "none when it takes numbers, one per input")

@@ -18,6 +18,7 @@ _ACTIVATIONS = {"identity": "linear", "linear": "linear", "logistic": "logistic"
                 "relu": "relu", "sine": "sine", "satlin": "satlin", "symsatlin": "symsatlin"}
 _ALGORITHMS = {"backprop": 1, "fast-backprop": 2, "rprop": 3, "lm": 4, "lbfgs": 5}
 _MISSING = {"fill": False, "indicator": True}
+_ARITHMETICS = {"extended": "extended", "double": "double"}
 
 
 def _is_frame(X):
@@ -100,11 +101,16 @@ class _CorvalithMLP(BaseEstimator):
     or most frequent category, with one more input saying it was missing
     when missing is "indicator". The network keeps all this, so predict
     takes raw rows too; a category it never saw gives zeros and a warning,
-    or a ValueError with strict_categories."""
+    or a ValueError with strict_categories.
+
+    arithmetic is how predict and predict_proba compute: "extended", each
+    row in extended precision, the bits corvalith-cli evaluate answers, or
+    "double", the rows in blocks through the batch engine, faster and within
+    about 1e-12 of it."""
 
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
-                 random_state=None, threads=0, missing="fill", strict_categories=False):
+                 random_state=None, threads=0, missing="fill", strict_categories=False, arithmetic="extended"):
         self.hidden_layer_sizes = hidden_layer_sizes
         self.activation = activation
         self.algorithm = algorithm
@@ -117,6 +123,7 @@ class _CorvalithMLP(BaseEstimator):
         self.threads = threads
         self.missing = missing
         self.strict_categories = strict_categories
+        self.arithmetic = arithmetic
 
     def _seed(self):
         # A seed drawn once and kept, so that every fit can be replayed.
@@ -145,6 +152,8 @@ class _CorvalithMLP(BaseEstimator):
         activation = _named("activation", self.activation, _ACTIVATIONS)
         algorithm = _named("algorithm", self.algorithm, _ALGORITHMS)
         indicators = _named("missing", self.missing, _MISSING)
+        # Refused before the training rather than at the first predict after it.
+        _named("arithmetic", self.arithmetic, _ARITHMETICS)
         if self.max_iter is not None and (not isinstance(self.max_iter, (int, np.integer)) or self.max_iter < 1):
             raise ValueError(f"max_iter {self.max_iter!r} must be a whole number of 1 or more, or None")
         self.random_state_ = self._seed()
@@ -186,10 +195,11 @@ class _CorvalithMLP(BaseEstimator):
         raw columns (warning of the categories it does not know), else
         numbers as always."""
         check_is_fitted(self, "network_")
+        arithmetic = _named("arithmetic", self.arithmetic, _ARITHMETICS)
         if not self.network_.input_columns:
-            return self.network_.predict(self._inputs(X), int(self.threads))
+            return self.network_.predict(self._inputs(X), int(self.threads), arithmetic)
         outputs, unknown = self.network_.predict_raw(self._raw_cells(X), int(self.threads),
-                                                     bool(self.strict_categories))
+                                                     bool(self.strict_categories), arithmetic)
         if unknown:
             warnings.warn(unknown, stacklevel=3)
         return outputs
@@ -226,9 +236,10 @@ class MLPRegressor(RegressorMixin, _CorvalithMLP):
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
                  output_activation="linear", random_state=None, threads=0, missing="fill",
-                 strict_categories=False):
+                 strict_categories=False, arithmetic="extended"):
         super().__init__(hidden_layer_sizes, activation, algorithm, alpha, max_iter, early_stopping,
-                         validation_fraction, input_scaling, random_state, threads, missing, strict_categories)
+                         validation_fraction, input_scaling, random_state, threads, missing, strict_categories,
+                         arithmetic)
         self.output_activation = output_activation
 
     def _data(self, X, y, reset=True):
