@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench bench-sklearn bench-raw-columns fuzz sanitize tsan install package clean
+.PHONY: all deps configure build test run bench bench-kernels bench-sklearn bench-raw-columns fuzz sanitize tsan install package clean
 
 all: build
 
@@ -28,6 +28,13 @@ bench: build
 	@$(BUILD)/bench/corvalith_cli_bench
 	@$(BUILD)/bench/corvalith_gui_bench
 	@$(BUILD)/bench/corvalith_editor_bench
+
+# Each kernel in each form this processor runs, then Eigen's products on the
+# same shapes for the baseline and for AVX2 with fused multiply-adds.
+bench-kernels: build
+	@$(BUILD)/bench/corvalith_kernel_bench
+	@$(BUILD)/bench/corvalith_eigen_floor_baseline
+	@$(BUILD)/bench/corvalith_eigen_floor_avx2-fma
 
 # Our default networks beside scikit-learn's MLP on the same rows, as a table.
 bench-sklearn: build

@@ -432,38 +432,43 @@ struct EpochTime {
 EpochTime msPerEpoch(const std::function<void()>& epoch)
 {
     epoch();
-    int calls = 0;
+    // Reading the process's CPU clock is a system call that costs as much as
+    // a small network's epoch: the clock is read between rounds of calls.
+    long calls = 0;
     const double start = processCpuNanoseconds();
     const auto wallStart = std::chrono::steady_clock::now();
     double spent = 0;
-    while (spent < 1e9) {
-        epoch();
-        ++calls;
+    for (long round = 1; spent < 1e9; round = std::min(2 * round, 1L << 16)) {
+        for (long c = 0; c < round; ++c)
+            epoch();
+        calls += round;
         spent = processCpuNanoseconds() - start;
     }
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count();
-    return {spent / 1e6 / calls, wall / calls};
+    return {spent / 1e6 / double(calls), wall / double(calls)};
 }
 
 // One epoch of the peer's batch training beside one of each of our batch
 // algorithms, on random data through networks of the given shapes.
 void epochTimes(TThreadPool& pool)
 {
-    std::printf("\nOne epoch, ms of CPU time (and of wall time) over 1000 patterns; FANN on one thread\n"
+    std::printf("\nOne epoch, ms of CPU time (and of wall time) over 1000 patterns (xor's 4); FANN on one thread\n"
                 "%-18s %12s %20s %12s %20s %12s\n",
                 "network", "FANN batch", "ours RPROP", "wall / FANN", "ours L-BFGS", "wall / FANN");
-    for (const std::vector<int>& sizes : {std::vector<int>{8, 64, 64, 4}, std::vector<int>{64, 256, 256, 10}}) {
+    for (const std::vector<int>& sizes :
+         {std::vector<int>{2, 3, 1}, std::vector<int>{8, 64, 64, 4}, std::vector<int>{64, 256, 256, 10}}) {
         std::mt19937 random(5);
         std::uniform_real_distribution<double> uniform(-1, 1);
-        std::vector<std::vector<double>> x(1000, std::vector<double>(std::size_t(sizes.front()))),
-            t(1000, std::vector<double>(std::size_t(sizes.back())));
+        const std::size_t patterns = sizes.front() == 2 ? 4 : 1000;
+        std::vector<std::vector<double>> x(patterns, std::vector<double>(std::size_t(sizes.front()))),
+            t(patterns, std::vector<double>(std::size_t(sizes.back())));
         for (auto& row : x)
             for (double& v : row)
                 v = uniform(random);
         for (auto& row : t)
             for (double& v : row)
                 v = uniform(random) * 0.9;
-        const Problem problem{"epoch", sizes, rowsFrom(x, t), {}};
+        const Problem problem = sizes.front() == 2 ? exclusiveOr() : Problem{"epoch", sizes, rowsFrom(x, t), {}};
         std::unique_ptr<TNeuroNet> net = initialNet(problem, 31);
         net->BeginTraining();
         const FannData data = fannData(problem.training);
@@ -477,16 +482,16 @@ void epochTimes(TThreadPool& pool)
         for (TAlgorithm algorithm : {TAlgorithm::Resilient, TAlgorithm::Lbfgs}) {
             std::unique_ptr<TNeuroNet> trained = net->Clone();
             TEpochState state = MakeEpochState(*trained, problem.training, TTrainingSettings(algorithm), &pool);
-            TMatrix errors(sizes.back(), 1000);
+            TMatrix errors(sizes.back(), int(patterns));
             double epochMax = 0;
             ours[column++] = msPerEpoch([&] { TrainEpoch(*trained, problem.training, algorithm, state, errors, epochMax); });
         }
         const auto both = [](const EpochTime& t) {
             char text[40];
-            std::snprintf(text, sizeof text, "%.3f (%.3f)", t.cpuMs, t.wallMs);
+            std::snprintf(text, sizeof text, "%.4f (%.4f)", t.cpuMs, t.wallMs);
             return std::string(text);
         };
-        std::printf("%-18s %12.3f %20s %12.3f %20s %12.3f\n", name.c_str(), fann, both(ours[0]).c_str(),
+        std::printf("%-18s %12.4f %20s %12.3f %20s %12.3f\n", name.c_str(), fann, both(ours[0]).c_str(),
                     ours[0].wallMs / fann, both(ours[1]).c_str(), ours[1].wallMs / fann);
     }
 }
@@ -494,18 +499,22 @@ void epochTimes(TThreadPool& pool)
 }  // namespace
 
 // --threads N runs our algorithms on N threads; all of the machine's by
-// default. --epochs-only times the single epochs alone.
+// default. --epochs-only times the single epochs alone; --problem NAME runs
+// that problem alone.
 int main(int argc, char** argv)
 {
     printMachine();
     std::printf("kernels: %s (CORVALITH_KERNELS=sse2|avx2|avx512 chooses another)\n", KernelFormName(Kernels().Form).c_str());
     bool epochsOnly = false;
+    std::string only;  // one problem by name, or all
     int threads = 0;
     for (int a = 1; a < argc; ++a) {
         if (std::string(argv[a]) == "--threads" && a + 1 < argc)
             threads = std::atoi(argv[++a]);
         else if (std::string(argv[a]) == "--epochs-only")
             epochsOnly = true;
+        else if (std::string(argv[a]) == "--problem" && a + 1 < argc)
+            only = argv[++a];
     }
     const std::shared_ptr<TThreadPool> pool = MakeThreadPool(threads);
     std::printf("our algorithms on %d thread(s)\n", pool->Threads());
@@ -514,6 +523,8 @@ int main(int argc, char** argv)
         return 0;
     for (const Problem& problem : {twoSpirals(), parity(), regression(), classification(), exclusiveOr(),
                                    manyClasses(), wideRegression()}) {
+        if (!only.empty() && problem.name != only)
+            continue;
         try {
             for (unsigned seed : {31u, 32u, 33u})
                 runProblem(problem, seed, *pool);

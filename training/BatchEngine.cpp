@@ -1,6 +1,7 @@
 #include "training/BatchEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -420,7 +421,7 @@ bool TBatchEngine::passChunks(std::span<const double> parameters, bool clearGrad
 {
     pack(parameters, packed_);
     const int chunks = chunkCount();
-    std::vector<ChunkEnd> ends(static_cast<std::size_t>(chunks));
+    std::array<ChunkEnd, kMaxChunks> ends{};  // on the stack: a small problem's pass costs little more than this
     RunTasks(pool_, chunks, [&](int chunk) {
         Work& work = *work_[std::size_t(chunk)];
         ChunkEnd& end = ends[std::size_t(chunk)];
