@@ -191,48 +191,52 @@ py::array_t<double> predictRows(const TNeuroNet& net, const double* in, py::ssiz
 
 // The rows through the batch engine's forward pass, in double precision, as
 // a run that trains in batches measures its parts. A row's outputs do not
-// depend on the rows beside it, so slabs of rows bound the copies the engine
-// makes without changing a bit, and every thread count gives the same bits.
+// depend on the rows beside it, so slabs of rows go to engines of their own
+// side by side, and every thread count gives the same bits: an engine scales
+// and copies its rows on the thread that makes it, work that one engine for
+// all the rows would leave to one thread.
 py::array_t<double> predictRowsInBatches(const TNeuroNet& net, const double* in, py::ssize_t rows, int threads)
 {
     py::array_t<double> result({rows, py::ssize_t(net.OutputCount())});
     double* out = result.mutable_data();
     const int width = net.InputCount(), outputs = net.OutputCount();
-    constexpr py::ssize_t kRowsPerSlab = 65536;
-    TBlockFailure failure;
+    constexpr py::ssize_t kRowsPerSlab = 64 * kBlockPatterns;
+    const int slabs = int((rows + kRowsPerSlab - 1) / kRowsPerSlab);
+    std::vector<py::ssize_t> unanswered(std::size_t(slabs), -1);
     std::string raised;
     {
         py::gil_scoped_release released;
         try {
-            // The engine cuts a slab into at most kMaxChunks chunks; more threads would wait.
-            const int spread = std::min(threads > 0 ? threads : MachineThreads(), kMaxChunks);
+            const int spread = std::min(threads > 0 ? threads : MachineThreads(), slabs);
             const std::shared_ptr<TThreadPool> pool = spread > 1 ? MakeThreadPool(spread) : nullptr;
-            TDatasetRows slab;
-            slab.Header.InputCount = width;
-            slab.Header.OutputCount = outputs;
-            for (py::ssize_t first = 0; first < rows && failure.Row < 0; first += kRowsPerSlab) {
+            RunTasks(pool.get(), slabs, [&](int s) {
+                const py::ssize_t first = s * kRowsPerSlab;
                 const int count = int(std::min(kRowsPerSlab, rows - first));
+                TDatasetRows slab;
                 slab.Header.PatternCount = count;
+                slab.Header.InputCount = width;
+                slab.Header.OutputCount = outputs;
                 // The targets stay zero: predicting reads the inputs alone.
                 slab.Values.assign(std::size_t(count) * std::size_t(width + outputs), 0.0);
                 for (int p = 0; p < count; ++p)
                     std::copy_n(in + std::size_t(first + p) * std::size_t(width), width,
                                 slab.Values.begin() + std::ptrdiff_t(p) * (width + outputs));
-                const TPartOutputs answers = TPartEvaluator(net, slab, TArithmetic::Batch, pool.get()).Outputs(net);
-                const auto unanswered = std::find(answers.Answered.begin(), answers.Answered.end(), 0);
-                if (unanswered != answers.Answered.end())
-                    failure = {first + (unanswered - answers.Answered.begin()), kBeyondGuard};
+                const TPartOutputs answers = TPartEvaluator(net, slab, TArithmetic::Batch).Outputs(net);
+                const auto failed = std::find(answers.Answered.begin(), answers.Answered.end(), 0);
+                if (failed != answers.Answered.end())
+                    unanswered[std::size_t(s)] = first + (failed - answers.Answered.begin());
                 std::copy(answers.Values.begin(), answers.Values.end(),
                           out + std::size_t(first) * std::size_t(outputs));
-            }
+            });
         } catch (const std::exception& error) {
             raised = error.what();
         }
     }
     if (!raised.empty())
         refuse(raised);
-    if (failure.Row >= 0)
-        refuse("row " + std::to_string(failure.Row) + ": " + failure.Reason);
+    for (const py::ssize_t row : unanswered)
+        if (row >= 0)
+            refuse("row " + std::to_string(row) + ": " + kBeyondGuard);
     return result;
 }
 
