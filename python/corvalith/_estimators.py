@@ -108,6 +108,10 @@ class _CorvalithMLP(BaseEstimator):
     "double", the rows in blocks through the batch engine, faster and within
     about 1e-12 of it."""
 
+    # An estimator pickled before predict had a choice of arithmetic holds
+    # none of its own: it finds this one, and predicts as it always did.
+    arithmetic = "extended"
+
     def __init__(self, hidden_layer_sizes=(100,), activation="tanh", algorithm="lbfgs", alpha=None,
                  max_iter=None, early_stopping=False, validation_fraction=0.1, input_scaling="standard",
                  random_state=None, threads=0, missing="fill", strict_categories=False, arithmetic="extended"):

@@ -2,6 +2,7 @@
 outputs with which corvalith-cli evaluate measures a run that trained in
 batches, beside the default extended precision of evaluate itself."""
 
+import pickle
 import subprocess
 
 import numpy as np
@@ -104,3 +105,13 @@ def test_the_first_row_whose_outputs_leave_the_range_is_named(arithmetic, raw, t
             est.network_.predict_raw(cells, arithmetic=arithmetic)
         else:
             est.network_.predict(cells, arithmetic=arithmetic)
+
+
+def test_an_estimator_pickled_before_the_choice_predicts_as_it_did(table):
+    X, y = table
+    est = corvalith.MLPRegressor(hidden_layer_sizes=(3,), max_iter=5, random_state=0).fit(X, y)
+    expected = est.predict(X)
+    del est.__dict__["arithmetic"]
+    old = pickle.loads(pickle.dumps(est))
+    assert old.get_params()["arithmetic"] == "extended"
+    assert old.predict(X).tobytes() == expected.tobytes()
