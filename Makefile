@@ -30,11 +30,13 @@ bench: build
 	@$(BUILD)/bench/corvalith_editor_bench
 
 # Each kernel in each form this processor runs, then Eigen's products on the
-# same shapes for the baseline and for AVX2 with fused multiply-adds.
+# same shapes for each instruction set the processor has.
 bench-kernels: build
 	@$(BUILD)/bench/corvalith_kernel_bench
 	@$(BUILD)/bench/corvalith_eigen_floor_baseline
-	@$(BUILD)/bench/corvalith_eigen_floor_avx2-fma
+	@if grep -qw avx2 /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx2; fi
+	@if grep -qw fma /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx2-fma; fi
+	@if grep -qw avx512f /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx512-fma; fi
 
 # Our default networks beside scikit-learn's MLP on the same rows, as a table.
 bench-sklearn: build

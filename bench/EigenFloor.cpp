@@ -10,8 +10,9 @@
 
 // Eigen's own products on the shapes of corvalith_kernel_bench, in billions
 // of operations a second: the floor the kernels are held to. The build makes
-// one program of this file for the x86-64 baseline and one for AVX2 with
-// fused multiply-adds, each with Eigen's best code for its instructions.
+// one program of this file for each instruction set (the baseline, AVX2 with
+// and without fused multiply-adds, AVX-512 with them), each with Eigen's best
+// code for its instructions.
 namespace {
 
 using Matrix = Eigen::MatrixXd;

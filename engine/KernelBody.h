@@ -125,15 +125,21 @@ void gradientKernel(const double* d, int neurons, const double* x, int inputs, i
     });
 }
 
+// Rows are taken a slice at a time, so that the slice's derivatives stay in
+// the nearest cache while every column left of it passes by.
 void symmetricUpdateKernel(const double* jt, int n, int columns, double* h, int first, int last)
 {
-    for (int q = 0; q < last; q += kCols) {
-        const int width = last - q < kCols ? last - q : kCols;
-        const int from = first > q ? first : q;
-        product(jt + from, n, last - from, jt + q, n, 1, width, columns, [&](int p, int j, V sum, int lanes) {
-            double* column = h + std::ptrdiff_t(q + j) * n + from + p;
-            storeLanes(column, Vec::add(loadLanes(column, lanes), sum), lanes);
-        });
+    constexpr int kSlice = 128;
+    for (int top = first; top < last; top += kSlice) {
+        const int bottom = last - top < kSlice ? last : top + kSlice;
+        for (int q = 0; q < bottom; q += kCols) {
+            const int width = bottom - q < kCols ? bottom - q : kCols;
+            const int from = top > q ? top : q;
+            product(jt + from, n, bottom - from, jt + q, n, 1, width, columns, [&](int p, int j, V sum, int lanes) {
+                double* column = h + std::ptrdiff_t(q + j) * n + from + p;
+                storeLanes(column, Vec::add(loadLanes(column, lanes), sum), lanes);
+            });
+        }
     }
 }
 
