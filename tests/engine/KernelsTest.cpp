@@ -107,7 +107,9 @@ TEST(Kernels, TheSymmetricUpdateGivesThePlainSumsBitsInAnyBands)
 {
     for (TKernelForm form : AvailableKernelForms()) {
         const TKernels& kernels = KernelsOf(form);
-        for (const auto& [n, columns] : std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {13, 64}, {37, 9}, {70, 20}, {300, 5}}) {
+        // 300 rows pass more than one slice of rows.
+        for (const auto& [n, columns] :
+             std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {13, 64}, {37, 9}, {70, 20}, {300, 5}}) {
             SCOPED_TRACE(formName(kernels) + " " + std::to_string(n) + " by " + std::to_string(columns));
             const std::size_t N = std::size_t(n);
             const std::vector<double> jt = values(std::size_t(columns) * N, 7);
