@@ -35,8 +35,8 @@ bench-kernels: build
 	@$(BUILD)/bench/corvalith_kernel_bench
 	@$(BUILD)/bench/corvalith_eigen_floor_baseline
 	@if grep -qw avx2 /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx2; fi
-	@if grep -qw fma /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx2-fma; fi
-	@if grep -qw avx512f /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx512-fma; fi
+	@if grep -qw avx2 /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx2-fma; fi
+	@if grep -qw avx512f /proc/cpuinfo && grep -qw fma /proc/cpuinfo; then $(BUILD)/bench/corvalith_eigen_floor_avx512-fma; fi
 
 # Our default networks beside scikit-learn's MLP on the same rows, as a table.
 bench-sklearn: build

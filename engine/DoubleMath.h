@@ -1,9 +1,7 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "engine/FixedBits.h"
 
@@ -22,7 +20,8 @@
 namespace double_math {
 // Each file gets its own copy: the kernels' files are built for wider
 // vectors, and one shared copy could carry their instructions into the
-// baseline's code.
+// baseline's code. For the same reason Exp calls no template of the standard
+// library, which the linker would share between files.
 namespace {
 
 inline constexpr double kLog2e = 1.4426950408889634;
@@ -59,10 +58,11 @@ inline double Exp(double x)
     // m = k + 1024 is split in two halves and 2^k built as 2^(m1 - 512) *
     // 2^(m2 - 512), each a normal double, with unsigned operations alone
     // (which vector registers have for 64-bit lanes).
-    const std::uint64_t m = ((std::bit_cast<std::uint64_t>(shifted) & 0xfff) ^ 0x800) - 0x400;
+    const std::uint64_t m = ((__builtin_bit_cast(std::uint64_t, shifted) & 0xfff) ^ 0x800) - 0x400;
     const std::uint64_t m1 = m >> 1, m2 = m - m1;
-    const double result = p * std::bit_cast<double>((m1 + 511) << 52) * std::bit_cast<double>((m2 + 511) << 52);
-    const double high = x > kOverflow ? std::numeric_limits<double>::infinity() : result;
+    const double result =
+        p * __builtin_bit_cast(double, (m1 + 511) << 52) * __builtin_bit_cast(double, (m2 + 511) << 52);
+    const double high = x > kOverflow ? __builtin_inf() : result;
     return x < kUnderflow ? 0.0 : high;
 }
 

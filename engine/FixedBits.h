@@ -7,7 +7,9 @@
 // source rounds twice: a build that allows either is refused here, not
 // discovered later in a record that no longer replays. The build puts this
 // check in front of every file of the core, not only those that include it.
-#if defined(__FMA__) || defined(__FMA4__)
+// Clang's AVX-512 brings fused multiply-adds with it; the kernels' files
+// forbid contraction by pragma instead (engine/KernelBody.h).
+#if (defined(__FMA__) || defined(__FMA4__)) && !(defined(CORVALITH_WIDE_KERNELS) && defined(__clang__))
 #error "The engine must be built without fused multiply-adds (no -mfma, no -march above x86-64-v2): they change its bits"
 #endif
 // The kernels' wider forms (engine/Kernels.h) are the exception: each of

@@ -4,8 +4,9 @@
 // file defines in its anonymous namespace: Vec::T holds Vec::W doubles, and
 // a tile of results is Vec::Rows vectors by Vec::Cols broadcast values. The
 // including file is built for one instruction set; everything here has
-// internal linkage, so no copy built for a wider set can stand in for
-// another file's.
+// internal linkage and calls no template of the standard library, so no copy
+// built for a wider set can stand in for another file's (a test reads the
+// objects' symbols to hold this).
 
 #include <cstddef>
 
@@ -13,15 +14,20 @@
 #include "engine/DoubleMath.h"
 #include "engine/Kernels.h"
 
+// Clang cannot build AVX-512 without fused multiply-adds; none may be
+// formed from a product and a sum here.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
+
 namespace {
 
 using V = Vec::T;
 constexpr int W = Vec::W;
 constexpr int kRows = Vec::Rows;
 constexpr int kCols = Vec::Cols;
-// Forward's packed layers are padded to a multiple of this many neurons.
-constexpr int kPadding = 8;
-static_assert(kPadding % W == 0);
+// Forward reads the packed layers a whole vector at a time.
+static_assert(kPackedNeurons % W == 0);
 
 // acc[r][m] = the sum over k < depth, in order from zero, of
 // a[k * aStep + r * W + lane] * b[k * bStep + m * bNext]; the last vector
@@ -100,7 +106,7 @@ inline V loadLanes(const double* p, int lanes)
 
 void forwardKernel(const double* packed, int neurons, int inputs, const double* x, int count, double* z)
 {
-    const int padded = (neurons + kPadding - 1) / kPadding * kPadding;
+    const int padded = (neurons + kPackedNeurons - 1) / kPackedNeurons * kPackedNeurons;
     const double* bias = packed + std::ptrdiff_t(inputs) * padded;
     product(packed, padded, neurons, x, 1, inputs, count, inputs, [&](int n, int c, V sum, int lanes) {
         storeLanes(z + std::ptrdiff_t(c) * neurons + n, Vec::add(sum, Vec::load(bias + n)), lanes);

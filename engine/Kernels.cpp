@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,12 +21,11 @@ bool runs(TKernelForm form)
 
 const TKernels& chosen()
 {
-    const std::vector<TKernelForm> forms = AvailableKernelForms();
-    if (const char* wanted = std::getenv("CORVALITH_KERNELS"))
-        for (TKernelForm form : forms)
-            if (KernelFormName(form) == wanted)
-                return KernelsOf(form);
-    return KernelsOf(forms.back());
+    std::string note;
+    const TKernelForm form = KernelFormNamed(std::getenv("CORVALITH_KERNELS"), AvailableKernelForms(), note);
+    if (!note.empty())
+        std::fprintf(stderr, "%s\n", note.c_str());
+    return KernelsOf(form);
 }
 
 }  // namespace
@@ -46,6 +46,22 @@ std::vector<TKernelForm> AvailableKernelForms()
         if (runs(form))
             forms.push_back(form);
     return forms;
+}
+
+TKernelForm KernelFormNamed(const char* wanted, const std::vector<TKernelForm>& available, std::string& note)
+{
+    note.clear();
+    if (!wanted)
+        return available.back();
+    for (TKernelForm form : available)
+        if (KernelFormName(form) == wanted)
+            return form;
+    std::string names;
+    for (TKernelForm form : available)
+        names += (names.empty() ? "" : ", ") + KernelFormName(form);
+    note = "CORVALITH_KERNELS=" + std::string(wanted) + " names none of the kernels this processor runs (" + names
+           + "): computing with " + KernelFormName(available.back()) + ", which gives the same bits";
+    return available.back();
 }
 
 const TKernels& KernelsOf(TKernelForm form)
@@ -83,14 +99,23 @@ TKernelFormChoice::~TKernelFormChoice()
     current().store(previous_);
 }
 
+namespace {
+
+std::size_t paddedNeurons(int neurons)
+{
+    return std::size_t((neurons + kPackedNeurons - 1) / kPackedNeurons * kPackedNeurons);
+}
+
+}  // namespace
+
 std::size_t PackedLayerSize(int neurons, int inputs)
 {
-    return std::size_t((neurons + 7) / 8 * 8) * std::size_t(inputs + 1);
+    return paddedNeurons(neurons) * std::size_t(inputs + 1);
 }
 
 void PackLayer(const double* w, const double* b, int neurons, int inputs, double* packed)
 {
-    const std::size_t padded = std::size_t((neurons + 7) / 8 * 8);
+    const std::size_t padded = paddedNeurons(neurons);
     std::fill(packed, packed + PackedLayerSize(neurons, inputs), 0.0);
     for (int n = 0; n < neurons; ++n) {
         for (int i = 0; i < inputs; ++i)

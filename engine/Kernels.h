@@ -40,7 +40,9 @@ struct TKernels {
     // Elements above the diagonal near it may be written too.
     void (*SymmetricUpdate)(const double* jt, int n, int columns, double* h, int first, int last);
     // y = f(z) over n values for every activation but the sine and the
-    // softmax; false when a sum or an output leaves +-1e50 or is not a number.
+    // softmax, which the engine computes itself (given either, these compute
+    // the linear function); false when a sum or an output leaves +-1e50 or is
+    // not a number. The outputs y, and below d, must not overlap the inputs.
     bool (*Activate)(TActivation activation, const double* z, double* y, std::size_t n);
     // d *= f'(z) at output y over n values, for the same activations; the
     // piecewise functions take it from z, and clip takes the slope of a
@@ -54,6 +56,11 @@ std::string KernelFormName(TKernelForm form);
 
 // The forms this processor runs, the baseline first.
 std::vector<TKernelForm> AvailableKernelForms();
+
+// The form CORVALITH_KERNELS would choose with the text wanted (null when
+// unset) among the available forms: the one it names, or else the widest,
+// with a note for the person who set it when it names none of them.
+TKernelForm KernelFormNamed(const char* wanted, const std::vector<TKernelForm>& available, std::string& note);
 
 // One form's kernels; the processor must run it.
 const TKernels& KernelsOf(TKernelForm form);
@@ -78,6 +85,8 @@ private:
 
 // Forward's copy of a layer's weights w (neurons x inputs, row by row) and
 // biases: the weights input by input, then the biases, each row padded with
-// zeros to a multiple of eight neurons.
+// zeros to a multiple of kPackedNeurons neurons, so that a vector of every
+// form reads whole within it.
+inline constexpr int kPackedNeurons = 8;
 std::size_t PackedLayerSize(int neurons, int inputs);
 void PackLayer(const double* w, const double* b, int neurons, int inputs, double* packed);

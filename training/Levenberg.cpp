@@ -39,7 +39,7 @@ struct TLevenbergState::Equations {
     {
     }
 
-    Matrix normal;               // J^T J, lower triangle
+    Matrix normal;               // J^T J, lower triangle; above it partial sums no one reads
     std::vector<double> transposed;  // a block's Jacobian, column by column
     Eigen::VectorXd gradient;    // J^T e
     Matrix factor;               // the damped normal equations
@@ -68,7 +68,11 @@ std::optional<std::string> LevenbergRefusal(const TNeuroNet& net, int patterns)
 
 TLevenbergState::TLevenbergState(const TNeuroNet& net, int patterns, const TLevenbergSettings& settings,
                                  TThreadPool* pool)
-    : settings_(settings), damping_(settings.InitialDamping), parameters_(long(ParameterCount(net))), pool_(pool)
+    : settings_(settings),
+      damping_(settings.InitialDamping),
+      parameters_(long(ParameterCount(net))),
+      kernels_(&Kernels()),
+      pool_(pool)
 {
     if (const std::optional<std::string> refusal = LevenbergRefusal(net, patterns))
         throw TError(TErrorKind::Refused, *refusal);
@@ -92,7 +96,7 @@ void TLevenbergState::addBlock(const double* jacobian, std::size_t stride, int c
         for (int c = 0; c < columns; ++c)
             e.transposed[std::size_t(c) * std::size_t(n) + std::size_t(p)] =
                 jacobian[std::size_t(p) * stride + std::size_t(c)];
-    const TKernels& kernels = Kernels();
+    const TKernels& kernels = *kernels_;
     const bool spread = pool_ && pool_->Threads() > 1 && double(n) * double(n) * columns > 1e6;
     auto band = [&](int b) {
         const long first = bandStart(n, b), last = bandStart(n, b + 1);
@@ -138,7 +142,7 @@ bool TLevenbergState::Step(TObjective& objective, std::span<double> coordinates,
 {
     Equations& e = *equations_;
     FixMatrixProductBlocking();
-    Eigen::LLT<Matrix> cholesky;
+    Eigen::LLT<Matrix, Eigen::Lower> cholesky;
     while (true) {
         e.factor = e.normal;
         e.factor.diagonal().array() += damping_;

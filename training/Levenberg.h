@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Matrix.h"
+#include "engine/Kernels.h"
 #include "engine/Network.h"
 #include "training/Objective.h"
 
@@ -92,5 +93,6 @@ private:
     long parameters_;
     std::unique_ptr<Equations> equations_;
     std::vector<double> trial_;
+    const TKernels* kernels_;  // those of the state's making, for the whole run
     TThreadPool* pool_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -101,32 +102,43 @@ TEST(Kernels, EveryFormGivesThePlainSumsBits)
 }
 
 // J^T J in bands of rows, as the Levenberg-Marquardt step spreads it over
-// threads: each band writes its own rows of the lower triangle, and every
-// element there is the plain sum added to what it held.
+// threads: each band writes its own rows of the lower triangle and nothing
+// else, and every element there is the plain sum added to what it held.
 TEST(Kernels, TheSymmetricUpdateGivesThePlainSumsBitsInAnyBands)
 {
     for (TKernelForm form : AvailableKernelForms()) {
         const TKernels& kernels = KernelsOf(form);
-        // 300 rows pass more than one slice of rows.
+        // 300 rows pass more than one slice of rows, whole or from within a band.
         for (const auto& [n, columns] :
              std::vector<std::pair<int, int>>{{1, 1}, {5, 3}, {13, 64}, {37, 9}, {70, 20}, {300, 5}}) {
             SCOPED_TRACE(formName(kernels) + " " + std::to_string(n) + " by " + std::to_string(columns));
             const std::size_t N = std::size_t(n);
             const std::vector<double> jt = values(std::size_t(columns) * N, 7);
             const std::vector<double> start = values(N * N, 8);
-            std::vector<double> whole = start, banded = start;
-            kernels.SymmetricUpdate(jt.data(), n, columns, whole.data(), 0, n);
+            std::vector<std::pair<int, int>> bands = {{0, n}};
             for (int first = 0; first < n; first += 6)
-                kernels.SymmetricUpdate(jt.data(), n, columns, banded.data(), first, std::min(n, first + 6));
-            for (std::size_t q = 0; q < N; ++q)
-                for (std::size_t p = q; p < N; ++p) {
-                    double sum = 0;
-                    for (std::size_t k = 0; k < std::size_t(columns); ++k)
-                        sum += jt[k * N + p] * jt[k * N + q];
-                    const double plain = start[q * N + p] + sum;
-                    ASSERT_EQ(std::memcmp(&whole[q * N + p], &plain, sizeof plain), 0) << p << ", " << q;
-                    ASSERT_EQ(std::memcmp(&banded[q * N + p], &plain, sizeof plain), 0) << p << ", " << q;
-                }
+                bands.emplace_back(first, std::min(n, first + 6));
+            if (n > 100)
+                bands.emplace_back(100, n);
+            for (const auto& [first, last] : bands) {
+                std::vector<double> h = start;
+                kernels.SymmetricUpdate(jt.data(), n, columns, h.data(), first, last);
+                for (std::size_t q = 0; q < N; ++q)
+                    for (std::size_t p = 0; p < N; ++p) {
+                        const bool inBand = int(p) >= first && int(p) < last;
+                        if (inBand && p < q)
+                            continue;  // above the diagonal: free to hold partial sums
+                        double expected = start[q * N + p];
+                        if (inBand) {
+                            double sum = 0;
+                            for (std::size_t k = 0; k < std::size_t(columns); ++k)
+                                sum += jt[k * N + p] * jt[k * N + q];
+                            expected += sum;
+                        }
+                        ASSERT_EQ(std::memcmp(&h[q * N + p], &expected, sizeof expected), 0)
+                            << "band " << first << "-" << last << ", element " << p << ", " << q;
+                    }
+            }
         }
     }
 }
@@ -166,15 +178,40 @@ TEST(Kernels, EveryFormGivesTheBaselinesNeuronFunctions)
     }
 }
 
-TEST(Kernels, TheEnvironmentNamesNoFormTheProcessorLacks)
+// CORVALITH_KERNELS chooses among the forms the processor runs; any other
+// text leaves the widest and says so.
+TEST(Kernels, TheEnvironmentChoosesAmongTheFormsTheProcessorRuns)
 {
-    const std::vector<TKernelForm> forms = AvailableKernelForms();
-    ASSERT_FALSE(forms.empty());
-    EXPECT_EQ(forms.front(), TKernelForm::Sse2);
-    bool found = false;
-    for (TKernelForm form : forms)
-        found = found || form == Kernels().Form;
-    EXPECT_TRUE(found);
+    using enum TKernelForm;
+    const std::vector<TKernelForm> all = {Sse2, Avx2, Avx512}, old = {Sse2};
+    const struct {
+        const char* wanted;
+        std::vector<TKernelForm> available;
+        TKernelForm chosen;
+        bool noted;
+    } cases[] = {
+        {nullptr, all, Avx512, false}, {"sse2", all, Sse2, false},  {"avx2", all, Avx2, false},
+        {"avx512", old, Sse2, true},   {"AVX2", all, Avx512, true}, {"", all, Avx512, true},
+    };
+    for (const auto& c : cases) {
+        std::string note;
+        EXPECT_EQ(KernelFormNamed(c.wanted, c.available, note), c.chosen) << (c.wanted ? c.wanted : "unset");
+        EXPECT_EQ(!note.empty(), c.noted) << note;
+    }
+    ASSERT_EQ(AvailableKernelForms().front(), Sse2);
+}
+
+// .ci/run names the forms each emulated processor must offer, so that a form
+// the tests silently lost fails there.
+TEST(Kernels, TheProcessorOffersTheFormsExpectedOfIt)
+{
+    const char* expected = std::getenv("CORVALITH_EXPECT_KERNELS");
+    if (!expected)
+        GTEST_SKIP() << "CORVALITH_EXPECT_KERNELS is not set";
+    std::string offered;
+    for (TKernelForm form : AvailableKernelForms())
+        offered += (offered.empty() ? "" : " ") + KernelFormName(form);
+    EXPECT_EQ(offered, expected);
 }
 
 }  // namespace
