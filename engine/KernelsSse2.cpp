@@ -8,7 +8,7 @@ namespace {
 struct Vec {
     using T = __m128d;
     static constexpr TKernelForm Form = TKernelForm::Sse2;
-    static constexpr int W = 2, Rows = 2, Cols = 4;
+    static constexpr int W = 2, Rows = 3, Cols = 3;
     static T zero() { return _mm_setzero_pd(); }
     static T load(const double* p) { return _mm_loadu_pd(p); }
     static T loadPartial(const double* p, int) { return _mm_load_sd(p); }
