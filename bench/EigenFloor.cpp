@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,30 +15,9 @@ namespace {
 
 using Matrix = Eigen::MatrixXd;
 
-double secondsPerCall(const std::function<void()>& call)
-{
-    int calls = 1;
-    for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < calls; ++c)
-            call();
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20))
-            break;
-        calls *= 2;
-    }
-    double best = 1e30;
-    for (int repeat = 0; repeat < 7; ++repeat) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < calls; ++c)
-            call();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls);
-    }
-    return best;
-}
-
 void print(const std::string& name, double operations, const std::function<void()>& call)
 {
-    std::printf("%-22s %10.2f\n", name.c_str(), operations / secondsPerCall(call) / 1e9);
+    std::printf("%-22s %10.2f\n", name.c_str(), operations / BestSecondsPerCall(call) / 1e9);
 }
 
 }  // namespace

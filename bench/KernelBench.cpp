@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -23,29 +22,6 @@ std::vector<double> randomValues(std::size_t n)
     for (double& x : v)
         x = uniform(random);
     return v;
-}
-
-// The best of several timings of enough calls to take about 20 ms, in
-// seconds a call.
-double secondsPerCall(const std::function<void()>& call)
-{
-    int calls = 1;
-    for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < calls; ++c)
-            call();
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20))
-            break;
-        calls *= 2;
-    }
-    double best = 1e30;
-    for (int repeat = 0; repeat < 7; ++repeat) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < calls; ++c)
-            call();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls);
-    }
-    return best;
 }
 
 struct Case {
@@ -111,7 +87,7 @@ int main()
         double baseline = 0;
         for (TKernelForm form : forms) {
             const TKernels& kernels = KernelsOf(form);
-            const double rate = c.operations / secondsPerCall([&] { c.run(kernels); }) / 1e9;
+            const double rate = c.operations / BestSecondsPerCall([&] { c.run(kernels); }) / 1e9;
             if (form == TKernelForm::Sse2)
                 baseline = rate;
             std::printf(" %10.2f %6.2fx", rate, rate / baseline);

@@ -1,5 +1,7 @@
 #include "bench/Machine.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -87,4 +89,25 @@ void printMachine()
     std::printf("\n");
     if (kernel > 0 && (measured > 1.6 * kernel || measured < 0.6 * kernel))
         std::printf("note: the measured clock is far from the reported one (turbo, throttling or a busy machine)\n");
+}
+
+double BestSecondsPerCall(const std::function<void()>& call)
+{
+    int calls = 1;
+    for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int c = 0; c < calls; ++c)
+            call();
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(20))
+            break;
+        calls *= 2;
+    }
+    double best = 1e30;
+    for (int repeat = 0; repeat < 7; ++repeat) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int c = 0; c < calls; ++c)
+            call();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / calls);
+    }
+    return best;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // What the benchmarks ran on, so that figures from different machines are
@@ -24,3 +25,7 @@ double kernelClockGHz();
 
 // One line naming the core and both clocks.
 void printMachine();
+
+// The best of seven timings of enough calls of call to take about 20 ms, in
+// seconds a call: the figure least disturbed by the machine's other work.
+double BestSecondsPerCall(const std::function<void()>& call);
