@@ -24,8 +24,6 @@ namespace {
 
 using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
 
-constexpr double kGuard = kEvaluationGuard;
-
 // The least probability the Gauss-Newton model of the cross-entropy divides
 // by: a class the network all but rules out keeps a finite error.
 constexpr double kSmallestProbability = 1e-100;
@@ -56,7 +54,7 @@ bool activateAll(const TKernels& kernels, TActivation activation, const double* 
         y[i] = sine(z[i]);
     long outside = 0;
     for (std::size_t i = 0; i < n; ++i)
-        outside += !(std::fabs(z[i]) <= kGuard) | !(std::fabs(y[i]) <= kGuard);
+        outside += !(std::fabs(z[i]) <= kEvaluationGuard) | !(std::fabs(y[i]) <= kEvaluationGuard);
     return outside == 0;
 }
 
@@ -91,7 +89,7 @@ bool softmaxColumns(const double* z, double* y, int neurons, int count)
     for (int c = 0; c < count; ++c) {
         const double* zc = z + std::size_t(c) * std::size_t(neurons);
         for (int i = 0; i < neurons; ++i)
-            outside += !(std::fabs(zc[i]) <= kGuard);
+            outside += !(std::fabs(zc[i]) <= kEvaluationGuard);
         softmax::Normalize<double>(zc, y + std::size_t(c) * std::size_t(neurons), neurons, batchExp);
     }
     return outside == 0;
@@ -296,8 +294,8 @@ bool TBatchEngine::columnWithin(const Work& work, int column) const
     for (std::size_t k = 0; k < layers_.size(); ++k) {
         const bool softmax = layers_[k].Activation == TActivation::Softmax;
         for (int i = 0; i < layers_[k].Neurons; ++i)
-            if (!(std::fabs(work.Sums[k](i, column)) <= kGuard)
-                || (!softmax && !(std::fabs(work.Outputs[k](i, column)) <= kGuard)))
+            if (!(std::fabs(work.Sums[k](i, column)) <= kEvaluationGuard)
+                || (!softmax && !(std::fabs(work.Outputs[k](i, column)) <= kEvaluationGuard)))
                 return false;
     }
     return true;

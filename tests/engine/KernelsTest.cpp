@@ -3,8 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,17 +205,30 @@ TEST(Kernels, TheEnvironmentChoosesAmongTheFormsTheProcessorRuns)
     ASSERT_EQ(AvailableKernelForms().front(), Sse2);
 }
 
-// .ci/run names the forms each emulated processor must offer, so that a form
-// the tests silently lost fails there.
-TEST(Kernels, TheProcessorOffersTheFormsExpectedOfIt)
+// The forms the processor has by the kernel's own account, or by
+// CORVALITH_EXPECT_KERNELS: .ci/run names those of each emulated model, as an
+// emulator shows the host's /proc/cpuinfo.
+std::string expectedForms()
 {
-    const char* expected = std::getenv("CORVALITH_EXPECT_KERNELS");
-    if (!expected)
-        GTEST_SKIP() << "CORVALITH_EXPECT_KERNELS is not set";
+    if (const char* named = std::getenv("CORVALITH_EXPECT_KERNELS"))
+        return named;
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    std::istringstream words(line);
+    std::set<std::string> flags{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    return std::string("sse2") + (flags.count("avx2") ? " avx2" : "") + (flags.count("avx512f") ? " avx512" : "");
+}
+
+// A form the processor has but the program does not offer would leave the
+// comparison of the forms above without it, and no test would fail.
+TEST(Kernels, TheProgramOffersEveryFormTheProcessorHas)
+{
     std::string offered;
     for (TKernelForm form : AvailableKernelForms())
         offered += (offered.empty() ? "" : " ") + KernelFormName(form);
-    EXPECT_EQ(offered, expected);
+    EXPECT_EQ(offered, expectedForms());
 }
 
 }  // namespace
