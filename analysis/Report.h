@@ -10,7 +10,7 @@
 #include "training/RunSummary.h"
 
 // A report a person can mail: one HTML file that needs nothing but a
-// browser, its charts drawn by Vega from specifications whose data they
+// browser, its charts drawn by Vega from descriptions whose data they
 // carry. Every text that comes from a record, a file or a dataset (names of
 // files, classes and columns, outcomes) reaches the page escaped.
 

@@ -448,6 +448,23 @@ EpochTime msPerEpoch(const std::function<void()>& epoch)
     return {spent / 1e6 / double(calls), wall / double(calls)};
 }
 
+// Random inputs in [-1, 1] and targets in [-0.9, 0.9] through a network of
+// the given shape.
+Problem randomProblem(const std::vector<int>& sizes, std::size_t patterns)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> uniform(-1, 1);
+    std::vector<std::vector<double>> x(patterns, std::vector<double>(std::size_t(sizes.front()))),
+        t(patterns, std::vector<double>(std::size_t(sizes.back())));
+    for (auto& row : x)
+        for (double& v : row)
+            v = uniform(random);
+    for (auto& row : t)
+        for (double& v : row)
+            v = uniform(random) * 0.9;
+    return {"epoch", sizes, rowsFrom(x, t), {}};
+}
+
 // One epoch of the peer's batch training beside one of each of our batch
 // algorithms, on random data through networks of the given shapes.
 void epochTimes(TThreadPool& pool)
@@ -457,18 +474,9 @@ void epochTimes(TThreadPool& pool)
                 "network", "FANN batch", "ours RPROP", "wall / FANN", "ours L-BFGS", "wall / FANN");
     for (const std::vector<int>& sizes :
          {std::vector<int>{2, 3, 1}, std::vector<int>{8, 64, 64, 4}, std::vector<int>{64, 256, 256, 10}}) {
-        std::mt19937 random(5);
-        std::uniform_real_distribution<double> uniform(-1, 1);
-        const std::size_t patterns = sizes.front() == 2 ? 4 : 1000;
-        std::vector<std::vector<double>> x(patterns, std::vector<double>(std::size_t(sizes.front()))),
-            t(patterns, std::vector<double>(std::size_t(sizes.back())));
-        for (auto& row : x)
-            for (double& v : row)
-                v = uniform(random);
-        for (auto& row : t)
-            for (double& v : row)
-                v = uniform(random) * 0.9;
-        const Problem problem = sizes.front() == 2 ? exclusiveOr() : Problem{"epoch", sizes, rowsFrom(x, t), {}};
+        const bool exclusive = sizes.front() == 2;
+        const std::size_t patterns = exclusive ? 4 : 1000;
+        const Problem problem = exclusive ? exclusiveOr() : randomProblem(sizes, patterns);
         std::unique_ptr<TNeuroNet> net = initialNet(problem, 31);
         net->BeginTraining();
         const FannData data = fannData(problem.training);

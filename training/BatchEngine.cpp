@@ -183,7 +183,6 @@ TBatchEngine::TBatchEngine(const TNeuroNet& net, const TDatasetRows& rows, TThre
     }
     for (int c = 0; c < chunkCount(); ++c)
         work_.push_back(makeWork(true));
-    packed_.resize(layers_.size());
 }
 
 TBatchEngine::~TBatchEngine() = default;

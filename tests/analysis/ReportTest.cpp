@@ -23,7 +23,7 @@ namespace {
 
 const std::string kHostile = "</script><img src=x onerror=alert(1)><!-- \"q\" 'a' &amp;\x01";
 
-// The charts' specifications as the page carries them, in order.
+// The charts' Vega descriptions as the page carries them, in order.
 std::vector<json> drawingsOf(const std::string& page)
 {
     std::vector<json> drawings;
@@ -209,7 +209,7 @@ TEST(RunReport, TextsFromTheRecordTheFilesAndTheClassesReachThePageEscaped)
     report.RowsName = "the data (8 patterns)";
     report.InputNames = {kHostile, "x2"};
     const std::string page = RunReportHtml(report, "/*vega*/");
-    // The library, one specification per chart, and the drawing: no script of the texts'.
+    // The library, one description per chart, and the drawing: no script of the texts'.
     const std::vector<json> drawings = drawingsOf(page);
     EXPECT_EQ(count(page, "<script"), drawings.size() + 2);
     EXPECT_EQ(count(page, "</script>"), drawings.size() + 2);
