@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/KernelsForms.h"
+#include "files/TextDataset.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TKernelForm KernelFormNamed(const char* wanted, const std::vector<TKernelForm>& 
     std::string names;
     for (TKernelForm form : available)
         names += (names.empty() ? "" : ", ") + KernelFormName(form);
-    note = "CORVALITH_KERNELS=" + std::string(wanted) + " names none of the kernels this processor runs (" + names
+    note = "CORVALITH_KERNELS=" + ShownText(wanted) + " names none of the kernels this processor runs (" + names
            + "): computing with " + KernelFormName(available.back()) + ", which gives the same bits";
     return available.back();
 }

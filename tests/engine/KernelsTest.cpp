@@ -196,11 +196,13 @@ TEST(Kernels, TheEnvironmentChoosesAmongTheFormsTheProcessorRuns)
     } cases[] = {
         {nullptr, all, Avx512, false}, {"sse2", all, Sse2, false},  {"avx2", all, Avx2, false},
         {"avx512", old, Sse2, true},   {"AVX2", all, Avx512, true}, {"", all, Avx512, true},
+        {"avx2\n; rm -rf /", all, Avx512, true},
     };
     for (const auto& c : cases) {
         std::string note;
         EXPECT_EQ(KernelFormNamed(c.wanted, c.available, note), c.chosen) << (c.wanted ? c.wanted : "unset");
         EXPECT_EQ(!note.empty(), c.noted) << note;
+        EXPECT_EQ(note.find('\n'), std::string::npos) << "the note stays on one line: " << note;
     }
     ASSERT_EQ(AvailableKernelForms().front(), Sse2);
 }
